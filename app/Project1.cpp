@@ -1,0 +1,27 @@
+// The trainer's entry: finds the installation, then runs the sign-in window until the run ends.
+#include "app/Unit5.h"
+#include "app/appcontext.h"
+#include "app/clock.h"
+#include "app/qtmessageboxes.h"
+#include "platform/installkey.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brelion"));
+    // The run ends when the sign-in window closes, not when the last window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtMessageBoxes boxes;
+    SystemClock clock;
+    const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
+    AppContext context{boxes, clock, *installKey, [](int status) { QCoreApplication::exit(status); }};
+
+    TLoginForm loginForm(context);
+    if (!loginForm.FormCreate())
+        return 1;
+    loginForm.show();
+    return QApplication::exec();
+}

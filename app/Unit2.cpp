@@ -1,0 +1,195 @@
+#include "app/Unit2.h"
+
+#include "app/SpinEdit.h"
+#include "app/Unit5.h"
+#include "app/appcontext.h"
+#include "app/clickarea.h"
+#include "app/messageboxes.h"
+#include "app/textrules.h"
+#include "app/windowstyle.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace {
+
+QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& caption, int top)
+{
+    auto* button = new QRadioButton(caption, box);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(16, top, 113, 17);
+    // No level is a Tab stop until one is selected; Qt then keeps only the selected one as a stop.
+    button->setFocusPolicy(Qt::ClickFocus);
+    return button;
+}
+
+QString levelLine(Level level)
+{
+    switch (level) {
+    case Level::Easy:
+        return QStringLiteral("Уровень: Легкий");
+    case Level::Medium:
+        return QStringLiteral("Уровень: Средний");
+    case Level::Hard:
+        break;
+    }
+    return QStringLiteral("Уровень: Сложный");
+}
+
+} // namespace
+
+TMainForm::TMainForm(AppContext& context)
+    : m_context(context),
+      m_journal(
+          [&context] {
+              return context.LoginForm ? context.LoginForm->InstallDir() : QString();
+          },
+          context.clock, context.timeFormat),
+      m_image1(new ClickArea(this)),
+      m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
+      m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),
+      m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", QStringLiteral("Средний"), 48)),
+      m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", QStringLiteral("Сложный"), 72)),
+      m_groupBox2(new QGroupBox(QStringLiteral("Вариант:"), this)),
+      m_spinEdit1(new SpinEdit(m_groupBox2)),
+      m_button1(new QPushButton(QStringLiteral("Начать"), this))
+{
+    setupTrainerWindow(this, QStringLiteral("MainForm"), QStringLiteral("Brelion v2.0"), 186, 245);
+
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setGeometry(168, 0, 17, 9);
+    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    m_groupBox1->setGeometry(8, 16, 169, 105);
+    m_groupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    m_groupBox2->setGeometry(8, 128, 169, 65);
+    m_spinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    m_spinEdit1->setGeometry(40, 24, 89, 22);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button1->setGeometry(56, 208, 81, 25);
+    m_button1->setEnabled(false);
+    m_button1->setAutoDefault(false);
+
+    setTabOrder(m_radioButton1, m_radioButton2);
+    setTabOrder(m_radioButton2, m_radioButton3);
+    setTabOrder(m_radioButton3, m_spinEdit1);
+    setTabOrder(m_spinEdit1, m_button1);
+
+    connect(m_radioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(m_radioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
+    connect(m_radioButton3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton3Click();
+    });
+    connect(m_button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+    connect(m_image1, &ClickArea::doubleClicked, this, &TMainForm::Image1DblClick);
+
+    m_context.MainForm = this;
+}
+
+TMainForm::~TMainForm()
+{
+    if (m_context.MainForm == this)
+        m_context.MainForm = nullptr;
+}
+
+void TMainForm::ToLog(const QString& message)
+{
+    m_journal.ToLog(message);
+}
+
+std::optional<Level> TMainForm::selectedLevel() const
+{
+    if (m_radioButton1->isChecked())
+        return Level::Easy;
+    if (m_radioButton2->isChecked())
+        return Level::Medium;
+    if (m_radioButton3->isChecked())
+        return Level::Hard;
+    return std::nullopt;
+}
+
+void TMainForm::Button1Click()
+{
+    const std::optional<Level> level = selectedLevel();
+    if (!level)
+        return;
+    runGuarded(m_context.boxes, [this, level = *level] {
+        // Clicking the button has moved the focus out of the box already; applying the rule
+        // here as well keeps the stored Variant within 1 to 8 however the click came.
+        m_spinEdit1->applyLeavingRule();
+        const qint32 variant = clampVariant(m_spinEdit1->value());
+        m_context.variantOf(level) = variant;
+
+        if (m_context.exercises) {
+            QWidget* window = m_context.exercises->create(level, variant);
+            if (!window)
+                return; // the picture could not be loaded: the program is ending
+            window->show();
+            window->raise();
+            window->activateWindow();
+            hide();
+        }
+        ToLog(levelLine(level));
+        ToLog(QStringLiteral("Вариант: ") + QString::number(variant));
+    });
+}
+
+void TMainForm::RadioButton1Click()
+{
+    m_button1->setEnabled(true);
+}
+
+void TMainForm::RadioButton2Click()
+{
+    m_button1->setEnabled(true);
+}
+
+void TMainForm::RadioButton3Click()
+{
+    m_button1->setEnabled(true);
+}
+
+void TMainForm::FormCloseQuery()
+{
+    if (m_context.LoginForm)
+        m_context.LoginForm->close();
+}
+
+void TMainForm::Image1DblClick()
+{
+    m_context.boxes.show(
+        QStringLiteral("Brelion 2.0 — тренажёр чтения логических схем. Разработчики: команда Brelion."),
+        QStringLiteral("About..."), BoxIcon::None);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        // Centred the first time; Qt keeps the place when the window is shown again.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        m_spinEdit1->setFocus(Qt::OtherFocusReason);
+        m_spinEdit1->selectAll();
+    }
+    QWidget::showEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormCloseQuery();
+    event->accept();
+}

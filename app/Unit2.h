@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/journal.h"
+#include "exercise/level.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+
+struct AppContext;
+class ClickArea;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class SpinEdit;
+
+// The level and variant window: the trainee picks a level and a variant and starts an exercise.
+// It carries the journal writer that every window uses.
+class TMainForm final : public QWidget, public JournalWriter
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(AppContext& context);
+    ~TMainForm() override;
+
+    void ToLog(const QString& message) override;
+
+    void Button1Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void FormCloseQuery();
+    void Image1DblClick();
+
+    // The level selected now, if any.
+    std::optional<Level> selectedLevel() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    AppContext& m_context;
+    Journal m_journal;
+    ClickArea* m_image1;
+    QGroupBox* m_groupBox1;
+    QRadioButton* m_radioButton1;
+    QRadioButton* m_radioButton2;
+    QRadioButton* m_radioButton3;
+    QGroupBox* m_groupBox2;
+    SpinEdit* m_spinEdit1;
+    QPushButton* m_button1;
+    bool m_shownBefore = false;
+};

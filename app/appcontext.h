@@ -1,0 +1,46 @@
+#pragma once
+
+#include "exercise/level.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class Clock;
+class InstallKeyStore;
+class MessageBoxes;
+class QWidget;
+class TLoginForm;
+class TMainForm;
+
+// Creates the exercise windows for "Начать"; the exercise windows' factory fills it in.
+class ExerciseWindows
+{
+public:
+    virtual ~ExerciseWindows() = default;
+    // The level's new exercise window for the variant, hidden, with caption and picture set.
+    // nullptr when the picture could not be loaded: the box has been shown and the program is
+    // ending.
+    virtual QWidget* create(Level level, int variant) = 0;
+};
+
+// What the windows of one run share: the services they use and the run's process-wide state.
+struct AppContext
+{
+    MessageBoxes& boxes;
+    const Clock& clock;
+    const InstallKeyStore& installKey;
+    // Ends the program with a status once the current handler returns.
+    std::function<void(int)> exitProgram;
+    // The journal's time format; empty for the user's own long time format.
+    QString timeFormat = {};
+    ExerciseWindows* exercises = nullptr;
+
+    TLoginForm* LoginForm = nullptr;
+    TMainForm* MainForm = nullptr;
+    // One Variant per level, 0 until "Начать" stores one from 1 to 8.
+    std::array<qint32, 3> Variant{};
+
+    qint32& variantOf(Level level) { return Variant[static_cast<size_t>(levelIndex(level))]; }
+};

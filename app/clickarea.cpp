@@ -1,0 +1,9 @@
+#include "app/clickarea.h"
+
+#include <QMouseEvent>
+
+void ClickArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}

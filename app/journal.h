@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+class Clock;
+
+// The line that closes a run's header and every exercise.
+inline const QString kJournalSeparator = QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+
+// One call writes one journal line or throws IoError. The windows and the exercise sheet write
+// through this interface.
+class JournalWriter
+{
+public:
+    virtual ~JournalWriter() = default;
+    virtual void ToLog(const QString& message) = 0;
+};
+
+// The journal file InstallDir/brelion.log: Windows-1251 text with CR LF, only ever appended to.
+// A line is the message, " //" and the local time in the user's long time format.
+class Journal final : public JournalWriter
+{
+public:
+    // installDir is asked afresh for every line. An empty timeFormat means the system locale's
+    // long time format.
+    Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat = {});
+
+    void ToLog(const QString& message) override;
+
+    QString path() const;
+    QByteArray lineBytes(const QString& message, const QTime& time) const;
+    const QString& timeFormat() const { return m_timeFormat; }
+
+    static QString pathFor(const QString& installDir);
+
+private:
+    std::function<QString()> m_installDir;
+    const Clock& m_clock;
+    QString m_timeFormat;
+};
+
+// The locale's long time format without its time-zone fields: the journal records the time of day
+// only.
+QString journalTimeFormat(const QLocale& locale);
+
+// Windows-1251 bytes of a journal line's text, with CR, LF and NUL turned into blanks so that one
+// message is always one physical line. Characters Windows-1251 lacks become '?'.
+QByteArray encodeJournalText(const QString& text);
+
+// True when every character of text has a Windows-1251 byte.
+bool isWindows1251(const QString& text);

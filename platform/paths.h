@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// The separator that joins the installation folder and the files below it.
+extern const QChar kPathSeparator;
+
+// InstallDir followed by the separator and the relative parts, joined as they are: nothing is
+// added or removed, so an installation folder with a trailing separator gives a doubled one.
+inline QString installPath(const QString& installDir, const QString& relative)
+{
+    return installDir + kPathSeparator + relative;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/clock.h"
+#include "app/journal.h"
+#include "app/messageboxes.h"
+#include "platform/installkey.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// A box as the program showed it.
+struct ShownBox
+{
+    QString text;
+    QString caption;
+    BoxIcon icon;
+};
+
+// Records every box and returns at once, as if the user had pressed OK. onShow, when set, runs
+// while the box is "open", so a test can look at the windows at that moment.
+class FakeMessageBoxes final : public MessageBoxes
+{
+public:
+    void show(const QString& text, const QString& caption, BoxIcon icon) override;
+
+    QList<ShownBox> shown;
+    std::function<void(const ShownBox&)> onShow;
+};
+
+class FakeClock final : public Clock
+{
+public:
+    QTime currentTime() const override { return time; }
+    QTime time{9, 5, 7};
+};
+
+class FakeInstallKey final : public InstallKeyStore
+{
+public:
+    InstallKeyValue read() const override { return value; }
+    InstallKeyValue value;
+};
+
+// Records journal lines; fails, when asked to, from the failAt-th call on (counted from 0).
+class RecordingJournal final : public JournalWriter
+{
+public:
+    void ToLog(const QString& message) override;
+
+    QStringList lines;
+    int calls = 0;
+    int failAt = -1;
+};
+
+// A temporary installation folder with a journal in it.
+class TempInstall final
+{
+public:
+    TempInstall();
+    QString dir() const { return m_dir.path(); }
+    QString journalPath() const;
+    QByteArray journalBytes() const;
+    // The journal's lines decoded from Windows-1251, each without its CR LF.
+    QStringList journalLines() const;
+    // The journal's messages: its lines without " //" and the time.
+    QStringList journalMessages() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Windows-1251 bytes back to text, for reading what the journal holds.
+QString decodeWindows1251(const QByteArray& bytes);
