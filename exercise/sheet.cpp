@@ -1,0 +1,92 @@
+#include "exercise/sheet.h"
+
+#include "app/journal.h"
+#include "app/messageboxes.h"
+#include "exercise/answerkeys.h"
+
+ExerciseSheet::ExerciseSheet(Level level, QObject* parent)
+    : QObject(parent),
+      m_level(level),
+      m_cells(cellCount(level))
+{
+}
+
+void ExerciseSheet::SetAnswer(int index, const QString& digit)
+{
+    if (index < 0 || index >= m_cells.size() || !m_cells.at(index).open)
+        return;
+    if (digit != QLatin1String("1") && digit != QLatin1String("0"))
+        return;
+
+    AnswerCell& target = m_cells[index];
+    target.open = false;
+    emit cellClosed(index);
+    target.text = digit;
+    emit cellTextChanged(index, digit);
+    CheckDone();
+}
+
+bool ExerciseSheet::IsComplete() const
+{
+    for (const AnswerCell& c : m_cells) {
+        if (c.open)
+            return false;
+    }
+    return true;
+}
+
+void ExerciseSheet::CheckDone()
+{
+    if (!IsComplete() || m_checked)
+        return;
+    setCheckEnabled(true);
+}
+
+CheckResult ExerciseSheet::CheckAnswers(int variant)
+{
+    CheckResult result;
+    if (const std::optional<QStringList> key = FindAnswerKey(m_level, variant)) {
+        for (int i = 0; i < m_cells.size(); ++i) {
+            if (m_cells.at(i).text == key->at(i)) {
+                ++result.correct;
+            } else if (!m_cells.at(i).marked) {
+                m_cells[i].marked = true;
+                emit cellMarked(i);
+            }
+        }
+    }
+    result.grade = GradeFor(m_level, result.correct);
+    return result;
+}
+
+void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal)
+{
+    if (!m_checkEnabled)
+        return;
+    // Closed before the box opens, so that nothing can start the check a second time.
+    m_checked = true;
+    const CheckResult result = CheckAnswers(variant);
+    const QString digit = QString::number(result.grade);
+    boxes.show(QStringLiteral("Оценка - ") + digit, GradeWord(result.grade), BoxIcon::None);
+    setFinishEnabled(true);
+    setCheckEnabled(false);
+    m_graded = true;
+    journal.ToLog(QStringLiteral("Оценка: ") + digit);
+    journal.ToLog(kJournalSeparator);
+}
+
+void ExerciseSheet::setCheckEnabled(bool enabled)
+{
+    if (m_checkEnabled == enabled)
+        return;
+    m_checkEnabled = enabled;
+    emit checkEnabledChanged(enabled);
+}
+
+void ExerciseSheet::setFinishEnabled(bool enabled)
+{
+    if (m_finishEnabled == enabled)
+        return;
+    m_finishEnabled = enabled;
+    emit finishEnabledChanged(enabled);
+}
