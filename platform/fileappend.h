@@ -9,8 +9,10 @@ struct AppendResult
     QString errorText; // the operating system's own words when !ok
 };
 
-// Appends bytes to the file at path as one append, creating the file when it does not exist.
-// Two programs appending to the same file never interleave inside one call's bytes.
+// Appends bytes, one line, to the file at path as one append, creating the file when it does not
+// exist. Two programs appending to the same file never interleave inside one call's bytes. When
+// the file's last line was cut short (it does not end in a line feed), the bytes are preceded by
+// CR LF so that they start a line of their own.
 AppendResult appendToFile(const QString& path, const QByteArray& bytes);
 
 // The operating system's words for its error code (errno here, GetLastError on Windows).

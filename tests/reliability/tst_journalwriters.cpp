@@ -1,0 +1,146 @@
+// Several programs appending to one journal at once, and a program killed while it appends:
+// the teacher's file must hold every line written, each whole.
+#include "journalline.h"
+#include "support/fakes.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<QProcess> startWriter(const QString& dir, int writer, qint64 count)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(JOURNAL_WRITER),
+                   {dir, QString::number(writer), QString::number(count)});
+    return process;
+}
+
+quint32 seedFromEnvironment()
+{
+    bool ok = false;
+    const quint32 seed = qEnvironmentVariable("BRELION_SEED").toUInt(&ok);
+    return ok ? seed : QRandomGenerator::global()->generate();
+}
+
+} // namespace
+
+class TestJournalWriters final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readerRejectsDamagedJournals_data();
+    void readerRejectsDamagedJournals();
+    void concurrentWritersLoseAndTearNothing();
+    void killedWritersLeaveOnlyWholeLines();
+};
+
+// The reader below is what the other tests rely on, so it must see the faults they look for.
+void TestJournalWriters::readerRejectsDamagedJournals_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("cutLinesAllowed");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray line0 = encodeJournalText(writerMessage(1, 0) + QStringLiteral(" //9:05:07"));
+    const QByteArray line1 = encodeJournalText(writerMessage(1, 1) + QStringLiteral(" //9:05:08"));
+    const QByteArray other = encodeJournalText(writerMessage(2, 0) + QStringLiteral(" //9:05:08"));
+
+    const QByteArray crlf = "\r\n";
+    QTest::newRow("empty") << QByteArray() << false << true;
+    QTest::newRow("two writers") << line0 + crlf + other + crlf + line1 + crlf << false << true;
+    QTest::newRow("last line cut") << line0 + crlf + line1.left(40) << true << false;
+    QTest::newRow("line cut, next glued on") << line0.left(60) + other + crlf << true << false;
+    QTest::newRow("another writer inside a line")
+        << line0.left(50) + other + crlf + line0.mid(50) + crlf << true << false;
+    QTest::newRow("line missing") << line1 + crlf << true << false;
+    QTest::newRow("bare LF") << line0 + "\n" + line1 + crlf << false << false;
+    QTest::newRow("cut line on its own, not allowed")
+        << line0.left(60) + crlf + other + crlf << false << false;
+    QTest::newRow("cut line on its own") << line0.left(60) + crlf + other + crlf << true << true;
+    QTest::newRow("cut inside the writer's name")
+        << line0.left(5) + crlf + other + crlf << true << true;
+    QTest::newRow("writer goes on after its cut line")
+        << line0.left(60) + crlf + other + crlf + line1 + crlf << true << false;
+}
+
+void TestJournalWriters::readerRejectsDamagedJournals()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, cutLinesAllowed);
+    QFETCH(bool, whole);
+    const WriterJournal journal = readWriterJournal(bytes, cutLinesAllowed);
+    QVERIFY2(journal.fault.isEmpty() == whole, qPrintable(journal.fault));
+}
+
+void TestJournalWriters::concurrentWritersLoseAndTearNothing()
+{
+    constexpr int kWriters = 8;
+    constexpr int kLines = 5000;
+    TempInstall install;
+
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.push_back(startWriter(install.dir(), w, kLines));
+        QVERIFY2(writers.back()->waitForStarted(), qPrintable(writers.back()->errorString()));
+    }
+    // All are loaded and waiting; let them go together.
+    for (auto& writer : writers) {
+        writer->write("g");
+        QVERIFY(writer->waitForBytesWritten(10000));
+    }
+    for (auto& writer : writers) {
+        QVERIFY(writer->waitForFinished(120000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+
+    const WriterJournal journal = readWriterJournal(install.journalBytes());
+    QVERIFY2(journal.fault.isEmpty(), qPrintable(journal.fault));
+    QCOMPARE(journal.lines, kWriters * kLines);
+    for (int w = 0; w < kWriters; ++w)
+        QCOMPARE(journal.linesOf.value(w), qint64(kLines));
+    qInfo("%d writers x %d lines: %d whole lines, the writer changed %d times between lines",
+          kWriters, kLines, journal.lines, journal.writerSwitches);
+}
+
+void TestJournalWriters::killedWritersLeaveOnlyWholeLines()
+{
+    constexpr int kKills = 200;
+    const quint32 seed = seedFromEnvironment();
+    qInfo("seed %u (set BRELION_SEED to repeat)", seed);
+    QRandomGenerator random(seed);
+    TempInstall install;
+
+    for (int kill = 0; kill < kKills; ++kill) {
+        const std::unique_ptr<QProcess> writer = startWriter(install.dir(), kill, 0);
+        QVERIFY(writer->waitForStarted());
+        writer->write("g");
+        QVERIFY(writer->waitForBytesWritten(10000));
+        // Kill it somewhere inside its stream of appends, up to a few milliseconds in.
+        QVERIFY(writer->waitForReadyRead(10000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(3000)));
+        writer->kill();
+        QVERIFY(writer->waitForFinished(10000));
+        QCOMPARE(writer->exitStatus(), QProcess::CrashExit);
+    }
+
+    // A kill can cut the writer's last line short (Linux stops a write at a page boundary when
+    // the process is killed); the line after it must still start on a line of its own.
+    const WriterJournal journal = readWriterJournal(install.journalBytes(), true);
+    QVERIFY2(journal.fault.isEmpty(), qPrintable(journal.fault));
+    qInfo("%d writers killed: %d lines, of them %d cut short by a kill; %d writers had written "
+          "a whole line",
+          kKills, journal.lines, journal.cutLines, int(journal.linesOf.size()));
+}
+
+QTEST_GUILESS_MAIN(TestJournalWriters)
+#include "tst_journalwriters.moc"
