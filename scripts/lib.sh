@@ -36,3 +36,14 @@ configure_build() {
 jobs_count() {
     nproc 2>/dev/null || echo 2
 }
+
+# The sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first
+# report so that a test with any finding fails.
+BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+
+# sanitizer_environment: the options under which the sanitized programs run.
+sanitizer_environment() {
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+    export LSAN_OPTIONS="suppressions=$BRELION_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+}

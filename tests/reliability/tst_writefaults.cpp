@@ -1,0 +1,223 @@
+// A journal that cannot be written: the default error box with the system's own words, the
+// program goes on, and once the fault is gone the next line reaches the file whole.
+#include "app/Unit5.h"
+#include "platform/fileappend.h"
+#include "trainerrun.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <cerrno>
+#include <functional>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Fault
+{
+    FullDevice,
+    ReadOnlyFile,
+    FolderNamedLikeJournal,
+    MissingFolder,
+    FolderIsFile
+};
+
+// Root may write into any file, whatever its mode; the read-only journal is tried as the
+// unprivileged user "nobody" then, as a pupil's account would meet it.
+class UnprivilegedScope final
+{
+public:
+    UnprivilegedScope()
+    {
+        if (::geteuid() != 0)
+            return;
+        const passwd* nobody = ::getpwnam("nobody");
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        m_active = ::seteuid(uid) == 0;
+        m_failed = !m_active;
+    }
+    ~UnprivilegedScope()
+    {
+        if (m_active)
+            (void)::seteuid(0);
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    bool m_active = false;
+    bool m_failed = false;
+};
+
+// Journal bytes as an earlier run left them, line breaks included.
+QByteArray windows1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+const QString kEarlierRun = QStringLiteral("Фамилия: Сидоров //8:00:00\r\n");
+
+} // namespace
+
+class TestWriteFaults final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultShowsSystemWordsAndProgramGoesOn_data();
+    void faultShowsSystemWordsAndProgramGoesOn();
+    void cutLastLineGetsNoLineGluedOn_data();
+    void cutLastLineGetsNoLineGluedOn();
+};
+
+void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("journal on a full device") << Fault::FullDevice << ENOSPC;
+    QTest::newRow("read-only journal") << Fault::ReadOnlyFile << EACCES;
+    QTest::newRow("folder named like the journal") << Fault::FolderNamedLikeJournal << EISDIR;
+    QTest::newRow("installation folder missing") << Fault::MissingFolder << ENOENT;
+    QTest::newRow("installation folder is a file") << Fault::FolderIsFile << ENOTDIR;
+}
+
+void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, error);
+
+    QTemporaryDir root;
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner | QFile::ReadOther |
+                                                   QFile::ExeOther));
+    QString installDir = root.path();
+    const QString journal = installDir + QStringLiteral("/brelion.log");
+    QByteArray before;
+    std::function<void()> repair;
+
+    switch (fault) {
+    case Fault::FullDevice:
+        QVERIFY(QFile::exists(QStringLiteral("/dev/full")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), journal));
+        repair = [journal] { QVERIFY(QFile::remove(journal)); };
+        break;
+    case Fault::ReadOnlyFile: {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        before = windows1251(kEarlierRun);
+        file.write(before);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadOther));
+        repair = [journal] {
+            QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ReadOther | QFile::WriteOther));
+        };
+        break;
+    }
+    case Fault::FolderNamedLikeJournal:
+        QVERIFY(QDir().mkdir(journal));
+        repair = [journal] { QVERIFY(QDir().rmdir(journal)); };
+        break;
+    case Fault::MissingFolder:
+        installDir = root.filePath(QStringLiteral("brelion2"));
+        repair = [installDir] { QVERIFY(QDir().mkdir(installDir)); };
+        break;
+    case Fault::FolderIsFile: {
+        installDir = root.filePath(QStringLiteral("brelion2"));
+        QFile file(installDir);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        repair = [installDir] {
+            QVERIFY(QFile::remove(installDir));
+            QVERIFY(QDir().mkdir(installDir));
+        };
+        break;
+    }
+    }
+
+    TrainerRun run(installDir);
+    QVERIFY(run.started());
+    run.typeSurname(QStringLiteral("Петров"));
+    if (fault == Fault::ReadOnlyFile) {
+        UnprivilegedScope scope;
+        if (scope.failed())
+            QSKIP("running as root and unable to act as an unprivileged user");
+        run.pressOk();
+    } else {
+        run.pressOk();
+    }
+
+    // The header's first line failed: one default error box with the system's words, the rest
+    // of the header not attempted, and the trainee is in the level and variant window.
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown.at(0).text, systemErrorText(error));
+    QCOMPARE(run.boxes.shown.at(0).caption, QStringLiteral("Brelion 2.0"));
+    QCOMPARE(run.boxes.shown.at(0).icon, BoxIcon::Error);
+    QVERIFY(!run.login().isVisible());
+    QVERIFY(run.mainForm() && run.mainForm()->isVisible());
+    QVERIFY(!run.exitStatus());
+    QFile written(installDir + QStringLiteral("/brelion.log"));
+    const QFileInfo info(written);
+    if (info.isFile() && !info.isSymLink()) { // /dev/full would read as endless zeros
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+        written.close();
+    }
+
+    // The fault goes away; the program was never restarted and writes whole lines again.
+    repair();
+    QTest::mouseClick(run.levelButton(2), Qt::LeftButton);
+    QTest::mouseClick(run.startButton(), Qt::LeftButton);
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(),
+             before + encodeJournalText(QStringLiteral("Уровень: Средний //9:05:07")) + "\r\n" +
+                 encodeJournalText(QStringLiteral("Вариант: 1 //9:05:07")) + "\r\n");
+}
+
+// A line cut short by a program killed inside its append, or by a disk that filled up, stays as
+// it is; the header that follows starts on a line of its own instead of continuing it.
+void TestWriteFaults::cutLastLineGetsNoLineGluedOn_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QByteArray>("joint");
+
+    QTest::newRow("cut inside the text")
+        << kEarlierRun + QStringLiteral("Оценка: 4 //9:4") << QByteArray("\r\n");
+    QTest::newRow("cut between CR and LF")
+        << kEarlierRun + QStringLiteral("Оценка: 4 //9:44:50\r") << QByteArray("\n");
+    QTest::newRow("whole") << kEarlierRun << QByteArray();
+}
+
+void TestWriteFaults::cutLastLineGetsNoLineGluedOn()
+{
+    QFETCH(QString, before);
+    QFETCH(QByteArray, joint);
+    TempInstall install;
+    QFile file(install.journalPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray beforeBytes = windows1251(before);
+    file.write(beforeBytes);
+    file.close();
+
+    TrainerRun run(install.dir());
+    run.typeSurname(QStringLiteral("Петров"));
+    run.pressOk();
+    QVERIFY(run.boxes.shown.isEmpty());
+
+    const QByteArray after = install.journalBytes();
+    QVERIFY(after.startsWith(beforeBytes + joint + QByteArray(39, '*') + " //9:05:07\r\n"));
+    QCOMPARE(install.journalLines().mid(install.journalLines().size() - 3),
+             QStringList({QStringLiteral("Программа запущена. //9:05:07"),
+                          QStringLiteral("Фамилия: Петров //9:05:07"),
+                          QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=- //9:05:07")}));
+}
+
+QTEST_MAIN(TestWriteFaults)
+#include "tst_writefaults.moc"
