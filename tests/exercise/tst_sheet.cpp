@@ -108,7 +108,7 @@ void addWorkedCases()
                                       << "...." << 4 << 5 << kFive;
     QTest::newRow("Easy 4 all 1") << Level::Easy << 4 << "1111"
                                   << "xx.x" << 1 << 2 << kTwo;
-    QTest::newRow("Easy 6 two right") << Level::Easy << 6 << "1100"
+    QTest::newRow("Easy 6 one wrong") << Level::Easy << 6 << "1100"
                                       << ".x.." << 3 << 4 << kFour;
     QTest::newRow("Medium 1 all 0") << Level::Medium << 1 << "00000000"
                                     << "....xxx." << 5 << 3 << kThree;
