@@ -17,7 +17,7 @@ private slots:
     void timeFormatLeavesOutTheZone_data();
     void timeFormatLeavesOutTheZone();
     void createdOnFirstUseThenAppended();
-    void continuesAFileWithoutFinalLineBreak();
+    void newLineAfterACutLastLine();
     void pathIsAPlainJoin_data();
     void pathIsAPlainJoin();
     void installDirIsAskedAtEveryLine();
@@ -104,7 +104,7 @@ void TestJournal::createdOnFirstUseThenAppended()
                                                   u"Программа запущена. //9:05:08"_qs}));
 }
 
-void TestJournal::continuesAFileWithoutFinalLineBreak()
+void TestJournal::newLineAfterACutLastLine()
 {
     TempInstall install;
     {
@@ -115,7 +115,9 @@ void TestJournal::continuesAFileWithoutFinalLineBreak()
     FakeClock clock;
     Journal journal([&] { return install.dir(); }, clock, u"H:mm:ss"_qs);
     journal.ToLog(u"new"_qs);
-    QCOMPARE(install.journalBytes(), QByteArray("old textnew //9:05:07\r\n"));
+    // A last line cut short (a killed program, a full disk) is left as it is, and the new line
+    // does not continue it.
+    QCOMPARE(install.journalBytes(), QByteArray("old text\r\nnew //9:05:07\r\n"));
 }
 
 void TestJournal::pathIsAPlainJoin_data()

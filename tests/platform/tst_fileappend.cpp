@@ -67,8 +67,8 @@ void TestFileAppend::createsThenAppends()
     QVERIFY(appendToFile(path, "second\r\n").ok);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    // Nothing is added at the join: a file without a final line break is continued.
-    QCOMPARE(file.readAll(), QByteArray("firstsecond\r\n"));
+    // A file whose last line was cut short gets the new line on a line of its own.
+    QCOMPARE(file.readAll(), QByteArray("first\r\nsecond\r\n"));
 }
 
 void TestFileAppend::failures_data()

@@ -6,7 +6,10 @@
 
 WriterJournal readWriterJournal(const QByteArray& bytes, bool cutLinesAllowed)
 {
-    static const QRegularExpression head(QStringLiteral("^Писатель (\\d+) строка (\\d+) "));
+    static const QRegularExpression name(QStringLiteral("^Писатель (\\d+) "));
+    static const QRegularExpression head(QStringLiteral("^Писатель (\\d+) ") +
+                                         QRegularExpression::escape(writerPayload()) +
+                                         QStringLiteral("строка (\\d+) "));
     WriterJournal result;
     QSet<int> cutWriters;
     if (!bytes.isEmpty() && !bytes.endsWith("\r\n")) {
@@ -31,11 +34,13 @@ WriterJournal readWriterJournal(const QByteArray& bytes, bool cutLinesAllowed)
                 .match(line, 0, QRegularExpression::PartialPreferFirstMatch)
                 .hasPartialMatch()) {
             ++result.cutLines;
-            const QRegularExpressionMatch named = head.match(line);
+            const QRegularExpressionMatch named = name.match(line);
             if (!named.hasMatch())
-                continue; // cut before its writer's name: any writer's first line
+                continue; // cut inside its writer's name: any writer's first line
             const int writer = named.captured(1).toInt();
-            if (named.captured(2).toLongLong() != result.linesOf.value(writer)) {
+            const QRegularExpressionMatch numbered = head.match(line);
+            if (numbered.hasMatch() &&
+                numbered.captured(2).toLongLong() != result.linesOf.value(writer)) {
                 result.fault = QStringLiteral("line %1: cut line of writer %2 out of order")
                                    .arg(result.lines)
                                    .arg(writer);

@@ -5,29 +5,32 @@
 #include <QRegularExpression>
 #include <QString>
 
-// What the journal_writer helper writes and how a test reads it back. A line is long and
-// mostly Cyrillic, so a line split by another writer's bytes cannot pass for a whole one.
-
-inline const QString kWriterTimeFormat = QStringLiteral("H:mm:ss");
+// What the journal_writer helper is asked to write and how a test reads it back. A line is long
+// and mostly Cyrillic, so a line split by another writer's bytes cannot pass for a whole one.
 
 inline QString writerPayload()
 {
     return QStringLiteral("Проверка журнала: строка целиком, без чужих байтов. ").repeated(4);
 }
 
-inline QString writerMessage(int writer, qint64 index)
+// The helper's TAG argument for a writer; it writes "TAG N" for its N-th line.
+inline QString writerTag(int writer)
 {
-    return QStringLiteral("Писатель %1 строка %2 ").arg(writer).arg(index) + writerPayload();
+    return QStringLiteral("Писатель %1 ").arg(writer) + writerPayload() + QStringLiteral("строка");
 }
 
-// One decoded journal line (without CR LF) of the helper: writer, index, the payload, " //"
-// and a time in kWriterTimeFormat.
+inline QString writerMessage(int writer, qint64 index)
+{
+    return writerTag(writer) + QLatin1Char(' ') + QString::number(index);
+}
+
+// One decoded journal line (without CR LF) of the helper: writer, the payload, index, " //"
+// and the helper's time "HH:mm:ss".
 inline const QRegularExpression& writerLinePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^Писатель (\\d+) строка (\\d+) ") +
-        QRegularExpression::escape(writerPayload()) +
-        QStringLiteral(" //([01]?\\d|2[0-3]):[0-5]\\d:[0-5]\\d$"));
+        QStringLiteral("^Писатель (\\d+) ") + QRegularExpression::escape(writerPayload()) +
+        QStringLiteral("строка (\\d+) //([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d$"));
     return pattern;
 }
 

@@ -19,7 +19,7 @@ std::unique_ptr<QProcess> startWriter(const QString& dir, int writer, qint64 cou
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(JOURNAL_WRITER),
-                   {dir, QString::number(writer), QString::number(count)});
+                   {dir, writerTag(writer), QString::number(count), QStringLiteral("wait")});
     return process;
 }
 
@@ -50,9 +50,9 @@ void TestJournalWriters::readerRejectsDamagedJournals_data()
     QTest::addColumn<bool>("cutLinesAllowed");
     QTest::addColumn<bool>("whole");
 
-    const QByteArray line0 = encodeJournalText(writerMessage(1, 0) + QStringLiteral(" //9:05:07"));
-    const QByteArray line1 = encodeJournalText(writerMessage(1, 1) + QStringLiteral(" //9:05:08"));
-    const QByteArray other = encodeJournalText(writerMessage(2, 0) + QStringLiteral(" //9:05:08"));
+    const QByteArray line0 = encodeJournalText(writerMessage(1, 0) + QStringLiteral(" //09:05:07"));
+    const QByteArray line1 = encodeJournalText(writerMessage(1, 1) + QStringLiteral(" //09:05:08"));
+    const QByteArray other = encodeJournalText(writerMessage(2, 0) + QStringLiteral(" //09:05:08"));
 
     const QByteArray crlf = "\r\n";
     QTest::newRow("empty") << QByteArray() << false << true;
