@@ -47,3 +47,6 @@ sanitizer_environment() {
     export LSAN_OPTIONS="suppressions=$BRELION_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 }
+
+# The libFuzzer targets that scripts/fuzz runs.
+BRELION_FUZZ_TARGETS=(fuzz_keyfile fuzz_variant fuzz_journalline)
