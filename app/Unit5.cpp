@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include <limits>
+
 namespace {
 
 // Lets into the surname only what the journal's code page can hold, so what the trainee types
@@ -47,6 +49,8 @@ TLoginForm::TLoginForm(AppContext& context)
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setGeometry(16, 24, 185, 21);
     m_edit1->setValidator(new Windows1251Validator(m_edit1));
+    // The box sets no length limit of its own: Qt's default of 32767 would cut a long paste.
+    m_edit1->setMaxLength(std::numeric_limits<int>::max());
     m_button1->setObjectName(QStringLiteral("Button1"));
     m_button1->setGeometry(216, 24, 75, 25);
     m_button1->setDefault(true);

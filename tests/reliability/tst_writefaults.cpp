@@ -1,13 +1,12 @@
 // A journal that cannot be written: the default error box with the system's own words, the
 // program goes on, and once the fault is gone the next line reaches the file whole.
-#include "app/Unit5.h"
 #include "platform/fileappend.h"
-#include "trainerrun.h"
+#include "support/signin.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -141,16 +140,19 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     }
     }
 
-    TrainerRun run(installDir);
-    QVERIFY(run.started());
-    run.typeSurname(QStringLiteral("Петров"));
+    TrainerRun run;
+    run.key.value.text = installDir;
+    QVERIFY(run.create());
+    run.login->show();
+    typeText(run.login->findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Петров"));
+    auto* ok = run.login->findChild<QPushButton*>(QStringLiteral("Button1"));
     if (fault == Fault::ReadOnlyFile) {
         UnprivilegedScope scope;
         if (scope.failed())
             QSKIP("running as root and unable to act as an unprivileged user");
-        run.pressOk();
+        QTest::mouseClick(ok, Qt::LeftButton);
     } else {
-        run.pressOk();
+        QTest::mouseClick(ok, Qt::LeftButton);
     }
 
     // The header's first line failed: one default error box with the system's words, the rest
@@ -159,9 +161,10 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     QCOMPARE(run.boxes.shown.at(0).text, systemErrorText(error));
     QCOMPARE(run.boxes.shown.at(0).caption, QStringLiteral("Brelion 2.0"));
     QCOMPARE(run.boxes.shown.at(0).icon, BoxIcon::Error);
-    QVERIFY(!run.login().isVisible());
-    QVERIFY(run.mainForm() && run.mainForm()->isVisible());
-    QVERIFY(!run.exitStatus());
+    QVERIFY(!run.login->isVisible());
+    TMainForm* mainForm = run.context.MainForm;
+    QVERIFY(mainForm && mainForm->isVisible());
+    QCOMPARE(run.exitStatus, -1);
     QFile written(installDir + QStringLiteral("/brelion.log"));
     const QFileInfo info(written);
     if (info.isFile() && !info.isSymLink()) { // /dev/full would read as endless zeros
@@ -172,8 +175,9 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
 
     // The fault goes away; the program was never restarted and writes whole lines again.
     repair();
-    QTest::mouseClick(run.levelButton(2), Qt::LeftButton);
-    QTest::mouseClick(run.startButton(), Qt::LeftButton);
+    QTest::mouseClick(mainForm->findChild<QRadioButton*>(QStringLiteral("RadioButton2")),
+                      Qt::LeftButton);
+    QTest::mouseClick(mainForm->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(run.boxes.shown.size(), 1);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(),
@@ -206,9 +210,9 @@ void TestWriteFaults::cutLastLineGetsNoLineGluedOn()
     file.write(beforeBytes);
     file.close();
 
-    TrainerRun run(install.dir());
-    run.typeSurname(QStringLiteral("Петров"));
-    run.pressOk();
+    TrainerRun run;
+    run.key.value.text = install.dir();
+    QVERIFY(run.signIn(QStringLiteral("Петров")));
     QVERIFY(run.boxes.shown.isEmpty());
 
     const QByteArray after = install.journalBytes();
