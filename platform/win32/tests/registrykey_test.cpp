@@ -78,6 +78,8 @@ std::vector<ReadCase> readCases()
     using S = DefaultText::State;
     return {
         {"key missing", {}, "", S::NotOpenable, L"", REG_NONE, ERROR_FILE_NOT_FOUND},
+        // A bare "reg add KEY" would set an empty default value, on Windows as under Wine: the
+        // key gets a named value only.
         {"key without a default value, only a named one",
          {L"/v InstallDir /d C:\\Elsewhere"},
          "",
