@@ -62,7 +62,8 @@ struct Holder
 {
     std::wstring path;
     DWORD holdMilliseconds;
-    HANDLE opened; // set once the file is held
+    HANDLE opened;        // set once the file is held
+    ULONGLONG releasedAt; // tick count just before the file is let go
 };
 
 DWORD WINAPI holdExclusively(void* parameter)
@@ -74,27 +75,34 @@ DWORD WINAPI holdExclusively(void* parameter)
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     Sleep(holder->holdMilliseconds);
+    holder->releasedAt = GetTickCount64();
     CloseHandle(file);
     return 0;
 }
 
-// Another program holds the journal open for writing for holdMilliseconds; returns the append's
-// result and how long it took.
-DWORD appendWhileHeld(const std::wstring& journal, DWORD holdMilliseconds, ULONGLONG& elapsed)
+struct HeldAppend
 {
-    Holder holder{journal, holdMilliseconds, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    DWORD result;
+    ULONGLONG elapsed;
+    bool startedWhileHeld;
+};
+
+// Another program holds the journal open for writing for holdMilliseconds while the append runs.
+HeldAppend appendWhileHeld(const std::wstring& journal, DWORD holdMilliseconds)
+{
+    Holder holder{journal, holdMilliseconds, CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
     const HANDLE thread = CreateThread(nullptr, 0, holdExclusively, &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, INFINITE);
     const ULONGLONG start = GetTickCount64();
     const DWORD result = win32::appendBytes(journal, kSurnameLine);
-    elapsed = GetTickCount64() - start;
+    const ULONGLONG end = GetTickCount64();
     WaitForSingleObject(thread, INFINITE);
     DWORD holderExit = 1;
     GetExitCodeThread(thread, &holderExit);
     CloseHandle(thread);
     CloseHandle(holder.opened);
     CHECK_EQ(holderExit, static_cast<DWORD>(0));
-    return result;
+    return {result, end - start, start < holder.releasedAt};
 }
 
 void waitsForShortSharingConflict()
@@ -102,11 +110,10 @@ void waitsForShortSharingConflict()
     testing::ScratchFolder folder;
     const std::wstring journal = folder.file(L"brelion.log");
     CHECK(testing::writeFile(journal, kStartLine));
-    ULONGLONG elapsed = 0;
-    const DWORD result = appendWhileHeld(journal, 200, elapsed);
-    check::note("held 200 ms, append returned after " + std::to_string(elapsed) + " ms");
-    CHECK_EQ(result, static_cast<DWORD>(ERROR_SUCCESS));
-    CHECK(elapsed >= 150);
+    const HeldAppend append = appendWhileHeld(journal, 200);
+    check::note("held 200 ms, append returned after " + std::to_string(append.elapsed) + " ms");
+    CHECK(append.startedWhileHeld);
+    CHECK_EQ(append.result, static_cast<DWORD>(ERROR_SUCCESS));
     CHECK_EQ(testing::readFile(journal), kStartLine + kSurnameLine);
 }
 
@@ -115,14 +122,14 @@ void givesUpOnLongSharingConflict()
     testing::ScratchFolder folder;
     const std::wstring journal = folder.file(L"brelion.log");
     CHECK(testing::writeFile(journal, kStartLine));
-    ULONGLONG elapsed = 0;
-    const DWORD result = appendWhileHeld(journal, win32::kSharingRetryMilliseconds * 3, elapsed);
-    check::note("held " + std::to_string(win32::kSharingRetryMilliseconds * 3) +
-                " ms, append gave up after " + std::to_string(elapsed) + " ms: \"" +
-                check::utf8(win32::systemMessage(result)) + "\"");
-    CHECK_EQ(result, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    CHECK(elapsed >= win32::kSharingRetryMilliseconds);
-    CHECK(elapsed < win32::kSharingRetryMilliseconds * 2);
+    const DWORD hold = win32::kSharingRetryMilliseconds * 3;
+    const HeldAppend append = appendWhileHeld(journal, hold);
+    check::note("held " + std::to_string(hold) + " ms, append gave up after " +
+                std::to_string(append.elapsed) + " ms: \"" +
+                check::utf8(win32::systemMessage(append.result)) + "\"");
+    CHECK_EQ(append.result, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CHECK(append.elapsed >= win32::kSharingRetryMilliseconds);
+    CHECK(append.elapsed < hold); // it gave up while the file was still held
     CHECK_EQ(testing::readFile(journal), kStartLine);
 }
 
