@@ -55,7 +55,8 @@ struct DefaultText
 // Reads the default (unnamed) value of an open key. REG_SZ and REG_EXPAND_SZ are text, taken as
 // stored: environment references stay unexpanded and the text ends at the first NUL or at the end
 // of the stored bytes, whichever comes first. A missing value and a value of zero length give the
-// empty text; any other kind fails with ERROR_INVALID_DATATYPE.
+// empty text; any other kind fails with ERROR_INVALID_DATATYPE. A value that cannot be read at all
+// fails the same way, with the system's code for the cause.
 DefaultText readDefaultText(const RegistryKey& key);
 
 // Opens root\path for reading, reads its default value as text and closes it again.
