@@ -63,6 +63,7 @@ struct Holder
     std::wstring path;
     DWORD holdMilliseconds;
     HANDLE opened;        // set once the file is held
+    HANDLE done;          // set when the append has returned: the holder may stop early
     ULONGLONG releasedAt; // tick count just before the file is let go
 };
 
@@ -74,7 +75,7 @@ DWORD WINAPI holdExclusively(void* parameter)
     SetEvent(holder->opened);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
-    Sleep(holder->holdMilliseconds);
+    WaitForSingleObject(holder->done, holder->holdMilliseconds);
     holder->releasedAt = GetTickCount64();
     CloseHandle(file);
     return 0;
@@ -90,17 +91,20 @@ struct HeldAppend
 // Another program holds the journal open for writing for holdMilliseconds while the append runs.
 HeldAppend appendWhileHeld(const std::wstring& journal, DWORD holdMilliseconds)
 {
-    Holder holder{journal, holdMilliseconds, CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
+    Holder holder{journal, holdMilliseconds, CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                  CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
     const HANDLE thread = CreateThread(nullptr, 0, holdExclusively, &holder, 0, nullptr);
     WaitForSingleObject(holder.opened, INFINITE);
     const ULONGLONG start = GetTickCount64();
     const DWORD result = win32::appendBytes(journal, kSurnameLine);
     const ULONGLONG end = GetTickCount64();
+    SetEvent(holder.done);
     WaitForSingleObject(thread, INFINITE);
     DWORD holderExit = 1;
     GetExitCodeThread(thread, &holderExit);
     CloseHandle(thread);
     CloseHandle(holder.opened);
+    CloseHandle(holder.done);
     CHECK_EQ(holderExit, static_cast<DWORD>(0));
     return {result, end - start, start < holder.releasedAt};
 }
