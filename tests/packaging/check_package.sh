@@ -210,10 +210,16 @@ done
 for folder in "$hand/usr/share/brelion2" "$hand/var/lib/brelion2" "$hand/etc/brelion2"; do
     [ "$(stat -c %a "$folder")" = 755 ] || fail "$folder has mode $(stat -c %a "$folder")"
 done
-# Installing again keeps the journal.
+# Installing again keeps the journal and a picture folder the administrator put in place of a link.
 printf 'kept\r\n' >"$hand_journal"
+rm "$hand/var/lib/brelion2/SC2"
+mkdir "$hand/var/lib/brelion2/SC2"
+printf 'own' >"$hand/var/lib/brelion2/SC2/sc21.bmp"
 cmake --install "$build" >>"$work/install.log"
 [ "$(cat "$hand_journal")" = $'kept\r' ] || fail "installing again changed the journal"
+[ "$(cat "$hand/var/lib/brelion2/SC2/sc21.bmp" 2>&1)" = own ] ||
+    fail "installing again replaced the administrator's picture folder"
+[ -L "$hand/var/lib/brelion2/SC1" ] || fail "installing again lost the link SC1"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2
