@@ -7,6 +7,9 @@ export BRELION_ROOT
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
 
+# What the packaging test needs to build the Debian package and check it.
+BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
+
 # ensure_packages PKG...: installs with apt-get whatever of PKG is not installed yet.
 ensure_packages() {
     local missing=() pkg

@@ -1,5 +1,6 @@
 #include "app/SpinEdit.h"
 #include "exercise/exercisefactory.h"
+#include "exercise/picturearea.h"
 #include "exercise/sheet.h"
 #include "support/signin.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QtEndian>
@@ -181,6 +183,8 @@ private slots:
     void fullExercise();
     void pictureFailure_data();
     void pictureFailure();
+    void bitmapKinds_data();
+    void bitmapKinds();
     void closeWithoutGrade_data();
     void closeWithoutGrade();
     void secondExerciseStartsFresh();
@@ -345,6 +349,55 @@ void TestExerciseWindows::pictureFailure()
     for (QWidget* widget : QApplication::topLevelWidgets())
         QVERIFY(widget->objectName() != QStringLiteral("Form1"));
     QCOMPARE(run.exerciseLines(), QStringList());
+}
+
+void TestExerciseWindows::bitmapKinds_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("cutBytes"); // taken off the end of the file
+    QTest::addColumn<bool>("loads");
+
+    QImage mono = patternImage(37, 21).convertToFormat(QImage::Format_Mono);
+    QImage indexed = patternImage(257, 153).convertToFormat(QImage::Format_Indexed8);
+    QImage odd = patternImage(3, 5); // rows padded to four bytes
+
+    QTest::newRow("24-bit") << patternImage(257, 153) << 0 << true;
+    QTest::newRow("24-bit, rows padded") << odd << 0 << true;
+    QTest::newRow("256 colours") << indexed << 0 << true;
+    QTest::newRow("two colours") << mono << 0 << true;
+    QTest::newRow("24-bit, last byte missing") << patternImage(257, 153) << 1 << false;
+    QTest::newRow("padded, last row missing") << odd << 12 << false;
+    QTest::newRow("256 colours, half missing") << indexed << 257 * 76 << false;
+    QTest::newRow("two colours, last byte missing") << mono << 1 << false;
+}
+
+// The bitmap reader fills the rows of a file cut short with nothing; such a picture shows a
+// circuit with parts missing and is refused like a missing one. A whole file of any depth loads
+// pixel for pixel.
+void TestExerciseWindows::bitmapKinds()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, cutBytes);
+    QFETCH(bool, loads);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "BMP"));
+    bytes.chop(cutBytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sc11.bmp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const std::optional<QImage> picture = loadCircuitPicture(path);
+    QCOMPARE(picture.has_value(), loads);
+    if (loads) {
+        QCOMPARE(picture->convertToFormat(QImage::Format_RGB32),
+                 image.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void TestExerciseWindows::closeWithoutGrade_data()
@@ -614,6 +667,9 @@ void TestExerciseWindows::controlsAtCreation()
     QVERIFY(check->isDefault() && finish->isDefault());
     QVERIFY(!check->isEnabled() && !finish->isEnabled());
     QCOMPARE(check->nextInFocusChain(), finish);
+    const QPoint offCentre =
+        window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 1, "the window is placed in the screen's centre");
     QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
 }
@@ -738,7 +794,7 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
     QVERIFY(window->isVisible());
     QVERIFY(!form->isVisible());
     QCOMPARE(run.boxes.shown.size(), 1);
-    QCOMPARE(run.boxes.shown[0].caption, QStringLiteral("Brelion 2.0"));
+    QCOMPARE(run.boxes.shown[0].caption, kApplicationTitle);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
     QVERIFY(!run.boxes.shown[0].text.isEmpty());
 
