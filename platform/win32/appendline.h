@@ -14,7 +14,9 @@ inline constexpr DWORD kSharingRetryMilliseconds = 1000;
 // Appends bytes to the file at path as one write at its end, creating the file when it does not
 // exist. The file is held open only for this call, readable by others but not writable, so the
 // line of one program never lands inside the line of another. A sharing conflict is retried
-// until kSharingRetryMilliseconds have passed. Returns ERROR_SUCCESS or the system's error code.
+// until kSharingRetryMilliseconds have passed. When the file's last line was cut short (it does not
+// end in a line feed), the bytes are preceded by CR LF so that they start a line of their own.
+// Returns ERROR_SUCCESS or the system's error code.
 DWORD appendBytes(const std::wstring& path, std::string_view bytes);
 
 } // namespace win32

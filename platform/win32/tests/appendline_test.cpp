@@ -29,14 +29,17 @@ void writesExactBytesAndAppends()
     CHECK_EQ(testing::readFile(journal), kStartLine + kSurnameLine);
 }
 
-// Nothing is tested or added at the join: a journal cut short goes on in its last line.
-void continuesUnfinishedLastLine()
+// A journal whose last line was cut short gets the next line on a line of its own.
+void newLineAfterCutLastLine()
 {
     testing::ScratchFolder folder;
     const std::wstring journal = folder.file(L"brelion.log");
     CHECK(testing::writeFile(journal, "cut"));
     CHECK_EQ(win32::appendBytes(journal, kStartLine), static_cast<DWORD>(ERROR_SUCCESS));
-    CHECK_EQ(testing::readFile(journal), "cut" + kStartLine);
+    CHECK_EQ(testing::readFile(journal), "cut\r\n" + kStartLine);
+    CHECK(testing::writeFile(journal, "cut\r"));
+    CHECK_EQ(win32::appendBytes(journal, kStartLine), static_cast<DWORD>(ERROR_SUCCESS));
+    CHECK_EQ(testing::readFile(journal), "cut\r\n" + kStartLine);
 }
 
 // The teacher may have the journal open in a viewer while pupils work.
@@ -293,7 +296,8 @@ void registerAppendTests()
 {
     check::add("append: exact Windows-1251 bytes with CR LF, each line after the last",
                writesExactBytesAndAppends);
-    check::add("append: an unfinished last line is continued", continuesUnfinishedLastLine);
+    check::add("append: a cut last line gets the next line on a line of its own",
+               newLineAfterCutLastLine);
     check::add("append: a reader holding the journal does not block it",
                appendsWhileReaderHoldsFile);
     check::add("append: a short sharing conflict is waited out", waitsForShortSharingConflict);
