@@ -190,6 +190,12 @@ struct Building
     RunState state = RunState::AwaitStarted;
 };
 
+bool inHeader(RunState s)
+{
+    return s == RunState::AwaitStarted || s == RunState::AwaitSurname ||
+           s == RunState::AwaitHeaderEnd;
+}
+
 enum class Fit
 {
     No,
@@ -209,22 +215,19 @@ Fit fitOf(const Building& run, Kind kind)
         return Fit::No;
     case Kind::Started:
         return s == RunState::AwaitStarted ? Fit::Strict : Fit::No;
+    // A header is written by one action that stops at a failed line, so in a run whose header is
+    // unfinished the lines after a lost one are what comes next.
     case Kind::Surname:
-        if (s == RunState::AwaitSurname)
-            return Fit::Strict;
-        return s == RunState::AwaitStarted ? Fit::Fallback : Fit::No;
+        return s == RunState::AwaitSurname || s == RunState::AwaitStarted ? Fit::Strict : Fit::No;
     case Kind::Separator:
-        return s == RunState::AwaitHeaderEnd || s == RunState::AwaitExerciseEnd ? Fit::Strict
-                                                                                : Fit::No;
+        return inHeader(s) || s == RunState::AwaitExerciseEnd ? Fit::Strict : Fit::No;
     case Kind::LevelLine:
-        if (s == RunState::Idle)
+        if (s == RunState::Idle || inHeader(s))
             return Fit::Strict;
         if (s == RunState::Open)
             return Fit::Rare;
-        return s == RunState::AwaitVariant || s == RunState::AwaitExerciseEnd ||
-                       s == RunState::AwaitHeaderEnd
-                   ? Fit::Fallback
-                   : Fit::No;
+        return s == RunState::AwaitVariant || s == RunState::AwaitExerciseEnd ? Fit::Fallback
+                                                                              : Fit::No;
     case Kind::VariantLine:
         return s == RunState::AwaitVariant ? Fit::Strict : Fit::No;
     case Kind::GradeLine:

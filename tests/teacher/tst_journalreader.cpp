@@ -189,6 +189,16 @@ void TestJournalReader::rebuildsRuns_data()
     QTest::newRow("lines lost to failed writes") << journal(lostLines) << "Ким@1: E?=3 M6=x"
                                                  << "";
 
+    QStringList noSurname = header(QStringLiteral("Орлов"));
+    noSurname << QStringLiteral("Уровень: Легкий //9:42:00")
+              << QStringLiteral("Вариант: 1 //9:42:00");
+    noSurname << header(QString()).at(0) << header(QString()).at(3)
+              << QStringLiteral("Уровень: Сложный //9:51:00")
+              << QStringLiteral("Вариант: 2 //9:51:00");
+    QTest::newRow("a header whose surname line failed")
+        << journal(noSurname) << "Орлов@1: E1=- | <none>@7: H2=-"
+        << "";
+
     QStringList stale = header(QStringLiteral("Орлов"));
     stale << QStringLiteral("Уровень: Легкий //9:42:00") << QStringLiteral("Вариант: 1 //9:42:00");
     stale += header(ivanova, QStringLiteral("9:50:00"));
