@@ -72,14 +72,9 @@ QString withSuffix(const QString& path, const QString& suffix)
 
 TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString installDir,
                              QWidget* parent)
-    : QMainWindow(parent),
-      m_boxes(boxes),
-      m_dialogs(dialogs),
-      m_installDir(std::move(installDir)),
-      m_statusLabel(new QLabel(this)),
-      m_watcher(new QFileSystemWatcher(this)),
-      m_pollTimer(new QTimer(this)),
-      m_reloadSoon(new QTimer(this))
+    : QMainWindow(parent), m_boxes(boxes), m_dialogs(dialogs), m_installDir(std::move(installDir)),
+      m_statusLabel(new QLabel(this)), m_watcher(new QFileSystemWatcher(this)),
+      m_pollTimer(new QTimer(this)), m_reloadSoon(new QTimer(this))
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
@@ -89,11 +84,12 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolBar->setMovable(false);
-    toolBar->addAction(
-        makeAction("openAction", QStringLiteral("Открыть журнал…"), &TeacherWindow::openFileClicked));
+    toolBar->addAction(makeAction("openAction", QStringLiteral("Открыть журнал…"),
+                                  &TeacherWindow::openFileClicked));
     toolBar->addAction(makeAction("openInstallationAction", QStringLiteral("Журнал установки"),
                                   &TeacherWindow::openInstallationClicked));
-    toolBar->addAction(makeAction("reloadAction", QStringLiteral("Обновить"), &TeacherWindow::reload));
+    toolBar->addAction(
+        makeAction("reloadAction", QStringLiteral("Обновить"), &TeacherWindow::reload));
     toolBar->addSeparator();
     toolBar->addAction(makeAction("exportCsvAction", QStringLiteral("Таблица CSV…"),
                                   &TeacherWindow::exportCsvClicked));
@@ -103,15 +99,15 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
                                   &TeacherWindow::worksheetsClicked));
 
     m_pupilTable = makeTable(this, "pupilTable", pupilColumns());
-    m_exerciseTable = makeTable(
-        this, "exerciseTable",
-        {QStringLiteral("№"), QStringLiteral("Вход в программу"), QStringLiteral("Начато"),
-         QStringLiteral("Уровень"), QStringLiteral("Вариант"), QStringLiteral("Итог"),
-         QStringLiteral("Окончено"), QStringLiteral("Строка журнала"),
-         QStringLiteral("Примечание")});
-    m_notesTable = makeTable(this, "notesTable",
-                             {QStringLiteral("Строка"), QStringLiteral("Что не так"),
-                              QStringLiteral("Текст строки")});
+    m_exerciseTable =
+        makeTable(this, "exerciseTable",
+                  {QStringLiteral("№"), QStringLiteral("Вход в программу"),
+                   QStringLiteral("Начато"), QStringLiteral("Уровень"), QStringLiteral("Вариант"),
+                   QStringLiteral("Итог"), QStringLiteral("Окончено"),
+                   QStringLiteral("Строка журнала"), QStringLiteral("Примечание")});
+    m_notesTable = makeTable(
+        this, "notesTable",
+        {QStringLiteral("Строка"), QStringLiteral("Что не так"), QStringLiteral("Текст строки")});
 
     auto* chart = new QChart;
     chart->setTitle(QStringLiteral("Оценки по уровням"));
@@ -166,8 +162,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     m_reloadSoon->setSingleShot(true);
     m_reloadSoon->setInterval(150);
     connect(m_reloadSoon, &QTimer::timeout, this, &TeacherWindow::reloadIfChanged);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_reloadSoon,
-            qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_reloadSoon, qOverload<>(&QTimer::start));
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_reloadSoon,
             qOverload<>(&QTimer::start));
     // Change notices do not reach every file system (a journal on a network share), so the file
@@ -224,8 +219,8 @@ void TeacherWindow::reloadIfChanged()
     if (m_path.isEmpty())
         return;
     const QFileInfo info(m_path);
-    if (info.exists() == m_exists && (!m_exists || (info.size() == m_size &&
-                                                    info.lastModified() == m_modified))) {
+    if (info.exists() == m_exists &&
+        (!m_exists || (info.size() == m_size && info.lastModified() == m_modified))) {
         watch(); // a file replaced under the same name drops out of the watch
         return;
     }
@@ -350,8 +345,8 @@ void TeacherWindow::showNotes()
         m_notesTable->setItem(r, 2, item(note.text));
     }
     m_notesTable->resizeColumnsToContents();
-    m_bottomTabs->setTabText(
-        1, QStringLiteral("Непонятные строки (%1)").arg(m_report.notes.size()));
+    m_bottomTabs->setTabText(1,
+                             QStringLiteral("Непонятные строки (%1)").arg(m_report.notes.size()));
 }
 
 void TeacherWindow::showSelectedPupil()
@@ -395,8 +390,8 @@ QString TeacherWindow::suggestedName(const QString& suffix) const
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    return folder + QLatin1Char('/') + QStringLiteral("Журнал %1.%2")
-                                           .arg(QDate::currentDate().toString(Qt::ISODate), suffix);
+    return folder + QLatin1Char('/') +
+           QStringLiteral("Журнал %1.%2").arg(QDate::currentDate().toString(Qt::ISODate), suffix);
 }
 
 bool TeacherWindow::exportCsv(const QString& path)
@@ -453,9 +448,8 @@ bool TeacherWindow::exportWorksheets(const QString& path)
 void TeacherWindow::openFileClicked()
 {
     const QString folder = m_path.isEmpty() ? m_installDir : QFileInfo(m_path).absolutePath();
-    const QString path =
-        m_dialogs.openFileName(this, QStringLiteral("Открыть журнал"), folder,
-                               QStringLiteral("Журнал (*.log);;Все файлы (*)"));
+    const QString path = m_dialogs.openFileName(this, QStringLiteral("Открыть журнал"), folder,
+                                                QStringLiteral("Журнал (*.log);;Все файлы (*)"));
     if (!path.isEmpty())
         openJournal(path);
 }

@@ -72,7 +72,12 @@ int runCommandLine(bool csv, QString path)
 
 int main(int argc, char* argv[])
 {
-    enum class Mode { Window, Csv, Summary } mode = Mode::Window;
+    enum class Mode
+    {
+        Window,
+        Csv,
+        Summary
+    } mode = Mode::Window;
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -84,8 +89,8 @@ int main(int argc, char* argv[])
             print(stdout, kUsage);
             return 0;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            print(stderr, QByteArray("brelion-teacher: неизвестный параметр ") + arg + "\n" +
-                              kUsage);
+            print(stderr,
+                  QByteArray("brelion-teacher: неизвестный параметр ") + arg + "\n" + kUsage);
             return 2;
         } else {
             files << QFile::decodeName(arg);

@@ -91,8 +91,8 @@ QString reportHtml(const QString& journalPath, const JournalReport& report,
              .arg(summary.notDone)
              .arg(summary.noOutcome);
 
-    h += QStringLiteral("<h3>Ученики</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-                        "<tr>");
+    h += QStringLiteral("<h3>Ученики</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                        "width=\"100%\"><tr>");
     for (const QString& column : pupilColumns())
         h += cell(column, "th");
     h += QStringLiteral("</tr>");
@@ -211,7 +211,7 @@ void drawWorksheetPage(QPainter& painter, Level level, const QString& installDir
                      QStringLiteral("Фамилия ______________________  Класс ________"));
     painter.setFont(pdfFont(8));
     painter.drawText(QPointF(mm(0), mm(12)),
-                     QStringLiteral("Заполните выходные столбцы таблиц цифрами 0 и 1."));
+                     QStringLiteral("Заполните выходные столбцы таблиц нулями и единицами."));
 
     const double blockWidth = 93.0;
     const double blockHeight = 65.0;
@@ -271,7 +271,8 @@ void drawAnswerPage(QPainter& painter)
             const QRectF box(mm(keysLeft + (variant - 1) * variantWidth), mm(y), mm(variantWidth),
                              mm(rowHeight));
             painter.drawRect(box);
-            painter.drawText(box, Qt::AlignCenter, QStringLiteral("в. ") + QString::number(variant));
+            painter.drawText(box, Qt::AlignCenter,
+                             QStringLiteral("в. ") + QString::number(variant));
         }
         painter.setFont(pdfFont(9));
         for (int r = 0; r < rows; ++r) {
@@ -302,8 +303,9 @@ void drawAnswerPage(QPainter& painter)
 QString picturePath(const QString& installDir, Level level, int variant)
 {
     const QString n = QString::number(levelIndex(level) + 1);
-    return installPath(installDir, QStringLiteral("SC") + n + kPathSeparator + QStringLiteral("sc") +
-                                       n + QString::number(variant) + QStringLiteral(".bmp"));
+    return installPath(installDir, QStringLiteral("SC") + n + kPathSeparator +
+                                       QStringLiteral("sc") + n + QString::number(variant) +
+                                       QStringLiteral(".bmp"));
 }
 
 bool writeReportPdf(const QString& path, const QString& journalPath, const JournalReport& report,
