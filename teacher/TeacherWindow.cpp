@@ -136,7 +136,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     m_chartView = new QChartView(chart, this);
     m_chartView->setObjectName(QStringLiteral("gradeChart"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumWidth(320);
+    m_chartView->setMinimumWidth(420);
 
     m_bottomTabs = new QTabWidget(this);
     m_bottomTabs->setObjectName(QStringLiteral("bottomTabs"));

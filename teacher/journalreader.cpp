@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -19,6 +20,10 @@ const QString kVariantPrefix = QStringLiteral("Вариант: ");
 const QString kGradePrefix = QStringLiteral("Оценка: ");
 const QString kNotDone = QStringLiteral("Задание не выполнено.");
 const QString kTimeMark = QStringLiteral(" //");
+
+// How many of the newest runs a line may still belong to: more than the computers of a lab that
+// can be writing at once, and it keeps a long journal full of stray lines quick to read.
+constexpr qsizetype kRunsInReach = 64;
 
 // Every text a journal line can begin with; where one of them stands inside a line, a line cut
 // short may have been continued by the next.
@@ -302,7 +307,8 @@ private:
         for (const Fit wanted : {Fit::Strict, Fit::Rare, Fit::Fallback}) {
             if (continues && m_previous >= 0 && fitOf(m_runs[m_previous], kind) == wanted)
                 return m_previous;
-            for (qsizetype i = m_runs.size() - 1; i >= 0; --i) {
+            const qsizetype oldest = std::max<qsizetype>(0, m_runs.size() - kRunsInReach);
+            for (qsizetype i = m_runs.size() - 1; i >= oldest; --i) {
                 if (fitOf(m_runs[i], kind) == wanted)
                     return static_cast<int>(i);
             }

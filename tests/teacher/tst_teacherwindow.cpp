@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -363,6 +364,12 @@ void TestTeacherWindow::exportsAPdfReport()
     journal.write("garbage line\r\n");
     journal.close();
     QVERIFY(m_window->openJournal(m_install->journalPath()));
+    // The line the reader did not understand is listed with its number.
+    const auto* notes = m_window->findChild<QTableWidget*>(QStringLiteral("notesTable"));
+    QCOMPARE(notes->rowCount(), 1);
+    QCOMPARE(tableRow(notes, 0), (QStringList{"27", "неизвестная строка", "garbage line"}));
+    QCOMPARE(m_window->findChild<QTabWidget*>(QStringLiteral("bottomTabs"))->tabText(1),
+             QStringLiteral("Непонятные строки (1)"));
 
     const QString path = m_install->dir() + QStringLiteral("/report.pdf");
     m_dialogs->answer = path;
