@@ -1,6 +1,7 @@
 #include "teacher/pdfexport.h"
 
 #include "exercise/answerkeys.h"
+#include "exercise/picturearea.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -224,8 +226,8 @@ void drawWorksheetPage(QPainter& painter, Level level, const QString& installDir
 
         const QRectF pictureBox(mm(x), mm(y + 6), mm(54), mm(40));
         const QString path = picturePath(installDir, level, variant);
-        const QImage picture(path);
-        if (picture.isNull()) {
+        const std::optional<QImage> picture = loadCircuitPicture(path);
+        if (!picture) {
             missingPictures << path;
             painter.drawRect(pictureBox);
             painter.setFont(pdfFont(8));
@@ -233,9 +235,9 @@ void drawWorksheetPage(QPainter& painter, Level level, const QString& installDir
                              QStringLiteral("Нет рисунка"));
         } else {
             // Scaled to fit, never stretched out of shape.
-            QSizeF size = picture.size();
+            QSizeF size = picture->size();
             size.scale(pictureBox.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(pictureBox.topLeft(), size), picture);
+            painter.drawImage(QRectF(pictureBox.topLeft(), size), *picture);
         }
         drawTruthTable(painter, x + 57, y + 6, level);
     }

@@ -13,8 +13,8 @@ bool writeReportPdf(const QString& path, const QString& journalPath, const Journ
 
 // The worksheets: one A4 page per level with every variant's circuit picture beside its truth
 // table, the output cells left empty, then one page with the answer keys. Pictures come from the
-// installation folder; a picture that cannot be read leaves a framed gap on the sheet and its
-// path in missingPictures.
+// installation folder, read as the trainer reads them; a picture that the trainer could not show
+// leaves a framed gap on the sheet and its path in missingPictures.
 bool writeWorksheetsPdf(const QString& path, const QString& installDir,
                         QStringList& missingPictures, QString& errorText);
 

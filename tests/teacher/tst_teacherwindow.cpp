@@ -5,8 +5,9 @@
 #include "app/Unit5.h"
 #include "app/appcontext.h"
 #include "exercise/answerkeys.h"
-#include "exercise/sheet.h"
+#include "exercise/exercisefactory.h"
 #include "support/fakes.h"
+#include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
 #include "teacher/pdfexport.h"
@@ -35,37 +36,23 @@
 
 namespace {
 
-// One run of the trainer on the installation: the sign-in and level windows write the journal
-// as they do for a pupil; the exercise sheet grades and journals the check.
-class TrainerRun final
+// One pupil at a computer of the installation: the trainer's own sign-in, level and exercise
+// windows write the journal, driven as the pupil would.
+class Pupil final
 {
 public:
-    TrainerRun(const QString& installDir, QTime time)
+    Pupil(const QString& installDir, QTime time)
     {
-        m_clock.time = time;
-        m_key.value = {InstallKeyValue::State::Text, installDir, {}};
-        m_login = std::make_unique<TLoginForm>(m_context);
-        QVERIFY(m_login->FormCreate());
-        m_login->show();
+        m_run.key.value.text = installDir;
+        m_run.clock.time = time;
+        m_run.context.exercises = &m_factory;
     }
 
-    void signIn(const QString& surname)
-    {
-        // Typed key by key; QTest::keyClicks takes Latin-1 only.
-        auto* edit = m_login->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-        for (const QChar c : surname) {
-            QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        QCOMPARE(edit->text(), surname);
-        QTest::mouseClick(m_login->findChild<QPushButton*>(QStringLiteral("Button1")),
-                          Qt::LeftButton);
-        QVERIFY(m_context.MainForm);
-    }
+    void signIn(const QString& surname) { QVERIFY(m_run.signIn(surname)); }
 
     void start(Level level, int variant)
     {
-        TMainForm* main = m_context.MainForm;
+        TMainForm* main = m_run.context.MainForm;
         const char* radio = level == Level::Easy     ? "RadioButton1"
                             : level == Level::Medium ? "RadioButton2"
                                                      : "RadioButton3";
@@ -74,39 +61,38 @@ public:
         QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
         m_level = level;
         m_variant = variant;
+        QVERIFY(m_factory.newest(level));
     }
 
-    // Answers the sheet with just enough right cells for the grade and checks it.
+    // Answers with just enough right cells for the grade, checks and finishes.
     void answer(int grade)
     {
-        ExerciseSheet sheet(m_level);
+        ExerciseWindow* window = m_factory.newest(m_level);
         const QStringList key = *FindAnswerKey(m_level, m_variant);
         int right = 0;
         while (GradeFor(m_level, right) < grade)
             ++right;
-        for (int i = 0; i < sheet.count(); ++i) {
-            const bool correct = i < right;
-            sheet.SetAnswer(i, correct == (key[i] == QLatin1String("1")) ? QStringLiteral("1")
-                                                                         : QStringLiteral("0"));
+        for (int cell = 0; cell < key.size(); ++cell) {
+            const bool one = (cell < right) == (key[cell] == QLatin1String("1"));
+            const int button = 2 * cell + (one ? 1 : 2);
+            QTest::mouseClick(
+                window->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(button)),
+                Qt::LeftButton);
         }
-        sheet.RunCheck(m_variant, m_boxes, *m_context.MainForm);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+                          Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
+                          Qt::LeftButton);
     }
 
-    // What the exercise window's close writes for a sheet left unfinished.
-    void abandon()
-    {
-        m_context.MainForm->ToLog(QStringLiteral("Задание не выполнено."));
-        m_context.MainForm->ToLog(kJournalSeparator);
-    }
+    // Closes the exercise window with cells still open.
+    void abandon() { QVERIFY(m_factory.newest(m_level)->close()); }
 
-    void later(int seconds) { m_clock.time = m_clock.time.addSecs(seconds); }
+    void later(int seconds) { m_run.clock.time = m_run.clock.time.addSecs(seconds); }
 
 private:
-    FakeMessageBoxes m_boxes;
-    FakeClock m_clock;
-    FakeInstallKey m_key;
-    AppContext m_context{m_boxes, m_clock, m_key, [](int) {}, QStringLiteral("H:mm:ss")};
-    std::unique_ptr<TLoginForm> m_login;
+    TrainerRun m_run;
+    ExerciseWindowFactory m_factory{m_run.context};
     Level m_level = Level::Easy;
     int m_variant = 1;
 };
@@ -178,7 +164,7 @@ void writePicture(const QString& installDir, Level level, int variant)
 void writeClassJournal(const QString& installDir)
 {
     {
-        TrainerRun run(installDir, QTime(9, 41, 2));
+        Pupil run(installDir, QTime(9, 41, 2));
         run.signIn(QStringLiteral("Примеров"));
         run.start(Level::Medium, 3);
         run.later(215);
@@ -189,7 +175,7 @@ void writeClassJournal(const QString& installDir)
         run.start(Level::Easy, 1);
     }
     {
-        TrainerRun run(installDir, QTime(10, 2, 0));
+        Pupil run(installDir, QTime(10, 2, 0));
         run.signIn(QStringLiteral("Иванова"));
         run.start(Level::Easy, 5);
         run.later(60);
@@ -235,6 +221,11 @@ void TestTeacherWindow::init()
     m_install = std::make_unique<TempInstall>();
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_dialogs = std::make_unique<FakeFileDialogs>();
+    // The trainer needs its pictures to open an exercise.
+    for (Level level : kLevels) {
+        for (int variant = 1; variant <= 8; ++variant)
+            writePicture(m_install->dir(), level, variant);
+    }
     m_window = std::make_unique<TeacherWindow>(*m_boxes, *m_dialogs, m_install->dir());
     m_window->show();
     m_pupils = m_window->findChild<QTableWidget*>(QStringLiteral("pupilTable"));
@@ -389,10 +380,6 @@ void TestTeacherWindow::exportsAPdfReport()
 
 void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
 {
-    for (Level level : kLevels) {
-        for (int variant = 1; variant <= 8; ++variant)
-            writePicture(m_install->dir(), level, variant);
-    }
     const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
     m_dialogs->answer = path;
     m_window->findChild<QAction*>(QStringLiteral("worksheetsAction"))->trigger();
@@ -438,9 +425,9 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
 
 void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
 {
-    for (int variant = 1; variant <= 8; ++variant)
-        writePicture(m_install->dir(), Level::Easy, variant);
-    writePicture(m_install->dir(), Level::Medium, 1);
+    for (int variant = 3; variant <= 8; ++variant)
+        QVERIFY(QFile::remove(picturePath(m_install->dir(), Level::Medium, variant)));
+    QVERIFY(QDir(m_install->dir() + QStringLiteral("/SC3")).removeRecursively());
     QFile damaged(picturePath(m_install->dir(), Level::Medium, 2));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("BM not really");
@@ -469,12 +456,12 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
     QCOMPARE(m_exercises->rowCount(), 3);
 
     // The next pupil signs in on another computer, and the first comes back.
-    TrainerRun run(m_install->dir(), QTime(10, 30, 0));
+    Pupil run(m_install->dir(), QTime(10, 30, 0));
     run.signIn(QStringLiteral("Борисов"));
     QTRY_COMPARE(m_pupils->rowCount(), 3);
     QCOMPARE(tableText(m_pupils, 0, 0), QStringLiteral("Борисов"));
 
-    TrainerRun again(m_install->dir(), QTime(10, 40, 0));
+    Pupil again(m_install->dir(), QTime(10, 40, 0));
     again.signIn(QStringLiteral("Примеров"));
     again.start(Level::Hard, 2);
     again.answer(3);
@@ -502,7 +489,7 @@ void TestTeacherWindow::waitsForAJournalThatDoesNotExistYet()
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY(status->text().contains(QStringLiteral("Журнал ещё не создан")));
 
-    TrainerRun run(m_install->dir(), QTime(8, 0, 0));
+    Pupil run(m_install->dir(), QTime(8, 0, 0));
     run.signIn(QStringLiteral("Первый"));
     QTRY_COMPARE(m_pupils->rowCount(), 1);
     QCOMPARE(tableText(m_pupils, 0, 0), QStringLiteral("Первый"));
