@@ -31,13 +31,22 @@ bool lockForLine(int fd)
 
 // CR LF when the file's last line was cut short (a writer killed inside its append, a disk that
 // filled up), so that the next line does not continue the fragment and become unreadable too.
-QByteArray lineBreakNeeded(int fd)
+// The end is read through a second descriptor, so the append itself still needs write access
+// only; a journal that pupils may append to but not read gets no look.
+QByteArray lineBreakNeeded(const QByteArray& native, const struct stat& appended)
 {
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+    if (!S_ISREG(appended.st_mode) || appended.st_size == 0)
         return {};
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat info;
     char last = 0;
-    if (::pread(fd, &last, 1, info.st_size - 1) != 1 || last == '\n')
+    const bool same =
+        ::fstat(fd, &info) == 0 && info.st_dev == appended.st_dev && info.st_ino == appended.st_ino;
+    const bool gotLast = same && ::pread(fd, &last, 1, appended.st_size - 1) == 1;
+    ::close(fd);
+    if (!gotLast || last == '\n')
         return {};
     return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
 }
@@ -64,21 +73,17 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
 
     // O_APPEND makes the kernel place the whole write at the end, so concurrent writers of the
     // same file never split each other's lines; 0666 lets the umask decide who may append.
-    // Reading is asked for only to look at the last byte; a journal that may only be appended
-    // to is appended to without that look.
-    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
-    int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
-    const bool readable = fd >= 0;
-    if (!readable && errno == EACCES)
-        fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return {false, systemErrorText(errno)};
 
     // The lock keeps the other writers' appends out while this one looks at the end of the file:
-    // a write in progress may show a line that is only half there yet.
+    // a write in progress may show a line that is only half there yet. The size is taken under it.
     QByteArray line = bytes;
-    if (readable && lockForLine(fd))
-        line.prepend(lineBreakNeeded(fd));
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockForLine(fd) &&
+        ::fstat(fd, &info) == 0)
+        line.prepend(lineBreakNeeded(native, info));
 
     AppendResult result{true, QString()};
     ssize_t written;

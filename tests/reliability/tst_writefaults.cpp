@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,8 +28,9 @@ enum class Fault
     FolderIsFile
 };
 
-// Root may write into any file, whatever its mode; the read-only journal is tried as the
-// unprivileged user "nobody" then, as a pupil's account would meet it.
+// Root may write into any file, whatever its mode; these journals are tried as the unprivileged
+// user "nobody" then, as a pupil's account would meet them. Groups go too: root's group owns the
+// test's files, and its group bits would decide in place of the others' bits.
 class UnprivilegedScope final
 {
 public:
@@ -37,17 +40,33 @@ public:
             return;
         const passwd* nobody = ::getpwnam("nobody");
         const uid_t uid = nobody ? nobody->pw_uid : 65534;
-        m_active = ::seteuid(uid) == 0;
-        m_failed = !m_active;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        const int count = ::getgroups(0, nullptr);
+        m_groups.resize(count > 0 ? size_t(count) : 0);
+        if (count < 0 || ::getgroups(count, m_groups.data()) != count ||
+            ::setgroups(0, nullptr) != 0 || ::setegid(gid) != 0 || ::seteuid(uid) != 0) {
+            restore();
+            m_failed = true;
+            return;
+        }
+        m_active = true;
     }
     ~UnprivilegedScope()
     {
         if (m_active)
-            (void)::seteuid(0);
+            restore();
     }
     bool failed() const { return m_failed; }
 
 private:
+    void restore()
+    {
+        (void)::seteuid(0);
+        (void)::setegid(0);
+        (void)::setgroups(m_groups.size(), m_groups.data());
+    }
+
+    std::vector<gid_t> m_groups;
     bool m_active = false;
     bool m_failed = false;
 };
@@ -72,6 +91,7 @@ private slots:
     void faultShowsSystemWordsAndProgramGoesOn();
     void cutLastLineGetsNoLineGluedOn_data();
     void cutLastLineGetsNoLineGluedOn();
+    void journalPupilsMayOnlyAppendTo();
 };
 
 void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn_data()
@@ -221,6 +241,43 @@ void TestWriteFaults::cutLastLineGetsNoLineGluedOn()
              QStringList({QStringLiteral("Программа запущена. //9:05:07"),
                           QStringLiteral("Фамилия: Петров //9:05:07"),
                           QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=- //9:05:07")}));
+}
+
+// A journal that pupils' accounts may write but not read (a teacher's privacy setting) is still
+// appended to: looking at its last byte is only ever an extra.
+void TestWriteFaults::journalPupilsMayOnlyAppendTo()
+{
+    QTemporaryDir root;
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner | QFile::ReadOther |
+                                                   QFile::ExeOther));
+    const QString journal = root.filePath(QStringLiteral("brelion.log"));
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(windows1251(kEarlierRun));
+    }
+    QVERIFY(QFile::setPermissions(journal, QFile::WriteOwner | QFile::WriteOther));
+
+    TrainerRun run;
+    run.key.value.text = root.path();
+    QVERIFY(run.create());
+    {
+        UnprivilegedScope scope;
+        if (scope.failed())
+            QSKIP("running as root and unable to act as an unprivileged user");
+        QVERIFY(run.signIn(QStringLiteral("Петров")));
+    }
+    QVERIFY2(run.boxes.shown.isEmpty(), qPrintable(run.boxes.shown.value(0).text));
+
+    QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             windows1251(kEarlierRun + QString(39, QLatin1Char('*')) +
+                         QStringLiteral(" //9:05:07\r\nПрограмма запущена. //9:05:07\r\n"
+                                        "Фамилия: Петров //9:05:07\r\n"
+                                        "-=-=-=-=-=-=-=-=-=-=-=-=-=- //9:05:07\r\n")));
 }
 
 QTEST_MAIN(TestWriteFaults)
