@@ -46,6 +46,9 @@ jobs_count() {
 # report so that a test with any finding fails.
 BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
+# Tests that build and run their own tree without the sanitizers (a ctest -E pattern).
+BRELION_UNSANITIZED_TESTS='^packaging$'
+
 # sanitizer_environment: the options under which the sanitized programs run.
 sanitizer_environment() {
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
