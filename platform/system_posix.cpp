@@ -86,14 +86,20 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
         line.prepend(lineBreakNeeded(native, info));
 
     AppendResult result{true, QString()};
-    ssize_t written;
-    do {
-        written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
-    } while (written < 0 && errno == EINTR);
-    if (written < 0)
-        result = {false, systemErrorText(errno)};
-    else if (written != line.size())
-        result = {false, systemErrorText(ENOSPC)}; // a short write on a regular file: no room left
+    // One write holds the whole line. Only a file that cannot take it all (a full disk, a size
+    // limit) writes less; writing the rest then makes the system name the cause in its own words.
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t written =
+            ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            result = {false, systemErrorText(written < 0 ? errno : ENOSPC)};
+            break;
+        }
+        done += written;
+    }
 
     if (::close(fd) != 0 && result.ok)
         result = {false, systemErrorText(errno)};

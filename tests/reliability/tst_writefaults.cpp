@@ -11,9 +11,11 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,10 +24,35 @@ namespace {
 enum class Fault
 {
     FullDevice,
+    FillsUpInsideTheLine,
     ReadOnlyFile,
     FolderNamedLikeJournal,
     MissingFolder,
     FolderIsFile
+};
+
+// A file size limit for this process: the disk "fills up" that many bytes further on. Writing
+// past it fails with EFBIG instead of killing the process.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int) = nullptr;
 };
 
 // Root may write into any file, whatever its mode; these journals are tried as the unprivileged
@@ -98,18 +125,21 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("error");
+    QTest::addColumn<int>("cutShort"); // bytes of the failed line that reached the file
 
-    QTest::newRow("journal on a full device") << Fault::FullDevice << ENOSPC;
-    QTest::newRow("read-only journal") << Fault::ReadOnlyFile << EACCES;
-    QTest::newRow("folder named like the journal") << Fault::FolderNamedLikeJournal << EISDIR;
-    QTest::newRow("installation folder missing") << Fault::MissingFolder << ENOENT;
-    QTest::newRow("installation folder is a file") << Fault::FolderIsFile << ENOTDIR;
+    QTest::newRow("journal on a full device") << Fault::FullDevice << ENOSPC << 0;
+    QTest::newRow("no room left inside the line") << Fault::FillsUpInsideTheLine << EFBIG << 20;
+    QTest::newRow("read-only journal") << Fault::ReadOnlyFile << EACCES << 0;
+    QTest::newRow("folder named like the journal") << Fault::FolderNamedLikeJournal << EISDIR << 0;
+    QTest::newRow("installation folder missing") << Fault::MissingFolder << ENOENT << 0;
+    QTest::newRow("installation folder is a file") << Fault::FolderIsFile << ENOTDIR << 0;
 }
 
 void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
 {
     QFETCH(Fault, fault);
     QFETCH(int, error);
+    QFETCH(int, cutShort);
 
     QTemporaryDir root;
     QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner |
@@ -126,6 +156,14 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), journal));
         repair = [journal] { QVERIFY(QFile::remove(journal)); };
         break;
+    case Fault::FillsUpInsideTheLine: {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        before = windows1251(kEarlierRun);
+        file.write(before);
+        repair = [] {};
+        break;
+    }
     case Fault::ReadOnlyFile: {
         QFile file(journal);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -171,9 +209,13 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
         if (scope.failed())
             QSKIP("running as root and unable to act as an unprivileged user");
         QTest::mouseClick(ok, Qt::LeftButton);
+    } else if (fault == Fault::FillsUpInsideTheLine) {
+        FileSizeLimit limit(rlim_t(before.size() + cutShort));
+        QTest::mouseClick(ok, Qt::LeftButton);
     } else {
         QTest::mouseClick(ok, Qt::LeftButton);
     }
+    const QByteArray left = before + QByteArray(cutShort, '*');
 
     // The header's first line failed: one default error box with the system's words, the rest
     // of the header not attempted, and the trainee is in the level and variant window.
@@ -189,7 +231,7 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     const QFileInfo info(written);
     if (info.isFile() && !info.isSymLink()) { // /dev/full would read as endless zeros
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), before);
+        QCOMPARE(written.readAll(), left);
         written.close();
     }
 
@@ -200,8 +242,10 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     QTest::mouseClick(mainForm->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     QCOMPARE(run.boxes.shown.size(), 1);
     QVERIFY(written.open(QIODevice::ReadOnly));
+    // A line the fault cut short stays as it was left; the next one starts a line of its own.
     QCOMPARE(written.readAll(),
-             before + encodeJournalText(QStringLiteral("Уровень: Средний //9:05:07")) + "\r\n" +
+             left + (cutShort ? "\r\n" : "") +
+                 encodeJournalText(QStringLiteral("Уровень: Средний //9:05:07")) + "\r\n" +
                  encodeJournalText(QStringLiteral("Вариант: 1 //9:05:07")) + "\r\n");
 }
 
