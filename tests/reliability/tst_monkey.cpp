@@ -197,14 +197,31 @@ void TestMonkey::randomUseKeepsEveryRule()
     int notDone = 0;
     int boxes = 0;
     int journalLines = 0;
+    QString hidden; // the picture this run lacks, if any
+    int pictureFailures = 0;
+    const auto collect = [&](const MonkeyRun& ended) {
+        boxes += int(ended.boxes.shown.size());
+        for (const ShownBox& box : ended.boxes.shown)
+            pictureFailures += box.text.startsWith(QStringLiteral("Файл не найден "));
+    };
 
     for (int step = 0; step < steps; ++step) {
         const QString where = QStringLiteral("step %1 of seed %2: ").arg(step).arg(seed);
         if (!run || run->exitStatus != -1) {
             if (run)
-                boxes += int(run->boxes.shown.size());
+                collect(*run);
             records.clear();
             run.reset();
+            // Now and then a run meets a missing picture: its "Начать" ends the program.
+            if (!hidden.isEmpty())
+                QVERIFY(QFile::rename(hidden + QStringLiteral(".away"), hidden));
+            hidden.clear();
+            if (random.bounded(4) == 0) {
+                hidden = m_install.filePath(QStringLiteral("SC%1/sc%1%2.bmp")
+                                                .arg(1 + random.bounded(3))
+                                                .arg(1 + random.bounded(8)));
+                QVERIFY(QFile::rename(hidden, hidden + QStringLiteral(".away")));
+            }
             run = std::make_unique<MonkeyRun>(m_install.path());
             QVERIFY(run->create());
             run->login->show();
@@ -325,10 +342,10 @@ void TestMonkey::randomUseKeepsEveryRule()
             }
         }
     }
-    boxes += int(run->boxes.shown.size());
-    qInfo("%d steps: %d runs, %d exercises opened, %d graded, %d left undone, %d boxes answered, "
-          "%d journal lines",
-          steps, runs, exercises, grades, notDone, boxes, journalLines);
+    collect(*run);
+    qInfo("%d steps: %d runs, %d exercises opened, %d graded, %d left undone, %d ended on a "
+          "missing picture, %d boxes answered, %d journal lines",
+          steps, runs, exercises, grades, notDone, pictureFailures, boxes, journalLines);
 }
 
 QTEST_MAIN(TestMonkey)
