@@ -17,6 +17,7 @@ constexpr int kGrid = 4;
 constexpr int kBodyWidth = 24;
 constexpr int kFootprintWidth = 28; // the body and 4 pixels for the inversion circle or a stub
 constexpr int kPinPitch = 8;
+constexpr int kStub = 2; // grid steps of straight wire at every pin
 constexpr int kInputX = 16;  // where the input wires start, right of the X, Y, Z labels
 constexpr int kOutputX = 240; // where the output wires end, left of the V and K labels
 constexpr int kLabelLeft = 4;
@@ -93,7 +94,7 @@ public:
     Router()
         : m_blocked(kCols * kRows, false), m_reservedFor(kCols * kRows, -1),
           m_owner(kCols * kRows, -1), m_dirs(kCols * kRows, 0), m_crosser(kCols * kRows, -1),
-          m_dot(kCols * kRows, false)
+          m_dot(kCols * kRows, false), m_straight(kCols * kRows, false)
     {
         for (int j = 0; j < kRows; ++j) {
             for (int i = 0; i < kCols; ++i) {
@@ -116,12 +117,14 @@ public:
         }
     }
 
-    // A pin node and the node before it in the wire's direction belong to one net only.
-    void reserve(QPoint pixel, int net)
+    // A node next to a pin belongs to one net only; a straight node is only passed from left to
+    // right.
+    void reserve(QPoint pixel, int net, bool straight)
     {
         const int n = index(pixel.x() / kGrid, pixel.y() / kGrid);
         m_blocked[n] = false;
         m_reservedFor[n] = net;
+        m_straight[n] = m_straight[n] || straight;
     }
 
     // Routes one net; false when a sink cannot be reached.
@@ -297,11 +300,13 @@ private:
                     continue;
                 if (crossingHere && d != current.in)
                     continue; // a crossing goes straight on
-                if (current.node == m_sourceNode && d != Right)
+                if (m_straight[current.node] && d != Right)
                     continue;
                 if (!inside(current.node, d))
                     continue;
                 const int m = step(current.node, d);
+                if (m_straight[m] && d != Right)
+                    continue;
                 if (m_blocked[m] || edgeUsed(current.node, d))
                     continue;
                 if (m_reservedFor[m] >= 0 && m_reservedFor[m] != net)
@@ -394,6 +399,7 @@ private:
     std::vector<int> m_dirs;
     std::vector<int> m_crosser;
     std::vector<bool> m_dot;
+    std::vector<bool> m_straight;
     std::vector<int> m_tree;
     int m_sourceNode = -1;
     std::vector<int> m_sinkNodes;
@@ -523,7 +529,23 @@ private:
                 for (const QString& input : gate.inputs)
                     sum += sourceY(input, placement);
                 const double centre = sum / static_cast<double>(gate.inputs.size());
-                tops.append(snap(centre - height / 2.0));
+                int top = snap(centre - height / 2.0);
+                // A source a step or two away from its pin gets a straight wire instead of a
+                // small jog: move the gate to it.
+                QList<int> sources;
+                for (const QString& input : gate.inputs)
+                    sources.append(sourceY(input, placement));
+                std::sort(sources.begin(), sources.end());
+                int shift = kPinPitch + 1;
+                for (int k = 0; k < sources.size(); ++k) {
+                    const int pinY = sources.size() == 1 ? top + height / 2 : top + kPinPitch * (k + 1);
+                    const int offset = sources.at(k) - pinY;
+                    if (std::abs(offset) <= kPinPitch && std::abs(offset) < std::abs(shift))
+                        shift = offset;
+                }
+                if (std::abs(shift) <= kPinPitch)
+                    top += shift;
+                tops.append(top);
                 heights.append(height);
             }
             // Push apart top to bottom, then back up from the bottom edge.
@@ -655,11 +677,13 @@ private:
         }
         for (int id = 0; id < layout.nets.size(); ++id) {
             const Net& net = layout.nets.at(id);
-            router.reserve(net.source, id);
-            router.reserve(net.source + QPoint(kGrid, 0), id);
+            // A wire leaves its source and enters a pin with a straight stretch of two grid
+            // steps, so bends and branches keep clear of the gates.
+            for (int k = 0; k <= kStub; ++k)
+                router.reserve(net.source + QPoint(k * kGrid, 0), id, k < kStub);
             for (const QPoint& sink : net.sinks) {
-                router.reserve(sink, id);
-                router.reserve(sink - QPoint(kGrid, 0), id);
+                for (int k = 0; k <= kStub; ++k)
+                    router.reserve(sink - QPoint(k * kGrid, 0), id, k < kStub);
             }
         }
         for (int id = 0; id < layout.nets.size(); ++id) {
