@@ -14,9 +14,9 @@
 namespace {
 
 constexpr int kGrid = 4;
-constexpr int kBodyWidth = 24;
-constexpr int kFootprintWidth = 28; // the body and 4 pixels for the inversion circle or a stub
-constexpr int kPinPitch = 8;
+constexpr int kBodyWidth = 26;
+constexpr int kFootprintWidth = 32; // the body and 6 pixels for the inversion circle or a stub
+constexpr int kSnapReach = 8;       // how far a gate moves to give a source a straight wire
 constexpr int kStub = 2; // grid steps of straight wire at every pin
 constexpr int kInputX = 16;  // where the input wires start, right of the X, Y, Z labels
 constexpr int kOutputX = 240; // where the output wires end, left of the V and K labels
@@ -25,9 +25,20 @@ constexpr int kOutputLabelLeft = 243;
 constexpr int kTop = 8; // highest top of a gate box
 constexpr int kBottom = kPictureHeight - 1 - 8;
 
+// Box heights and pin offsets from the top by input count; the output sits in the middle.
+// Everything stays on the grid.
 int gateHeight(int inputs)
 {
-    return inputs == 1 ? 16 : kPinPitch * (inputs + 1);
+    return inputs == 1 ? 24 : inputs == 2 ? 32 : 40;
+}
+
+int pinOffset(int inputs, int pin)
+{
+    if (inputs == 1)
+        return 12;
+    if (inputs == 2)
+        return pin == 0 ? 8 : 24;
+    return 8 + 12 * pin;
 }
 
 int snap(double value)
@@ -536,14 +547,14 @@ private:
                 for (const QString& input : gate.inputs)
                     sources.append(sourceY(input, placement));
                 std::sort(sources.begin(), sources.end());
-                int shift = kPinPitch + 1;
+                int shift = kSnapReach + 1;
                 for (int k = 0; k < sources.size(); ++k) {
-                    const int pinY = sources.size() == 1 ? top + height / 2 : top + kPinPitch * (k + 1);
+                    const int pinY = top + pinOffset(static_cast<int>(sources.size()), k);
                     const int offset = sources.at(k) - pinY;
-                    if (std::abs(offset) <= kPinPitch && std::abs(offset) < std::abs(shift))
+                    if (std::abs(offset) <= kSnapReach && std::abs(offset) < std::abs(shift))
                         shift = offset;
                 }
-                if (std::abs(shift) <= kPinPitch)
+                if (std::abs(shift) <= kSnapReach)
                     top += shift;
                 tops.append(top);
                 heights.append(height);
@@ -618,8 +629,7 @@ private:
             sourcePoint.insert(gate.name, placed.output);
             const int inputs = static_cast<int>(gate.inputs.size());
             for (int k = 0; k < inputs; ++k) {
-                const int y = inputs == 1 ? placed.body.top() + placed.body.height() / 2
-                                          : placed.body.top() + kPinPitch * (k + 1);
+                const int y = placed.body.top() + pinOffset(inputs, k);
                 placed.pins.append(QPoint(placed.body.left(), y));
             }
             QStringList bySource = gate.inputs;

@@ -8,21 +8,23 @@
 
 namespace {
 
-void drawBubble(QPainter& painter, QPointF centre)
+void drawBubble(QPainter& painter, QPointF centre, double radius)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(centre, 2.0, 2.0);
+    painter.drawEllipse(centre, radius, radius);
     painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
-// The output end of a gate: the inversion circle, or a short stub up to the pin.
+// The output end of a gate: the inversion circle between the body and the pin, or a short
+// stub up to the pin.
 void drawOutput(QPainter& painter, const PlacedGate& gate, double bodyEnd)
 {
     const double y = gate.output.y();
     if (isInverting(gate.kind)) {
-        drawBubble(painter, QPointF(gate.output.x() - 2.0, y));
+        const double radius = (gate.output.x() - bodyEnd) / 2.0;
+        drawBubble(painter, QPointF(bodyEnd + radius, y), radius - 0.5);
     } else {
         painter.drawLine(QLineF(bodyEnd, y, gate.output.x(), y));
     }

@@ -213,7 +213,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QFont font(families.first());
-    font.setPixelSize(13);
+    font.setPixelSize(14);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
 
