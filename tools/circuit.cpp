@@ -18,7 +18,7 @@ struct KindInfo
 };
 
 constexpr KindInfo kKinds[] = {
-    {"NOT", GateKind::Not, 1, 1},  {"AND", GateKind::And, 2, 3}, {"OR", GateKind::Or, 2, 3},
+    {"NOT", GateKind::Not, 1, 1},   {"AND", GateKind::And, 2, 3}, {"OR", GateKind::Or, 2, 3},
     {"NAND", GateKind::Nand, 2, 3}, {"NOR", GateKind::Nor, 2, 3}, {"XOR", GateKind::Xor, 2, 2},
 };
 
@@ -90,16 +90,17 @@ void checkCircuit(const Circuit& circuit, Level level, QStringList& errors)
     for (const Gate& gate : circuit.gates) {
         for (const QString& input : gate.inputs) {
             if (!inputs.contains(input) && circuit.indexOf(input) < 0) {
-                errors.append(lineError(gate.line, QStringLiteral("unknown signal \"%1\"").arg(input)));
+                errors.append(
+                    lineError(gate.line, QStringLiteral("unknown signal \"%1\"").arg(input)));
                 namesResolve = false;
             }
         }
     }
     for (const QString& output : outputNames(level)) {
         if (circuit.indexOf(output) < 0) {
-            errors.append(lineError(circuit.line, QStringLiteral("variant %1 has no gate %2")
-                                                      .arg(circuit.variant)
-                                                      .arg(output)));
+            errors.append(lineError(
+                circuit.line,
+                QStringLiteral("variant %1 has no gate %2").arg(circuit.variant).arg(output)));
         }
     }
     if (namesResolve && hasLoop(circuit)) {
@@ -199,12 +200,14 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
             bool ok = false;
             const int variant = words.size() == 2 ? words.at(1).toInt(&ok) : 0;
             if (!ok || variant < 1 || variant > 8) {
-                errors.append(lineError(lineNumber, QStringLiteral("expected \"variant N\", N from 1 to 8")));
+                errors.append(
+                    lineError(lineNumber, QStringLiteral("expected \"variant N\", N from 1 to 8")));
                 continue;
             }
             for (const Circuit& earlier : std::as_const(file.circuits)) {
                 if (earlier.variant == variant)
-                    errors.append(lineError(lineNumber, QStringLiteral("variant %1 again").arg(variant)));
+                    errors.append(
+                        lineError(lineNumber, QStringLiteral("variant %1 again").arg(variant)));
             }
             Circuit circuit;
             circuit.variant = variant;
@@ -214,7 +217,8 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
         }
 
         if (words.size() < 3 || words.at(1) != QLatin1String("=")) {
-            errors.append(lineError(lineNumber, QStringLiteral("expected \"NAME = KIND INPUT ...\"")));
+            errors.append(
+                lineError(lineNumber, QStringLiteral("expected \"NAME = KIND INPUT ...\"")));
             continue;
         }
         if (file.circuits.isEmpty()) {
@@ -230,33 +234,37 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
         if (!namePattern.match(gate.name).hasMatch() || inputs.contains(gate.name) ||
             findKind(gate.name) || gate.name == QLatin1String("variant") ||
             (gate.name.size() == 1 && gate.name.at(0).isUpper() && !outputs.contains(gate.name))) {
-            errors.append(lineError(lineNumber, QStringLiteral("\"%1\" cannot name a gate").arg(gate.name)));
+            errors.append(
+                lineError(lineNumber, QStringLiteral("\"%1\" cannot name a gate").arg(gate.name)));
             continue;
         }
         if (circuit.indexOf(gate.name) >= 0) {
-            errors.append(lineError(lineNumber, QStringLiteral("gate \"%1\" again").arg(gate.name)));
+            errors.append(
+                lineError(lineNumber, QStringLiteral("gate \"%1\" again").arg(gate.name)));
             continue;
         }
         const KindInfo* kind = findKind(words.at(2));
         if (!kind) {
-            errors.append(lineError(lineNumber, QStringLiteral("unknown gate kind \"%1\"").arg(words.at(2))));
+            errors.append(
+                lineError(lineNumber, QStringLiteral("unknown gate kind \"%1\"").arg(words.at(2))));
             continue;
         }
         gate.kind = kind->kind;
         const int count = static_cast<int>(gate.inputs.size());
         if (count < kind->minInputs || count > kind->maxInputs) {
-            errors.append(lineError(lineNumber, QStringLiteral("%1 takes %2 inputs, not %3")
-                                                    .arg(words.at(2))
-                                                    .arg(kind->minInputs == kind->maxInputs
-                                                             ? QString::number(kind->minInputs)
-                                                             : QStringLiteral("%1 or %2")
-                                                                   .arg(kind->minInputs)
-                                                                   .arg(kind->maxInputs))
-                                                    .arg(count)));
+            errors.append(lineError(
+                lineNumber,
+                QStringLiteral("%1 takes %2 inputs, not %3")
+                    .arg(words.at(2))
+                    .arg(kind->minInputs == kind->maxInputs
+                             ? QString::number(kind->minInputs)
+                             : QStringLiteral("%1 or %2").arg(kind->minInputs).arg(kind->maxInputs))
+                    .arg(count)));
             continue;
         }
         if (QSet<QString>(gate.inputs.begin(), gate.inputs.end()).size() != count) {
-            errors.append(lineError(lineNumber, QStringLiteral("gate \"%1\" takes a signal twice").arg(gate.name)));
+            errors.append(lineError(
+                lineNumber, QStringLiteral("gate \"%1\" takes a signal twice").arg(gate.name)));
             continue;
         }
         circuit.gates.append(gate);

@@ -11,7 +11,15 @@
 // The circuits behind the exercise pictures: read from the per-level text files, simulated for
 // the proof against the answer keys and handed to the layout. Qt Core only.
 
-enum class GateKind { Not, And, Or, Nand, Nor, Xor };
+enum class GateKind
+{
+    Not,
+    And,
+    Or,
+    Nand,
+    Nor,
+    Xor
+};
 
 QString gateKindName(GateKind kind);
 bool isInverting(GateKind kind);

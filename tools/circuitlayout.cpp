@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QHash>
-#include <QMap>
 
 #include <algorithm>
 #include <array>
@@ -17,9 +16,9 @@ constexpr int kGrid = 4;
 constexpr int kBodyWidth = 26;
 constexpr int kFootprintWidth = 32; // the body and 6 pixels for the inversion circle or a stub
 constexpr int kSnapReach = 8;       // how far a gate moves to give a source a straight wire
-constexpr int kStub = 2; // grid steps of straight wire at every pin
-constexpr int kInputX = 16;  // where the input wires start, right of the X, Y, Z labels
-constexpr int kOutputX = 240; // where the output wires end, left of the V and K labels
+constexpr int kStub = 2;            // grid steps of straight wire at every pin
+constexpr int kInputX = 16;         // where the input wires start, right of the X, Y, Z labels
+constexpr int kOutputX = 240;       // where the output wires end, left of the V and K labels
 constexpr int kLabelLeft = 4;
 constexpr int kOutputLabelLeft = 243;
 constexpr int kTop = 8; // highest top of a gate box
@@ -68,7 +67,14 @@ QString symbolOf(GateKind kind)
 // net at most (no wire along another); another net may only cross a straight stretch at right
 // angles, away from dots and bends.
 
-enum Dir { Right = 0, Up = 1, Down = 2, Left = 3, None = 4 };
+enum Dir
+{
+    Right = 0,
+    Up = 1,
+    Down = 2,
+    Left = 3,
+    None = 4
+};
 constexpr int kDirBit[4] = {1, 2, 4, 8};
 constexpr int kDx[4] = {1, 0, 0, -1};
 constexpr int kDy[4] = {0, -1, 1, 0};
@@ -111,7 +117,8 @@ public:
             for (int i = 0; i < kCols; ++i) {
                 const int x = i * kGrid;
                 const int y = j * kGrid;
-                if (x < kPictureMargin || y < kPictureMargin || x > kPictureWidth - 1 - kPictureMargin ||
+                if (x < kPictureMargin || y < kPictureMargin ||
+                    x > kPictureWidth - 1 - kPictureMargin ||
                     y > kPictureHeight - 1 - kPictureMargin)
                     m_blocked[index(i, j)] = true;
             }
@@ -214,9 +221,10 @@ private:
             return false;
         const auto uses = [&](int node, Dir dir) {
             return (m_owner[node] == net && (m_dirs[node] & kDirBit[dir])) ||
-                   (m_crosser[node] == net && (dir == Right || dir == Left
-                                                   ? (m_dirs[node] & (kDirBit[Up] | kDirBit[Down]))
-                                                   : (m_dirs[node] & (kDirBit[Left] | kDirBit[Right]))));
+                   (m_crosser[node] == net &&
+                    (dir == Right || dir == Left
+                         ? (m_dirs[node] & (kDirBit[Up] | kDirBit[Down]))
+                         : (m_dirs[node] & (kDirBit[Left] | kDirBit[Right]))));
         };
         return uses(n, d) && uses(step(n, d), opposite(d));
     }
@@ -286,7 +294,8 @@ private:
                 in = Right;   // the first stretch leaves the source to the right
                 cost = 0;
             } else if (isSinkOrSource(n) || m_crosser[n] >= 0 ||
-                       std::popcount(static_cast<unsigned>(m_dirs[n])) >= 3 || m_reservedFor[n] >= 0) {
+                       std::popcount(static_cast<unsigned>(m_dirs[n])) >= 3 ||
+                       m_reservedFor[n] >= 0) {
                 continue;
             }
             const int s = stateOf(n, in);
@@ -390,8 +399,8 @@ private:
     int nearbyPenalty(int net, int node, Dir d) const
     {
         int penalty = 0;
-        const std::array<Dir, 2> sides = d == Right ? std::array<Dir, 2>{Up, Down}
-                                                    : std::array<Dir, 2>{Left, Right};
+        const std::array<Dir, 2> sides =
+            d == Right ? std::array<Dir, 2>{Up, Down} : std::array<Dir, 2>{Left, Right};
         for (const Dir side : sides) {
             if (!inside(node, side))
                 continue;
@@ -421,9 +430,9 @@ private:
 
 struct Placement
 {
-    QHash<QString, int> inputY;     // terminal y of each input
-    QHash<QString, QRect> bodies;   // gate boxes
-    QHash<QString, int> outputY;    // terminal y of V (and K)
+    QHash<QString, int> inputY;   // terminal y of each input
+    QHash<QString, QRect> bodies; // gate boxes
+    QHash<QString, int> outputY;  // terminal y of V (and K)
 };
 
 struct Candidate
@@ -461,7 +470,8 @@ public:
             m_columns[m_depth.value(gate.name) - 1].append(gate.name);
         const int free = kOutputX - kInputX - m_maxDepth * kFootprintWidth;
         for (int c = 0; c < m_maxDepth; ++c)
-            m_columnX.append(snap(kInputX + free * (c + 1.0) / (m_maxDepth + 1) + c * kFootprintWidth));
+            m_columnX.append(
+                snap(kInputX + free * (c + 1.0) / (m_maxDepth + 1) + c * kFootprintWidth));
     }
 
     std::optional<CircuitLayout> run(QString* error)
@@ -517,7 +527,8 @@ private:
         return body.top() + body.height() / 2;
     }
 
-    std::optional<Candidate> attempt(const std::vector<QStringList>& orders, int gap, int spread) const
+    std::optional<Candidate> attempt(const std::vector<QStringList>& orders, int gap,
+                                     int spread) const
     {
         Placement placement;
         const QStringList inputs = inputNames(m_level);
@@ -622,8 +633,8 @@ private:
             placed.kind = gate.kind;
             placed.depth = m_depth.value(gate.name);
             placed.body = placement.bodies.value(gate.name);
-            placed.footprint = QRect(placed.body.left(), placed.body.top(), kFootprintWidth,
-                                     placed.body.height());
+            placed.footprint =
+                QRect(placed.body.left(), placed.body.top(), kFootprintWidth, placed.body.height());
             placed.output = QPoint(placed.body.left() + kFootprintWidth,
                                    placed.body.top() + placed.body.height() / 2);
             sourcePoint.insert(gate.name, placed.output);
@@ -633,17 +644,17 @@ private:
                 placed.pins.append(QPoint(placed.body.left(), y));
             }
             QStringList bySource = gate.inputs;
-            std::stable_sort(bySource.begin(), bySource.end(), [&](const QString& a, const QString& b) {
-                return sourceY(a, placement) < sourceY(b, placement);
-            });
+            std::stable_sort(bySource.begin(), bySource.end(),
+                             [&](const QString& a, const QString& b) {
+                                 return sourceY(a, placement) < sourceY(b, placement);
+                             });
             for (int k = 0; k < inputs; ++k)
                 sinksOf[bySource.at(k)].append(placed.pins.at(k));
             if (m_shapes == GateShapes::Gost) {
                 const QString symbol = symbolOf(gate.kind);
                 const QRectF tight = m_metrics.tightBoundingRect(symbol);
-                const double centreY = inputs == 1
-                                           ? placed.body.top() + placed.body.height() / 2.0
-                                           : placed.body.top() + 3 + tight.height() / 2;
+                const double centreY = inputs == 1 ? placed.body.top() + placed.body.height() / 2.0
+                                                   : placed.body.top() + 3 + tight.height() / 2;
                 layout.texts.append(placeText(symbol, TextRole::Symbol, m_metrics,
                                               placed.body.left() + (kBodyWidth - tight.width()) / 2,
                                               centreY));

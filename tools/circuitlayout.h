@@ -27,7 +27,8 @@ inline constexpr int kMinTextHeight = 9;
 // Parallel wires of different signals closer than this read as one wire.
 inline constexpr int kMinWireGap = 4;
 
-enum class GateShapes {
+enum class GateShapes
+{
     Gost, // boxes with "&", "1", "=1" and a circle for inversion, as in school books here
     Ansi, // the American distinctive shapes
 };
@@ -43,7 +44,12 @@ struct PlacedGate
     QPoint output;      // output pin on the right edge of the footprint
 };
 
-enum class TextRole { Input, Output, Symbol };
+enum class TextRole
+{
+    Input,
+    Output,
+    Symbol
+};
 
 struct PlacedText
 {

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QTextStream>
 
-#include <array>
 #include <cstdio>
 
 namespace {
@@ -90,7 +89,8 @@ bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& 
             continue;
         }
         QString error;
-        const std::optional<CircuitLayout> layout = layoutCircuit(circuit, level, shapes, font, &error);
+        const std::optional<CircuitLayout> layout =
+            layoutCircuit(circuit, level, shapes, font, &error);
         if (!layout) {
             fail(QStringLiteral("%1: %2").arg(where, error));
             ok = false;
@@ -125,7 +125,8 @@ void drawTable(QPainter& painter, QPoint topLeft, const Circuit& circuit, Level 
     const QStringList heads = inputs + outputs;
     for (int c = 0; c < heads.size(); ++c) {
         const int x = topLeft.x() + c * columnWidth + (c >= inputs.size() ? 8 : 0);
-        painter.drawText(QRect(x, topLeft.y(), columnWidth, rowHeight), Qt::AlignCenter, heads.at(c));
+        painter.drawText(QRect(x, topLeft.y(), columnWidth, rowHeight), Qt::AlignCenter,
+                         heads.at(c));
         for (int r = 0; r < rows; ++r) {
             QString digit;
             if (c < inputs.size())
@@ -156,9 +157,9 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
     QFont big = font;
     big.setPixelSize(18);
     painter.setFont(big);
-    painter.drawText(QRect(margin, margin, sheet.width() - 2 * margin, title),
-                     Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("Схемы заданий: рисунок и таблица истинности каждого варианта"));
+    painter.drawText(
+        QRect(margin, margin, sheet.width() - 2 * margin, title), Qt::AlignLeft | Qt::AlignTop,
+        QStringLiteral("Схемы заданий: рисунок и таблица истинности каждого варианта"));
     QFont small = font;
     small.setPixelSize(12);
     for (int l = 0; l < levels.size(); ++l) {
@@ -166,14 +167,17 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
         for (int v = 0; v < level.images.size(); ++v) {
             const QPoint cell(margin + l * cellWidth, margin + title + v * cellHeight);
             painter.setFont(small);
-            painter.drawText(QRect(cell.x(), cell.y(), cellWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                             captionOf(level.level) + QString::number(level.circuits.at(v).variant));
+            painter.drawText(
+                QRect(cell.x(), cell.y(), cellWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                captionOf(level.level) + QString::number(level.circuits.at(v).variant));
             const QPoint picture = cell + QPoint(0, 18);
             painter.drawImage(picture, level.images.at(v));
             painter.setPen(QColor(160, 160, 160));
-            painter.drawRect(QRect(picture - QPoint(1, 1), QSize(kPictureWidth + 1, kPictureHeight + 1)));
+            painter.drawRect(
+                QRect(picture - QPoint(1, 1), QSize(kPictureWidth + 1, kPictureHeight + 1)));
             painter.setPen(Qt::black);
-            drawTable(painter, picture + QPoint(kPictureWidth + 12, 0), level.circuits.at(v), level.level);
+            drawTable(painter, picture + QPoint(kPictureWidth + 12, 0), level.circuits.at(v),
+                      level.level);
         }
     }
     painter.end();
@@ -189,12 +193,16 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
 
     QCommandLineParser options;
-    options.addOption({QStringLiteral("circuits"), QStringLiteral("Folder of the circuit files."), QStringLiteral("dir")});
-    options.addOption({QStringLiteral("font"), QStringLiteral("Font file for the labels."), QStringLiteral("file")});
-    options.addOption({QStringLiteral("out"), QStringLiteral("Folder for SC1, SC2 and SC3."), QStringLiteral("dir")});
-    options.addOption({QStringLiteral("overview"), QStringLiteral("PNG sheet of all pictures."), QStringLiteral("file")});
-    options.addOption({QStringLiteral("shapes"), QStringLiteral("gost (default) or ansi."), QStringLiteral("style"),
-                       QStringLiteral("gost")});
+    options.addOption({QStringLiteral("circuits"), QStringLiteral("Folder of the circuit files."),
+                       QStringLiteral("dir")});
+    options.addOption({QStringLiteral("font"), QStringLiteral("Font file for the labels."),
+                       QStringLiteral("file")});
+    options.addOption({QStringLiteral("out"), QStringLiteral("Folder for SC1, SC2 and SC3."),
+                       QStringLiteral("dir")});
+    options.addOption({QStringLiteral("overview"), QStringLiteral("PNG sheet of all pictures."),
+                       QStringLiteral("file")});
+    options.addOption({QStringLiteral("shapes"), QStringLiteral("gost (default) or ansi."),
+                       QStringLiteral("style"), QStringLiteral("gost")});
     options.process(app);
     const QString shapesName = options.value(QStringLiteral("shapes"));
     if (!options.isSet(QStringLiteral("circuits")) || !options.isSet(QStringLiteral("font")) ||
@@ -204,7 +212,8 @@ int main(int argc, char* argv[])
                             "[--overview FILE.png] [--shapes gost|ansi]"));
         return 2;
     }
-    const GateShapes shapes = shapesName == QLatin1String("ansi") ? GateShapes::Ansi : GateShapes::Gost;
+    const GateShapes shapes =
+        shapesName == QLatin1String("ansi") ? GateShapes::Ansi : GateShapes::Gost;
 
     const int fontId = QFontDatabase::addApplicationFont(options.value(QStringLiteral("font")));
     const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
@@ -222,7 +231,9 @@ int main(int argc, char* argv[])
     int crossings = 0;
     for (const Level level : kLevels) {
         LevelPictures pictures;
-        ok = readLevel(options.value(QStringLiteral("circuits")), level, shapes, font, pictures, crossings) && ok;
+        ok = readLevel(options.value(QStringLiteral("circuits")), level, shapes, font, pictures,
+                       crossings) &&
+             ok;
         levels.append(pictures);
     }
     if (!ok)

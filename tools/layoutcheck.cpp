@@ -72,7 +72,8 @@ bool meets(const QRectF& a, const QRectF& b)
 // The overlap of two closed ranges; negative when apart.
 int overlap(int a1, int a2, int b1, int b2)
 {
-    return std::min(std::max(a1, a2), std::max(b1, b2)) - std::max(std::min(a1, a2), std::min(b1, b2));
+    return std::min(std::max(a1, a2), std::max(b1, b2)) -
+           std::max(std::min(a1, a2), std::min(b1, b2));
 }
 
 // The points that matter on a net: ends of its segments and its pins.
@@ -95,9 +96,11 @@ void checkNetShape(const Net& net, QStringList& problems)
     const QString name = net.signal;
     for (const QLine& s : net.segments) {
         if (!horizontal(s) && !vertical(s))
-            problems.append(QStringLiteral("wire %1 runs askew from %2 to %3").arg(name, at(s.p1()), at(s.p2())));
+            problems.append(QStringLiteral("wire %1 runs askew from %2 to %3")
+                                .arg(name, at(s.p1()), at(s.p2())));
         else if (s.p1() == s.p2())
-            problems.append(QStringLiteral("wire %1 has an empty stretch at %2").arg(name, at(s.p1())));
+            problems.append(
+                QStringLiteral("wire %1 has an empty stretch at %2").arg(name, at(s.p1())));
     }
     if (!problems.isEmpty())
         return;
@@ -112,13 +115,15 @@ void checkNetShape(const Net& net, QStringList& problems)
                 const int common = horizontal(s) ? overlap(s.x1(), s.x2(), t.x1(), t.x2())
                                                  : overlap(s.y1(), s.y2(), t.y1(), t.y2());
                 if (sameLine && common > 0)
-                    problems.append(QStringLiteral("wire %1 runs twice along one stretch").arg(name));
+                    problems.append(
+                        QStringLiteral("wire %1 runs twice along one stretch").arg(name));
             } else {
                 const QLine& h = horizontal(s) ? s : t;
                 const QLine& v = horizontal(s) ? t : s;
                 const QPoint p(v.x1(), h.y1());
                 if (onSegment(h, p) == 2 && onSegment(v, p) == 2)
-                    problems.append(QStringLiteral("wire %1 crosses itself at %2").arg(name, at(p)));
+                    problems.append(
+                        QStringLiteral("wire %1 crosses itself at %2").arg(name, at(p)));
             }
         }
     }
@@ -172,11 +177,13 @@ void checkNetShape(const Net& net, QStringList& problems)
     for (const QLine& s : net.segments) {
         for (const QPoint& sink : net.sinks) {
             if (onSegment(s, sink) == 1 && (!horizontal(s) || std::min(s.x1(), s.x2()) >= sink.x()))
-                problems.append(QStringLiteral("wire %1 comes into %2 other than from the left").arg(name, at(sink)));
+                problems.append(QStringLiteral("wire %1 comes into %2 other than from the left")
+                                    .arg(name, at(sink)));
         }
         if (onSegment(s, net.source) == 1 &&
             (!horizontal(s) || std::max(s.x1(), s.x2()) <= net.source.x()))
-            problems.append(QStringLiteral("wire %1 leaves %2 other than to the right").arg(name, at(net.source)));
+            problems.append(QStringLiteral("wire %1 leaves %2 other than to the right")
+                                .arg(name, at(net.source)));
     }
 }
 
@@ -216,18 +223,22 @@ QStringList checkLayout(const CircuitLayout& layout)
     // Columns by depth, left to right.
     QMap<int, int> columnLeft;
     for (const PlacedGate& gate : layout.gates) {
-        if (columnLeft.contains(gate.depth) && columnLeft.value(gate.depth) != gate.footprint.left())
-            problems.append(QStringLiteral("gate %1 stands outside the column of depth %2").arg(gate.name).arg(gate.depth));
+        if (columnLeft.contains(gate.depth) &&
+            columnLeft.value(gate.depth) != gate.footprint.left())
+            problems.append(QStringLiteral("gate %1 stands outside the column of depth %2")
+                                .arg(gate.name)
+                                .arg(gate.depth));
         columnLeft.insert(gate.depth, gate.footprint.left());
     }
     for (const PlacedGate& a : layout.gates) {
         for (const PlacedGate& b : layout.gates) {
             if (a.depth < b.depth && a.footprint.left() + a.footprint.width() >= b.footprint.left())
-                problems.append(QStringLiteral("gate %1 of depth %2 is not left of gate %3 of depth %4")
-                                    .arg(a.name)
-                                    .arg(a.depth)
-                                    .arg(b.name)
-                                    .arg(b.depth));
+                problems.append(
+                    QStringLiteral("gate %1 of depth %2 is not left of gate %3 of depth %4")
+                        .arg(a.name)
+                        .arg(a.depth)
+                        .arg(b.name)
+                        .arg(b.depth));
             if (a.name < b.name && meets(QRectF(a.footprint), QRectF(b.footprint)))
                 problems.append(QStringLiteral("gates %1 and %2 overlap").arg(a.name, b.name));
         }
@@ -240,7 +251,9 @@ QStringList checkLayout(const CircuitLayout& layout)
             for (const Net& net : layout.nets)
                 feeds += static_cast<int>(net.sinks.count(pin));
             if (feeds != 1)
-                problems.append(QStringLiteral("input %1 of gate %2 has %3 wires").arg(at(pin), gate.name).arg(feeds));
+                problems.append(QStringLiteral("input %1 of gate %2 has %3 wires")
+                                    .arg(at(pin), gate.name)
+                                    .arg(feeds));
         }
     }
 
@@ -249,7 +262,8 @@ QStringList checkLayout(const CircuitLayout& layout)
         const PlacedText& text = layout.texts.at(a);
         for (int b = a + 1; b < layout.texts.size(); ++b) {
             if (meets(text.ink, layout.texts.at(b).ink))
-                problems.append(QStringLiteral("texts \"%1\" and \"%2\" overlap").arg(text.text, layout.texts.at(b).text));
+                problems.append(QStringLiteral("texts \"%1\" and \"%2\" overlap")
+                                    .arg(text.text, layout.texts.at(b).text));
         }
         bool inBox = false;
         for (const PlacedGate& gate : layout.gates) {
@@ -257,14 +271,16 @@ QStringList checkLayout(const CircuitLayout& layout)
             if (text.role == TextRole::Symbol && body.contains(text.ink))
                 inBox = true;
             else if (meets(text.ink, QRectF(gate.footprint)))
-                problems.append(QStringLiteral("text \"%1\" runs into gate %2").arg(text.text, gate.name));
+                problems.append(
+                    QStringLiteral("text \"%1\" runs into gate %2").arg(text.text, gate.name));
         }
         if (text.role == TextRole::Symbol && !inBox)
             problems.append(QStringLiteral("symbol \"%1\" is not inside its box").arg(text.text));
         for (const Net& net : layout.nets) {
             for (const QLine& s : net.segments) {
                 if (meets(text.ink.adjusted(-1, -1, 1, 1), segmentBounds(s))) {
-                    problems.append(QStringLiteral("wire %1 touches text \"%2\"").arg(net.signal, text.text));
+                    problems.append(
+                        QStringLiteral("wire %1 touches text \"%2\"").arg(net.signal, text.text));
                     break;
                 }
             }
@@ -291,7 +307,8 @@ QStringList checkLayout(const CircuitLayout& layout)
                         atPin = true;
                 }
                 if (!atPin)
-                    problems.append(QStringLiteral("wire %1 runs through gate %2").arg(net.signal, gate.name));
+                    problems.append(
+                        QStringLiteral("wire %1 runs through gate %2").arg(net.signal, gate.name));
             }
         }
     }
@@ -307,11 +324,13 @@ QStringList checkLayout(const CircuitLayout& layout)
         for (const QPoint& p : keyPoints(net)) {
             const int degree = degreeAt(net.segments, p);
             if (degree >= 4)
-                problems.append(QStringLiteral("wire %1 branches four ways at %2").arg(net.signal, at(p)));
+                problems.append(
+                    QStringLiteral("wire %1 branches four ways at %2").arg(net.signal, at(p)));
             if (degree >= 3) {
                 junctions.append(p);
                 if (!layout.dots.contains(p))
-                    problems.append(QStringLiteral("wire %1 branches at %2 without a dot").arg(net.signal, at(p)));
+                    problems.append(QStringLiteral("wire %1 branches at %2 without a dot")
+                                        .arg(net.signal, at(p)));
             }
         }
     }
@@ -338,7 +357,8 @@ QStringList checkLayout(const CircuitLayout& layout)
                         const int common = sh ? overlap(s.x1(), s.x2(), t.x1(), t.x2())
                                               : overlap(s.y1(), s.y2(), t.y1(), t.y2());
                         if ((gap == 0 && common >= 0) || (gap < kMinWireGap && common > 0))
-                            problems.append(QStringLiteral("wires %1 and %2 run along each other").arg(n.signal, m.signal));
+                            problems.append(QStringLiteral("wires %1 and %2 run along each other")
+                                                .arg(n.signal, m.signal));
                         continue;
                     }
                     const QLine& h = sh ? s : t;
@@ -349,19 +369,23 @@ QStringList checkLayout(const CircuitLayout& layout)
                     if (!onH || !onV)
                         continue;
                     if (onH != 2 || onV != 2) {
-                        problems.append(QStringLiteral("wires %1 and %2 touch at %3").arg(n.signal, m.signal, at(p)));
+                        problems.append(QStringLiteral("wires %1 and %2 touch at %3")
+                                            .arg(n.signal, m.signal, at(p)));
                         continue;
                     }
                     ++crossings;
                     for (const QPoint& dot : layout.dots) {
                         if (std::abs(dot.x() - p.x()) + std::abs(dot.y() - p.y()) < kMinWireGap)
-                            problems.append(QStringLiteral("wires %1 and %2 cross on a dot at %3").arg(n.signal, m.signal, at(p)));
+                            problems.append(QStringLiteral("wires %1 and %2 cross on a dot at %3")
+                                                .arg(n.signal, m.signal, at(p)));
                     }
                 }
             }
         }
     }
     if (crossings > layout.allowedCrossings)
-        problems.append(QStringLiteral("%1 crossings where %2 would do").arg(crossings).arg(layout.allowedCrossings));
+        problems.append(QStringLiteral("%1 crossings where %2 would do")
+                            .arg(crossings)
+                            .arg(layout.allowedCrossings));
     return problems;
 }

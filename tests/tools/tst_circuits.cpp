@@ -26,7 +26,7 @@ CircuitFile readLevelFile(Level level)
 QString fileWithFirst(const QString& firstVariant, Level level)
 {
     QString text = QStringLiteral("variant 1\n") + firstVariant + QLatin1Char('\n');
-    const QString filler = level == Level::Hard ? QStringLiteral("V = AND X Y Z\nK = NOT V\n")
+    const QString filler = level == Level::Hard     ? QStringLiteral("V = AND X Y Z\nK = NOT V\n")
                            : level == Level::Medium ? QStringLiteral("V = AND X Y Z\n")
                                                     : QStringLiteral("V = AND X Y\n");
     for (int variant = 2; variant <= 8; ++variant)
@@ -127,21 +127,33 @@ void TestCircuits::gateKinds_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("digits");
     // Easy rows XY = 00 01 10 11; Medium rows XYZ = 000 ... 111.
-    QTest::newRow("NOT") << Level::Easy << "n = NOT X\nV = AND n Y" << "0100";
-    QTest::newRow("AND") << Level::Easy << "V = AND X Y" << "0001";
-    QTest::newRow("OR") << Level::Easy << "V = OR X Y" << "0111";
-    QTest::newRow("NAND") << Level::Easy << "V = NAND X Y" << "1110";
-    QTest::newRow("NOR") << Level::Easy << "V = NOR X Y" << "1000";
-    QTest::newRow("XOR") << Level::Easy << "V = XOR X Y" << "0110";
-    QTest::newRow("AND of three") << Level::Medium << "V = AND X Y Z" << "00000001";
-    QTest::newRow("OR of three") << Level::Medium << "V = OR X Y Z" << "01111111";
-    QTest::newRow("NAND of three") << Level::Medium << "V = NAND X Y Z" << "11111110";
-    QTest::newRow("NOR of three") << Level::Medium << "V = NOR X Y Z" << "10000000";
-    QTest::newRow("input order") << Level::Medium << "n = NOT Z\nV = AND X n" << "00001010";
+    QTest::newRow("NOT") << Level::Easy << "n = NOT X\nV = AND n Y"
+                         << "0100";
+    QTest::newRow("AND") << Level::Easy << "V = AND X Y"
+                         << "0001";
+    QTest::newRow("OR") << Level::Easy << "V = OR X Y"
+                        << "0111";
+    QTest::newRow("NAND") << Level::Easy << "V = NAND X Y"
+                          << "1110";
+    QTest::newRow("NOR") << Level::Easy << "V = NOR X Y"
+                         << "1000";
+    QTest::newRow("XOR") << Level::Easy << "V = XOR X Y"
+                         << "0110";
+    QTest::newRow("AND of three") << Level::Medium << "V = AND X Y Z"
+                                  << "00000001";
+    QTest::newRow("OR of three") << Level::Medium << "V = OR X Y Z"
+                                 << "01111111";
+    QTest::newRow("NAND of three") << Level::Medium << "V = NAND X Y Z"
+                                   << "11111110";
+    QTest::newRow("NOR of three") << Level::Medium << "V = NOR X Y Z"
+                                  << "10000000";
+    QTest::newRow("input order") << Level::Medium << "n = NOT Z\nV = AND X n"
+                                 << "00001010";
     QTest::newRow("gate used before its line") << Level::Medium << "V = OR a Z\na = AND X Y"
                                                << "01010111";
     QTest::newRow("hard: V column, then K") << Level::Hard << "V = AND X Y\nK = NOR V Z"
-                                            << "00000011" "10101000";
+                                            << "00000011"
+                                               "10101000";
 }
 
 void TestCircuits::gateKinds()
@@ -157,31 +169,39 @@ void TestCircuits::parseFaults_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    const QString rest = fileWithFirst(QStringLiteral("V = AND X Y"), Level::Easy)
-                             .section(QLatin1Char('\n'), 2);
+    const QString rest =
+        fileWithFirst(QStringLiteral("V = AND X Y"), Level::Easy).section(QLatin1Char('\n'), 2);
     const auto first = [&](const char* body) {
         return QStringLiteral("variant 1\n") + QLatin1String(body) + QLatin1Char('\n') + rest;
     };
     QTest::newRow("unknown kind") << first("V = IMP X Y") << "line 2: unknown gate kind \"IMP\"";
     QTest::newRow("NOT of two") << first("V = NOT X Y") << "line 2: NOT takes 1 inputs, not 2";
     QTest::newRow("AND of one") << first("V = AND X") << "line 2: AND takes 2 or 3 inputs, not 1";
-    QTest::newRow("OR of four") << first("V = OR X Y X Y") << "line 2: OR takes 2 or 3 inputs, not 4";
-    QTest::newRow("XOR of three") << first("a = NOT X\nV = XOR X Y a") << "line 3: XOR takes 2 inputs, not 3";
+    QTest::newRow("OR of four") << first("V = OR X Y X Y")
+                                << "line 2: OR takes 2 or 3 inputs, not 4";
+    QTest::newRow("XOR of three") << first("a = NOT X\nV = XOR X Y a")
+                                  << "line 3: XOR takes 2 inputs, not 3";
     QTest::newRow("unknown signal") << first("V = AND X Z") << "line 2: unknown signal \"Z\"";
-    QTest::newRow("signal twice") << first("V = AND X X") << "line 2: gate \"V\" takes a signal twice";
-    QTest::newRow("gate twice") << first("a = NOT X\na = NOT Y\nV = AND a Y") << "line 3: gate \"a\" again";
-    QTest::newRow("gate named as an input") << first("X = NOT Y\nV = AND X Y") << "line 2: \"X\" cannot name a gate";
+    QTest::newRow("signal twice") << first("V = AND X X")
+                                  << "line 2: gate \"V\" takes a signal twice";
+    QTest::newRow("gate twice") << first("a = NOT X\na = NOT Y\nV = AND a Y")
+                                << "line 3: gate \"a\" again";
+    QTest::newRow("gate named as an input")
+        << first("X = NOT Y\nV = AND X Y") << "line 2: \"X\" cannot name a gate";
     QTest::newRow("no output") << first("a = AND X Y") << "line 1: variant 1 has no gate V";
-    QTest::newRow("loop") << first("a = AND X b\nb = OR a Y\nV = NOT b") << "line 1: variant 1 has a loop";
+    QTest::newRow("loop") << first("a = AND X b\nb = OR a Y\nV = NOT b")
+                          << "line 1: variant 1 has a loop";
     QTest::newRow("gate before variant") << QStringLiteral("V = AND X Y\n") + first("V = OR X Y")
                                          << "line 1: gate before the first variant";
     QTest::newRow("variant out of range") << first("V = AND X Y") + QStringLiteral("variant 9\n")
                                           << "expected \"variant N\", N from 1 to 8";
-    QTest::newRow("variant twice") << first("V = AND X Y") + QStringLiteral("variant 3\nV = OR X Y\n")
-                                   << "variant 3 again";
-    QTest::newRow("variant missing") << first("V = AND X Y").replace(QStringLiteral("variant 5\n"), QStringLiteral("# five\n"))
-                                     << "variant 5 is missing";
-    QTest::newRow("no equals sign") << first("V AND X Y") << "line 2: expected \"NAME = KIND INPUT ...\"";
+    QTest::newRow("variant twice")
+        << first("V = AND X Y") + QStringLiteral("variant 3\nV = OR X Y\n") << "variant 3 again";
+    QTest::newRow("variant missing")
+        << first("V = AND X Y").replace(QStringLiteral("variant 5\n"), QStringLiteral("# five\n"))
+        << "variant 5 is missing";
+    QTest::newRow("no equals sign")
+        << first("V AND X Y") << "line 2: expected \"NAME = KIND INPUT ...\"";
 }
 
 // Faulty files are refused with a message that names the line; a comment or blank line never is.
@@ -200,24 +220,29 @@ void TestCircuits::readingRules_data()
     QTest::addColumn<Level>("level");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("problem"); // empty: the circuit keeps every rule
-    QTest::newRow("easy, one gate") << Level::Easy << "V = NOR X Y" << "";
-    QTest::newRow("easy, input unused") << Level::Easy << "V = NOT X" << "variant 1: input Y is not used";
+    QTest::newRow("easy, one gate") << Level::Easy << "V = NOR X Y"
+                                    << "";
+    QTest::newRow("easy, input unused") << Level::Easy << "V = NOT X"
+                                        << "variant 1: input Y is not used";
     QTest::newRow("easy, four gates")
         << Level::Easy << "a = NOT X\nb = NOT Y\nc = AND a b\nV = NOT c"
         << "variant 1: 4 gates, the level takes 1 to 3";
     QTest::newRow("medium, one gate") << Level::Medium << "V = AND X Y Z"
                                       << "variant 1: 1 gates, the level takes 2 to 5";
     QTest::newRow("medium, ignored input still drawn")
-        << Level::Medium << "a = AND X Y Z\nV = NOR Z a" << "";
+        << Level::Medium << "a = AND X Y Z\nV = NOR Z a"
+        << "";
     QTest::newRow("medium, gate drives nothing")
-        << Level::Medium << "a = AND X Y\nb = NOT Z\nV = OR a Z" << "variant 1: gate b drives no output";
-    QTest::newRow("hard, outputs apart")
-        << Level::Hard << "V = AND X Y\nn = NOT Z\nK = OR n Y" << "variant 1: no gate feeds both V and K";
-    QTest::newRow("hard, V feeds K") << Level::Hard << "n = NOT Y\nV = AND X n\nK = NOR V Z" << "";
-    QTest::newRow("hard, eight gates")
-        << Level::Hard
-        << "a = NOT X\nb = NOT Y\nc = NOT Z\nd = AND a b\ne = OR b c\nf = NOT d\nV = AND f e\nK = OR V c"
-        << "variant 1: 8 gates, the level takes 3 to 7";
+        << Level::Medium << "a = AND X Y\nb = NOT Z\nV = OR a Z"
+        << "variant 1: gate b drives no output";
+    QTest::newRow("hard, outputs apart") << Level::Hard << "V = AND X Y\nn = NOT Z\nK = OR n Y"
+                                         << "variant 1: no gate feeds both V and K";
+    QTest::newRow("hard, V feeds K") << Level::Hard << "n = NOT Y\nV = AND X n\nK = NOR V Z"
+                                     << "";
+    QTest::newRow("hard, eight gates") << Level::Hard
+                                       << "a = NOT X\nb = NOT Y\nc = NOT Z\nd = AND a b\ne = OR b "
+                                          "c\nf = NOT d\nV = AND f e\nK = OR V c"
+                                       << "variant 1: 8 gates, the level takes 3 to 7";
 }
 
 void TestCircuits::readingRules()
@@ -237,10 +262,14 @@ void TestCircuits::twinCircuits_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("alike");
-    QTest::newRow("same gates, other names") << "a = NOT X\nV = OR a Y" << "n = NOT X\nV = OR n Y" << true;
-    QTest::newRow("inputs swapped") << "a = NOT X\nV = OR a Y" << "a = NOT X\nV = OR Y a" << true;
-    QTest::newRow("same function, other gates") << "a = AND X Y\nV = NOT a" << "V = NAND X Y" << false;
-    QTest::newRow("inverter moved") << "a = NOT X\nV = OR a Y" << "a = NOT Y\nV = OR X a" << false;
+    QTest::newRow("same gates, other names") << "a = NOT X\nV = OR a Y"
+                                             << "n = NOT X\nV = OR n Y" << true;
+    QTest::newRow("inputs swapped") << "a = NOT X\nV = OR a Y"
+                                    << "a = NOT X\nV = OR Y a" << true;
+    QTest::newRow("same function, other gates") << "a = AND X Y\nV = NOT a"
+                                                << "V = NAND X Y" << false;
+    QTest::newRow("inverter moved") << "a = NOT X\nV = OR a Y"
+                                    << "a = NOT Y\nV = OR X a" << false;
 }
 
 // Variants with equal keys must still be different drawings.

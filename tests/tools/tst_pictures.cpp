@@ -46,7 +46,8 @@ struct Run
     QString errors;
 };
 
-Run render(const QString& circuits, const QString& out, const QString& shapes = QStringLiteral("gost"))
+Run render(const QString& circuits, const QString& out,
+           const QString& shapes = QStringLiteral("gost"))
 {
     QProcess process;
     process.start(QStringLiteral(BRELION_RENDERER),
@@ -136,7 +137,8 @@ void TestPictures::buildFolderHoldsOnlyThePictures()
 void TestPictures::otherGateShapes()
 {
     QTemporaryDir ansi;
-    const Run run = render(QStringLiteral(BRELION_CIRCUITS_DIR), ansi.path(), QStringLiteral("ansi"));
+    const Run run =
+        render(QStringLiteral(BRELION_CIRCUITS_DIR), ansi.path(), QStringLiteral("ansi"));
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
     QCOMPARE(filesUnder(ansi.path()), expectedFiles());
     for (const QString& file : expectedFiles()) {
@@ -152,14 +154,28 @@ void TestPictures::refusesBadCircuits_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
     QTest::newRow("output disagrees with the key")
-        << "hard.txt" << "    K = NOR V Z\n" << "    K = OR V Z\n"
-        << "hard.txt: variant 1: the circuit gives 0000110001011101, the answer key is 0000110010100010";
-    QTest::newRow("input left out") << "medium.txt" << "    a = AND X Y Z\n    V = NOR Z a\n"
+        << "hard.txt"
+        << "    K = NOR V Z\n"
+        << "    K = OR V Z\n"
+        << "hard.txt: variant 1: the circuit gives 0000110001011101, the answer key is "
+           "0000110010100010";
+    QTest::newRow("input left out") << "medium.txt"
+                                    << "    a = AND X Y Z\n    V = NOR Z a\n"
                                     << "    a = AND X Z\n    V = NOR Z a\n"
                                     << "medium.txt: variant 6: input Y is not used";
-    QTest::newRow("two variants alike") << "easy.txt" << "    V = OR nx ny\n" << "    V = AND ny nx\n"
+    QTest::newRow("two variants alike") << "easy.txt"
+                                        << "    V = OR nx ny\n"
+                                        << "    V = AND ny nx\n"
                                         << "easy.txt: variant 7: the same circuit as variant 6";
-    QTest::newRow("unreadable line") << "easy.txt" << "    V = NOR X Y\n" << "    V = NOR X Y Q R\n"
+    QTest::newRow("column too tall to draw")
+        << "hard.txt"
+        << "    a = AND X Y\n    K = NOR a Z\n    V = NAND a K\n"
+        << "    a = AND X Y\n    b = NOT Z\n    c = NAND X Y\n    d = OR X Z\n"
+           "    V = OR a c d\n    K = AND c b\n"
+        << "hard.txt: variant 2: no placement";
+    QTest::newRow("unreadable line") << "easy.txt"
+                                     << "    V = NOR X Y\n"
+                                     << "    V = NOR X Y Q R\n"
                                      << "easy.txt: line 14: NOR takes 2 or 3 inputs, not 4";
 }
 
@@ -172,7 +188,8 @@ void TestPictures::refusesBadCircuits()
     QFETCH(QString, message);
     QTemporaryDir circuits;
     QTemporaryDir out;
-    for (const QString& name : {QStringLiteral("easy.txt"), QStringLiteral("medium.txt"), QStringLiteral("hard.txt")}) {
+    for (const QString& name :
+         {QStringLiteral("easy.txt"), QStringLiteral("medium.txt"), QStringLiteral("hard.txt")}) {
         QByteArray text = bytesOf(QStringLiteral(BRELION_CIRCUITS_DIR "/") + name);
         if (name == file) {
             QVERIFY2(text.contains(from.toUtf8()), qPrintable(from));
