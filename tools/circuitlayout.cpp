@@ -495,7 +495,10 @@ public:
         }
         if (!best) {
             if (error)
-                *error = QStringLiteral("no placement of the %1 tried could be wired").arg(tried);
+                *error =
+                    QStringLiteral("none of the %1 placements tried fits the picture with every "
+                                   "wire routed")
+                        .arg(tried);
             return std::nullopt;
         }
         best->layout.allowedCrossings = best->cost.crossings;

@@ -55,7 +55,7 @@ void fail(const QString& message)
 }
 
 bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& font,
-               LevelPictures& out, int& crossings)
+               LevelPictures& out)
 {
     const QString path = QDir(dir).filePath(levelFileName(level) + QStringLiteral(".txt"));
     QFile file(path);
@@ -103,7 +103,16 @@ bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& 
             ok = false;
             continue;
         }
-        crossings += layout->allowedCrossings;
+        // Every exercise circuit is chosen so that its wires need not cross; a change that
+        // brings a crossing back is sent back to the circuit file.
+        if (layout->allowedCrossings > 0) {
+            fail(QStringLiteral("%1: the best layout found has %2 wire crossings; choose gates "
+                                "that can be wired without any")
+                     .arg(where)
+                     .arg(layout->allowedCrossings));
+            ok = false;
+            continue;
+        }
         QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
         QPainter painter(&image);
         paintLayout(*layout, font, painter);
@@ -228,11 +237,9 @@ int main(int argc, char* argv[])
 
     QList<LevelPictures> levels;
     bool ok = true;
-    int crossings = 0;
     for (const Level level : kLevels) {
         LevelPictures pictures;
-        ok = readLevel(options.value(QStringLiteral("circuits")), level, shapes, font, pictures,
-                       crossings) &&
+        ok = readLevel(options.value(QStringLiteral("circuits")), level, shapes, font, pictures) &&
              ok;
         levels.append(pictures);
     }
@@ -264,7 +271,7 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("circuitpictures: 24 pictures in %s, %d wire crossings in all\n",
-                qPrintable(QDir::toNativeSeparators(out.absolutePath())), crossings);
+    std::printf("circuitpictures: 24 pictures in %s\n",
+                qPrintable(QDir::toNativeSeparators(out.absolutePath())));
     return 0;
 }

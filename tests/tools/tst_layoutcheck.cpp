@@ -296,7 +296,8 @@ void TestLayoutCheck::tooTallColumnIsRefused()
     QVERIFY(!parsed.circuits.isEmpty());
     QString error;
     QVERIFY(!layoutCircuit(parsed.circuits.first(), Level::Hard, GateShapes::Gost, m_font, &error));
-    QVERIFY2(error.contains(QStringLiteral("could be wired")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("fits the picture with every wire routed")),
+             qPrintable(error));
 }
 
 QTEST_MAIN(TestLayoutCheck)

@@ -47,13 +47,16 @@ struct Run
 };
 
 Run render(const QString& circuits, const QString& out,
-           const QString& shapes = QStringLiteral("gost"))
+           const QString& shapes = QStringLiteral("gost"), const QString& overview = QString())
 {
+    QStringList arguments{QStringLiteral("--circuits"), circuits,
+                          QStringLiteral("--font"),     QStringLiteral(BRELION_PICTURE_FONT),
+                          QStringLiteral("--out"),      out,
+                          QStringLiteral("--shapes"),   shapes};
+    if (!overview.isEmpty())
+        arguments << QStringLiteral("--overview") << overview;
     QProcess process;
-    process.start(QStringLiteral(BRELION_RENDERER),
-                  {QStringLiteral("--circuits"), circuits, QStringLiteral("--font"),
-                   QStringLiteral(BRELION_PICTURE_FONT), QStringLiteral("--out"), out,
-                   QStringLiteral("--shapes"), shapes});
+    process.start(QStringLiteral(BRELION_RENDERER), arguments);
     if (!process.waitForFinished(120000))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -71,6 +74,7 @@ private slots:
     void writesTheTwentyFourBitmaps();
     void sameBytesOnEveryRun();
     void buildFolderHoldsOnlyThePictures();
+    void overviewSheet();
     void otherGateShapes();
     void refusesBadCircuits_data();
     void refusesBadCircuits();
@@ -78,12 +82,15 @@ private slots:
 private:
     QTemporaryDir m_first;
     QTemporaryDir m_second;
+    QTemporaryDir m_sheet;
 };
 
 void TestPictures::initTestCase()
 {
-    QVERIFY(m_first.isValid() && m_second.isValid());
-    const Run run = render(QStringLiteral(BRELION_CIRCUITS_DIR), m_first.path());
+    QVERIFY(m_first.isValid() && m_second.isValid() && m_sheet.isValid());
+    const Run run =
+        render(QStringLiteral(BRELION_CIRCUITS_DIR), m_first.path(), QStringLiteral("gost"),
+               m_sheet.filePath(QStringLiteral("overview.png")));
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
 }
 
@@ -134,6 +141,30 @@ void TestPictures::buildFolderHoldsOnlyThePictures()
     QCOMPARE(filesUnder(QStringLiteral(BRELION_PICTURES_DIR)), expectedFiles());
 }
 
+// The sheet for people holds every picture as written, side by side with its table.
+void TestPictures::overviewSheet()
+{
+    const QImage sheet(m_sheet.filePath(QStringLiteral("overview.png")), "PNG");
+    QVERIFY(!sheet.isNull());
+    QVERIFY(sheet.width() >= 3 * 257 && sheet.height() >= 8 * 153);
+    const QImage picture(m_first.filePath(QStringLiteral("SC3/sc38.bmp")), "BMP");
+    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage whole = sheet.convertToFormat(QImage::Format_RGB32);
+    // Find the picture's middle row in the sheet's rows, then compare the whole picture there.
+    const int middle = 76;
+    const QByteArrayView row(reinterpret_cast<const char*>(wanted.constScanLine(middle)), 257 * 4);
+    bool found = false;
+    for (int y = middle; y + 153 - middle <= whole.height() && !found; ++y) {
+        const QByteArrayView line(reinterpret_cast<const char*>(whole.constScanLine(y)),
+                                  whole.width() * 4);
+        for (qsizetype at = line.indexOf(row); at >= 0 && !found; at = line.indexOf(row, at + 4)) {
+            if (at % 4 == 0 && whole.copy(int(at / 4), y - middle, 257, 153) == wanted)
+                found = true;
+        }
+    }
+    QVERIFY2(found, "the hard variant 8 picture is not on the sheet");
+}
+
 void TestPictures::otherGateShapes()
 {
     QTemporaryDir ansi;
@@ -172,7 +203,7 @@ void TestPictures::refusesBadCircuits_data()
         << "    a = AND X Y\n    K = NOR a Z\n    V = NAND a K\n"
         << "    a = AND X Y\n    b = NOT Z\n    c = NAND X Y\n    d = OR X Z\n"
            "    V = OR a c d\n    K = AND c b\n"
-        << "hard.txt: variant 2: no placement";
+        << "hard.txt: variant 2: none of the";
     QTest::newRow("unreadable line") << "easy.txt"
                                      << "    V = NOR X Y\n"
                                      << "    V = NOR X Y Q R\n"
