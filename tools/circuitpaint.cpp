@@ -8,11 +8,15 @@
 
 namespace {
 
+// A one-pixel line at whole coordinates fills the pixels right of and below them; smoothed
+// shapes move by half a pixel to sit on the same pixels.
+const QPointF kPixelCentre(0.5, 0.5);
+
 void drawBubble(QPainter& painter, QPointF centre, double radius)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(centre, radius, radius);
+    painter.drawEllipse(centre + kPixelCentre, radius, radius);
     painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
@@ -45,7 +49,6 @@ void drawAnsiGate(QPainter& painter, const PlacedGate& gate)
     const double right = b.left() + b.width();
     const double mid = gate.output.y();
     QPainterPath path;
-    double backAt = left; // where the input wires meet the shape's back
 
     switch (gate.kind) {
     case GateKind::Not:
@@ -72,24 +75,25 @@ void drawAnsiGate(QPainter& painter, const PlacedGate& gate)
         path.cubicTo(back + 10, top, right - 6, top + 2, right, mid);
         path.cubicTo(right - 6, bottom - 2, back + 10, bottom, back, bottom);
         path.quadTo(back + 8, mid, back, top);
-        backAt = back;
         if (gate.kind == GateKind::Xor) {
             QPainterPath extra;
             extra.moveTo(left, top);
             extra.quadTo(left + 8, mid, left, bottom);
+            extra.translate(kPixelCentre);
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.drawPath(extra);
             painter.setRenderHint(QPainter::Antialiasing, false);
         }
-        // The inputs reach into the hollow back of the shape.
+        // The inputs reach into the hollow back of the shape (of XOR: its outer curve).
         for (const QPoint& pin : gate.pins) {
             const double t = (pin.y() - top) / b.height();
             const double depth = 2 * t * (1 - t) * 8; // the back curve at this height
-            painter.drawLine(QLineF(left, pin.y(), backAt + depth, pin.y()));
+            painter.drawLine(QLineF(left, pin.y(), left + depth, pin.y()));
         }
         break;
     }
     }
+    path.translate(kPixelCentre);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.drawPath(path);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -121,7 +125,7 @@ void paintLayout(const CircuitLayout& layout, const QFont& font, QPainter& paint
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::black);
     for (const QPoint& dot : layout.dots)
-        painter.drawEllipse(QPointF(dot), 2.5, 2.5);
+        painter.drawEllipse(QPointF(dot) + kPixelCentre, 2.5, 2.5);
     painter.setBrush(Qt::NoBrush);
 
     painter.setFont(font);
