@@ -17,8 +17,9 @@ constexpr int kBodyWidth = 26;
 constexpr int kFootprintWidth = 32; // the body and 6 pixels for the inversion circle or a stub
 constexpr int kSnapReach = 8;       // how far a gate moves to give a source a straight wire
 constexpr int kStub = 2;            // grid steps of straight wire at every pin
-constexpr int kInputX = 16;         // where the input wires start, right of the X, Y, Z labels
-constexpr int kOutputX = 240;       // where the output wires end, left of the V and K labels
+constexpr int kMaxAttempts = 20000;
+constexpr int kInputX = 16;   // where the input wires start, right of the X, Y, Z labels
+constexpr int kOutputX = 240; // where the output wires end, left of the V and K labels
 constexpr int kLabelLeft = 4;
 constexpr int kOutputLabelLeft = 243;
 constexpr int kTop = 8; // highest top of a gate box
@@ -490,7 +491,9 @@ public:
                         best = std::move(candidate);
                 }
             }
-            if (!nextOrder(orders))
+            // Columns of a handful of gates give a few dozen orders; the cap only bounds the
+            // time a huge column could take.
+            if (tried >= kMaxAttempts || !nextOrder(orders))
                 break;
         }
         if (!best) {
