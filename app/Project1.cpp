@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/qtmessageboxes.h"
+#include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brelion"));
+    // Lets Wayland desktops match the windows to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brelion.brelion2"));
     // The run ends when the sign-in window closes, not when the last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -18,6 +21,8 @@ int main(int argc, char* argv[])
     SystemClock clock;
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
     AppContext context{boxes, clock, *installKey, [](int status) { QCoreApplication::exit(status); }};
+    ExerciseWindowFactory exercises(context);
+    context.exercises = &exercises;
 
     TLoginForm loginForm(context);
     if (!loginForm.FormCreate())
