@@ -41,7 +41,10 @@ public:
 private:
     std::function<QString()> m_installDir;
     const Clock& m_clock;
+    QLocale m_locale;
     QString m_timeFormat;
+    mutable QTime m_timeSecond;
+    mutable QByteArray m_timeText;
 };
 
 // The locale's long time format without its time-zone fields: the journal records the time of day

@@ -6,6 +6,7 @@
 
 #include "app/clock.h"
 #include "app/journal.h"
+#include "platform/fileappend.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +35,14 @@ const QStringList kMessages = {
     QStringLiteral("Задание не выполнено."),
     kJournalSeparator,
 };
+
+template <typename F> double timed(F&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
 
 double writeWithToLog(const QString& dir, int lines)
 {
@@ -110,8 +119,41 @@ int main(int argc, char* argv[])
     QFile::remove(journal.path());
     ::unlink(plainPath.constData());
 
-    printRow({"ToLog, " + std::to_string(lines) + " lines (" + std::to_string(rounds) + " rounds)",
-              "ms", summarize(toLogMs), "open(O_APPEND)+write+close", summarize(plainMs),
-              "ratio <= 1.30", 1.30});
+    const std::string linesText = std::to_string(lines) + " lines";
+    printRow({"ToLog, " + linesText + " (" + std::to_string(rounds) + " rounds)", "ms",
+              summarize(toLogMs), "open(O_APPEND)+write+close", summarize(plainMs), "ratio <= 1.30",
+              1.30});
+
+    // Where the time goes: the parts of ToLog on their own, against the same floor.
+    std::vector<double> clockMs, bytesMs, appendMs;
+    volatile int sink = 0;
+    for (int i = 0; i < rounds; ++i) {
+        clockMs.push_back(timed([&] {
+            for (int j = 0; j < lines; ++j)
+                sink = sink + clock.currentTime().second();
+        }));
+        const QTime now = clock.currentTime();
+        bytesMs.push_back(timed([&] {
+            for (int j = 0; j < lines; ++j)
+                sink =
+                    sink + static_cast<int>(
+                               journal.lineBytes(kMessages.at(j % kMessages.size()), now).size());
+        }));
+        QFile::remove(journal.path());
+        appendMs.push_back(timed([&] {
+            for (const QByteArray& line : plainLines) {
+                if (!appendToFile(journal.path(), line).ok)
+                    std::exit(1);
+            }
+        }));
+    }
+    QFile::remove(journal.path());
+    const Summary plain = summarize(plainMs);
+    printRow({"  part of ToLog: the local time, " + linesText, "ms", summarize(clockMs),
+              "open(O_APPEND)+write+close", plain, "", 0});
+    printRow({"  part of ToLog: the line's bytes, " + linesText, "ms", summarize(bytesMs),
+              "open(O_APPEND)+write+close", plain, "", 0});
+    printRow({"  part of ToLog: path and appendToFile, " + linesText, "ms", summarize(appendMs),
+              "open(O_APPEND)+write+close", plain, "", 0});
     return 0;
 }
