@@ -4,7 +4,8 @@
 //
 // bench_startup --probe LIB --runs N [--callgrind M] PROGRAM WINDOW FLOOR_PROGRAM FLOOR_WINDOW
 // WINDOW is the objectName of the window whose paint ends the start; another window painted first
-// (an error box, say) makes the run fail.
+// (an error box, say) makes the run fail. The floor program is also started with --text, which
+// shows one label: the rows against it tell the font stack's share from the trainer's own.
 #include "benchstats.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -28,6 +30,7 @@ struct Program
 {
     std::string path;
     std::string window;
+    std::vector<std::string> args = {};
 };
 
 struct Sample
@@ -88,6 +91,17 @@ double callgrindTotal(const std::string& path)
     fail("no instruction total in " + path);
 }
 
+void removeCallgrindFiles()
+{
+    if (DIR* dir = opendir(g_scratch.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strncmp(entry->d_name, "callgrind.out.", 14) == 0)
+                std::remove((g_scratch + "/" + entry->d_name).c_str());
+        }
+        closedir(dir);
+    }
+}
+
 Sample runOnce(const Program& program, bool underCallgrind)
 {
     int pipeFds[2];
@@ -95,7 +109,9 @@ Sample runOnce(const Program& program, bool underCallgrind)
         fail(std::strerror(errno));
 
     const std::string log = g_scratch + "/startup.log";
-    const std::string callgrindOut = g_scratch + "/callgrind.out";
+    // %p: a process may fork (D-Bus autolaunch does) and each copy writes its own counts; only the
+    // spawned process, whose pid valgrind keeps, is the start being measured.
+    const std::string callgrindOut = g_scratch + "/callgrind.out.%p";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
@@ -109,6 +125,7 @@ Sample runOnce(const Program& program, bool underCallgrind)
                 "--dump-instr=no", "--compress-strings=no"};
     }
     args.push_back(program.path);
+    args.insert(args.end(), program.args.begin(), program.args.end());
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -161,8 +178,11 @@ Sample runOnce(const Program& program, bool underCallgrind)
     Sample sample;
     sample.ms = std::strtod(field(report, "ns").c_str(), nullptr) / 1e6;
     sample.mib = std::strtod(field(report, "hwm_kib").c_str(), nullptr) / 1024.0;
-    if (underCallgrind)
-        sample.instructions = callgrindTotal(callgrindOut) / 1e6;
+    if (underCallgrind) {
+        const std::string out = g_scratch + "/callgrind.out." + std::to_string(pid);
+        sample.instructions = callgrindTotal(out) / 1e6;
+        removeCallgrindFiles();
+    }
     return sample;
 }
 
@@ -195,45 +215,52 @@ int main(int argc, char* argv[])
 
     const Program trainer{positional[0], positional[1]};
     const Program floor{positional[2], positional[3]};
+    const Program textFloor{positional[2], "MinimalTextWindow", {"--text"}};
+    const std::vector<const Program*> programs{&trainer, &floor, &textFloor};
 
     // One start of each first, not counted: it brings the libraries and fonts into the page cache.
-    runOnce(trainer, false);
-    runOnce(floor, false);
+    for (const Program* program : programs)
+        runOnce(*program, false);
 
-    std::vector<double> trainerMs, floorMs, trainerMib, floorMib;
+    // Each round starts every program once, in an order that rotates so that none always
+    // follows the same one.
+    std::vector<std::vector<double>> ms(programs.size()), mib(programs.size());
     for (int i = 0; i < runs; ++i) {
-        // Alternate which goes first so that neither always follows the other's caching.
-        const bool trainerFirst = i % 2 == 0;
-        const Sample a = runOnce(trainerFirst ? trainer : floor, false);
-        const Sample b = runOnce(trainerFirst ? floor : trainer, false);
-        const Sample& t = trainerFirst ? a : b;
-        const Sample& f = trainerFirst ? b : a;
-        trainerMs.push_back(t.ms);
-        floorMs.push_back(f.ms);
-        trainerMib.push_back(t.mib);
-        floorMib.push_back(f.mib);
+        for (size_t k = 0; k < programs.size(); ++k) {
+            const size_t p = (k + static_cast<size_t>(i)) % programs.size();
+            const Sample sample = runOnce(*programs[p], false);
+            ms[p].push_back(sample.ms);
+            mib[p].push_back(sample.mib);
+        }
     }
 
     const std::string runsText = " (" + std::to_string(runs) + " starts)";
-    printRow({"Start-up to first paint of the sign-in window" + runsText, "ms",
-              summarize(trainerMs), "minimal Qt window", summarize(floorMs), "ratio <= 1.10",
-              1.10});
-    printRow({"Peak RSS of the start" + runsText, "MiB", summarize(trainerMib), "minimal Qt window",
-              summarize(floorMib), "ratio <= 1.10", 1.10});
+    const std::string floorName = "minimal Qt window";
+    const std::string textFloorName = "minimal window + 1 label";
+    printRow({"Start-up to first paint of the sign-in window" + runsText, "ms", summarize(ms[0]),
+              floorName, summarize(ms[1]), "ratio <= 1.10", 1.10});
+    printRow({"  the same against a window with text", "ms", summarize(ms[0]), textFloorName,
+              summarize(ms[2]), "", 0});
+    printRow({"Peak RSS of the start" + runsText, "MiB", summarize(mib[0]), floorName,
+              summarize(mib[1]), "ratio <= 1.10", 1.10});
+    printRow({"  the same against a window with text", "MiB", summarize(mib[0]), textFloorName,
+              summarize(mib[2]), "", 0});
 
     if (callgrindRuns > 0) {
-        std::vector<double> trainerInstr, floorInstr;
+        std::vector<std::vector<double>> instructions(programs.size());
         for (int i = 0; i < callgrindRuns; ++i) {
-            trainerInstr.push_back(runOnce(trainer, true).instructions);
-            floorInstr.push_back(runOnce(floor, true).instructions);
+            for (size_t p = 0; p < programs.size(); ++p)
+                instructions[p].push_back(runOnce(*programs[p], true).instructions);
         }
         printRow({"Start-up instructions, callgrind (" + std::to_string(callgrindRuns) + " starts)",
-                  "M instr", summarize(trainerInstr), "minimal Qt window", summarize(floorInstr),
+                  "M instr", summarize(instructions[0]), floorName, summarize(instructions[1]),
                   "ratio <= 1.10", 1.10});
+        printRow({"  the same against a window with text", "M instr", summarize(instructions[0]),
+                  textFloorName, summarize(instructions[2]), "", 0});
     }
 
     std::remove((g_scratch + "/startup.log").c_str());
-    std::remove((g_scratch + "/callgrind.out").c_str());
+    removeCallgrindFiles();
     rmdir(g_scratch.c_str());
     return 0;
 }

@@ -2,6 +2,7 @@
 // top-level window it writes one report line to the descriptor named by BRELION_BENCH_FD and ends
 // the process at once, so the program under test is measured unchanged:
 //   window=<objectName> class=<class> ns=<time since BRELION_BENCH_T0> hwm_kib=<peak RSS>
+// With BRELION_BENCH_SMAPS set it also copies /proc/self/smaps to that file.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -39,6 +40,20 @@ long peakResidentKib()
     return kib;
 }
 
+void copyFile(const char* from, const char* to)
+{
+    FILE* in = std::fopen(from, "r");
+    FILE* out = std::fopen(to, "w");
+    char buf[4096];
+    size_t n;
+    while (in && out && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        std::fwrite(buf, 1, n, out);
+    if (in)
+        std::fclose(in);
+    if (out)
+        std::fclose(out);
+}
+
 class FirstPaintProbe final : public QObject
 {
 public:
@@ -68,6 +83,9 @@ private:
         const int n = std::snprintf(line, sizeof line, "window=%s class=%s ns=%lld hwm_kib=%ld\n",
                                     m_window.isEmpty() ? "-" : m_window.constData(),
                                     m_class.constData(), elapsed, peakResidentKib());
+        // For finding where the memory went: a copy of the mappings as they stand now.
+        if (const char* maps = std::getenv("BRELION_BENCH_SMAPS"))
+            copyFile("/proc/self/smaps", maps);
         const int out = fd ? std::atoi(fd) : STDERR_FILENO;
         if (n > 0 && ::write(out, line, static_cast<size_t>(n)) < 0)
             std::perror("firstpaint_probe");
