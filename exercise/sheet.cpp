@@ -49,7 +49,7 @@ CheckResult ExerciseSheet::CheckAnswers(int variant)
         for (int i = 0; i < m_cells.size(); ++i) {
             if (m_cells.at(i).text == key->at(i)) {
                 ++result.correct;
-            } else if (!m_cells.at(i).marked) {
+            } else if (!m_cells.at(i).marked && !m_graded) {
                 m_cells[i].marked = true;
                 emit cellMarked(i);
             }
@@ -61,9 +61,10 @@ CheckResult ExerciseSheet::CheckAnswers(int variant)
 
 void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal)
 {
-    if (!m_checkEnabled)
+    // The check stays enabled while the grade box is open; m_checked keeps a second press, or a
+    // handler run from the box's event loop, from grading the sheet twice.
+    if (!m_checkEnabled || m_checked)
         return;
-    // Closed before the box opens, so that nothing can start the check a second time.
     m_checked = true;
     const CheckResult result = CheckAnswers(variant);
     const QString digit = QString::number(result.grade);

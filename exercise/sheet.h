@@ -48,12 +48,14 @@ public:
     void CheckDone();
     bool IsComplete() const;
     // Compares every cell with the level's key for the variant and marks the wrong ones. Without a
-    // key nothing is compared or marked and the count is 0.
+    // key nothing is compared or marked and the count is 0. Once the sheet is graded its marks are
+    // final: the count is still given, but no further cell is marked.
     CheckResult CheckAnswers(int variant);
 
     // The check of "&Проверка", in order: marks, the grade box, finish enabled, check disabled for
     // good, then the grade line and the separator through the journal. Does nothing unless the
-    // check is enabled. An IoError from the journal leaves the sheet graded and passes out.
+    // check is enabled, and runs at most once per sheet, even when called again while its box is
+    // open. An IoError from the journal leaves the sheet graded and passes out; nothing retries.
     void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal);
 
 signals:

@@ -1,6 +1,9 @@
 #include "support/fakes.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QStringDecoder>
 
 void FakeMessageBoxes::show(const QString& text, const QString& caption, BoxIcon icon)
@@ -53,4 +56,17 @@ QString decodeWindows1251(const QByteArray& bytes)
 {
     QStringDecoder decoder("windows-1251");
     return decoder.decode(bytes);
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString key(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            key += text.at(++i);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key);
+        QCoreApplication::sendEvent(widget, &release);
+    }
 }

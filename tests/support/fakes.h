@@ -74,5 +74,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+class QWidget;
+
+// Types text into a widget key by key, as a keyboard would; unlike QTest::keyClicks it also takes
+// characters outside ASCII. A surrogate pair goes as one key.
+void typeText(QWidget* widget, const QString& text);
+
 // Windows-1251 bytes back to text, for reading what the journal holds.
 QString decodeWindows1251(const QByteArray& bytes);

@@ -69,4 +69,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestJournalLines)
-#include "test_journal_lines.moc"
+#include "tst_journal_lines.moc"

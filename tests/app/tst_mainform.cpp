@@ -1,0 +1,339 @@
+#include "app/SpinEdit.h"
+#include "support/signin.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Qt::Key)
+
+namespace {
+
+QStringList exerciseLines(const TrainerRun& run)
+{
+    return run.install.journalMessages().mid(4); // after the run's header
+}
+
+} // namespace
+
+class TestMainForm final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstShowing();
+    void typedVariantIsJournalled_data();
+    void typedVariantIsJournalled();
+    void typingFilter_data();
+    void typingFilter();
+    void arrowSteps_data();
+    void arrowSteps();
+    void leavingBringsIntoRangeOnly_data();
+    void leavingBringsIntoRangeOnly();
+    void levelLineComesBeforeVariantLine_data();
+    void levelLineComesBeforeVariantLine();
+    void levelsBecomeTabStopsOnceSelected();
+    void aboutBoxOnDoubleClickOnly();
+    void journalFailureAtLevelLineSkipsVariantLine();
+    void closingEndsTheRun();
+    void layout_data();
+    void layout();
+
+private:
+    void typeVariant(const QString& text);
+    void start(const char* radioName = "RadioButton2");
+
+    std::unique_ptr<TrainerRun> m_run;
+    TMainForm* m_form = nullptr;
+    SpinEdit* m_spin = nullptr;
+};
+
+void TestMainForm::init()
+{
+    m_run = std::make_unique<TrainerRun>();
+    m_form = m_run->signIn();
+    QVERIFY(m_form);
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_spin = m_form->findChild<SpinEdit*>(u"SpinEdit1"_qs);
+    QVERIFY(m_spin);
+}
+
+void TestMainForm::cleanup()
+{
+    m_run.reset();
+    m_form = nullptr;
+    m_spin = nullptr;
+}
+
+void TestMainForm::typeVariant(const QString& text)
+{
+    m_spin->setFocus();
+    m_spin->selectAll();
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QTest::keyClicks(m_spin, text);
+}
+
+void TestMainForm::start(const char* radioName)
+{
+    auto* radio = m_form->findChild<QRadioButton*>(QLatin1String(radioName));
+    QTest::mouseClick(radio, Qt::LeftButton);
+    QTest::mouseClick(m_form->findChild<QPushButton*>(u"Button1"_qs), Qt::LeftButton);
+}
+
+void TestMainForm::firstShowing()
+{
+    auto* button = m_form->findChild<QPushButton*>(u"Button1"_qs);
+    QVERIFY(!button->isEnabled());
+    for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton3"})
+        QVERIFY(!m_form->findChild<QRadioButton*>(QLatin1String(name))->isChecked());
+    QCOMPARE(m_spin->text(), u"1"_qs);
+    QCOMPARE(QApplication::focusWidget(), m_spin);
+    QCOMPARE(m_spin->findChild<QLineEdit*>()->selectedText(), u"1"_qs);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(exerciseLines(*m_run), QStringList());
+}
+
+void TestMainForm::typedVariantIsJournalled_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("variant");
+
+    QTest::newRow("1") << u"1"_qs << u"1"_qs << 1;
+    QTest::newRow("9 brought down") << u"9"_qs << u"8"_qs << 8;
+    QTest::newRow("250 brought down") << u"250"_qs << u"8"_qs << 8;
+    QTest::newRow("0 brought up") << u"0"_qs << u"1"_qs << 1;
+    QTest::newRow("-3 brought up") << u"-3"_qs << u"1"_qs << 1;
+    QTest::newRow("+5 kept") << u"+5"_qs << u"+5"_qs << 5;
+    QTest::newRow("05 kept") << u"05"_qs << u"05"_qs << 5;
+    QTest::newRow("empty") << QString() << QString() << 1;
+    QTest::newRow("lone minus") << u"-"_qs << u"-"_qs << 1;
+    QTest::newRow("decimal fraction") << u"2.5"_qs << u"2.5"_qs << 1;
+    QTest::newRow("eleven digits") << u"12345678901"_qs << u"12345678901"_qs << 1;
+}
+
+void TestMainForm::typedVariantIsJournalled()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, variant);
+
+    typeVariant(typed);
+    start();
+    QCOMPARE(m_spin->text(), shown);
+    QCOMPARE(m_run->context.Variant[1], variant);
+    QCOMPARE(exerciseLines(*m_run),
+             QStringList({u"Уровень: Средний"_qs, u"Вариант: "_qs + QString::number(variant)}));
+}
+
+void TestMainForm::typingFilter_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("digit") << Qt::Key_7 << u"7"_qs << false;
+    QTest::newRow("plus") << Qt::Key_Plus << u"+"_qs << false;
+    QTest::newRow("minus") << Qt::Key_Minus << u"-"_qs << false;
+    QTest::newRow("decimal separator") << Qt::Key_Period << u"."_qs << false;
+    QTest::newRow("letter") << Qt::Key_A << u"a"_qs << true;
+    QTest::newRow("blank") << Qt::Key_Space << u" "_qs << true;
+    QTest::newRow("comma is not this locale's separator") << Qt::Key_Comma << u","_qs << true;
+    QTest::newRow("Enter") << Qt::Key_Return << u"\r"_qs << true;
+}
+
+void TestMainForm::typingFilter()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, keyText);
+    QFETCH(bool, refused);
+
+    m_spin->setFocus();
+    m_spin->findChild<QLineEdit*>()->end(false);
+    QSignalSpy refusals(m_spin, &SpinEdit::keyRefused);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+    QApplication::sendEvent(m_spin, &press);
+    QCOMPARE(refusals.size(), refused ? 1 : 0);
+    QCOMPARE(m_spin->text(), refused ? u"1"_qs : u"1"_qs + keyText);
+}
+
+void TestMainForm::arrowSteps_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("up") << u"5"_qs << Qt::Key_Up << u"6"_qs;
+    QTest::newRow("down") << u"5"_qs << Qt::Key_Down << u"4"_qs;
+    QTest::newRow("up at 8 stays") << u"8"_qs << Qt::Key_Up << u"8"_qs;
+    QTest::newRow("down at 1 stays") << u"1"_qs << Qt::Key_Down << u"1"_qs;
+    QTest::newRow("up on unreadable text") << u"2,5"_qs << Qt::Key_Up << u"2"_qs;
+    QTest::newRow("up on +5 writes plain decimal") << u"+5"_qs << Qt::Key_Up << u"6"_qs;
+    QTest::newRow("down from far above") << u"250"_qs << Qt::Key_Down << u"8"_qs;
+    QTest::newRow("up from below") << u"-3"_qs << Qt::Key_Up << u"1"_qs;
+}
+
+void TestMainForm::arrowSteps()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, after);
+
+    m_spin->setText(text); // as pasted: no filter
+    m_spin->setFocus();
+    QTest::keyClick(m_spin, key);
+    QCOMPARE(m_spin->text(), after);
+}
+
+void TestMainForm::leavingBringsIntoRangeOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("above") << u"9"_qs << u"8"_qs;
+    QTest::newRow("below") << u"0"_qs << u"1"_qs;
+    QTest::newRow("in range with sign") << u"+5"_qs << u"+5"_qs;
+    QTest::newRow("unreadable") << u"$FF"_qs << u"$FF"_qs;
+    QTest::newRow("hundred digits") << QString(100, QLatin1Char('7')) << QString(100, QLatin1Char('7'));
+    QTest::newRow("lowest 32-bit") << u"-2147483648"_qs << u"1"_qs;
+}
+
+void TestMainForm::leavingBringsIntoRangeOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, after);
+
+    m_spin->setText(text);
+    m_spin->setFocus();
+    // Any other control taking the focus counts as leaving the box.
+    QTest::mouseClick(m_form->findChild<QRadioButton*>(u"RadioButton1"_qs), Qt::LeftButton);
+    QVERIFY(!m_spin->hasFocus());
+    QCOMPARE(m_spin->text(), after);
+}
+
+void TestMainForm::levelLineComesBeforeVariantLine_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<int>("levelIndex");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("easy") << u"RadioButton1"_qs << 0 << u"Уровень: Легкий"_qs;
+    QTest::newRow("medium") << u"RadioButton2"_qs << 1 << u"Уровень: Средний"_qs;
+    QTest::newRow("hard") << u"RadioButton3"_qs << 2 << u"Уровень: Сложный"_qs;
+}
+
+void TestMainForm::levelLineComesBeforeVariantLine()
+{
+    QFETCH(QString, radio);
+    QFETCH(int, levelIndex);
+    QFETCH(QString, line);
+
+    typeVariant(u"3"_qs);
+    start(qPrintable(radio));
+    QCOMPARE(exerciseLines(*m_run), QStringList({line, u"Вариант: 3"_qs}));
+    QCOMPARE(m_run->context.Variant[size_t(levelIndex)], 3);
+    // Only the chosen level's Variant is written.
+    for (int other = 0; other < 3; ++other) {
+        if (other != levelIndex)
+            QCOMPARE(m_run->context.Variant[size_t(other)], 0);
+    }
+    QVERIFY(m_form->findChild<QPushButton*>(u"Button1"_qs)->isEnabled());
+}
+
+void TestMainForm::levelsBecomeTabStopsOnceSelected()
+{
+    auto* medium = m_form->findChild<QRadioButton*>(u"RadioButton2"_qs);
+    for (auto* radio : m_form->findChildren<QRadioButton*>())
+        QVERIFY2(!(radio->focusPolicy() & Qt::TabFocus), qPrintable(radio->objectName()));
+
+    QTest::mouseClick(medium, Qt::LeftButton);
+    for (auto* radio : m_form->findChildren<QRadioButton*>())
+        QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == medium);
+}
+
+void TestMainForm::aboutBoxOnDoubleClickOnly()
+{
+    QWidget* image = m_form->findChild<QWidget*>(u"Image1"_qs);
+    QTest::mouseClick(image, Qt::LeftButton);
+    QVERIFY(m_run->boxes.shown.isEmpty());
+
+    QTest::mouseDClick(image, Qt::LeftButton);
+    QCOMPARE(m_run->boxes.shown.size(), 1);
+    QCOMPARE(m_run->boxes.shown[0].caption, u"About..."_qs);
+    QCOMPARE(m_run->boxes.shown[0].icon, BoxIcon::None);
+    QVERIFY(!m_run->boxes.shown[0].text.isEmpty());
+    QVERIFY(!m_run->boxes.shown[0].text.contains(QLatin1Char('\n')));
+}
+
+void TestMainForm::journalFailureAtLevelLineSkipsVariantLine()
+{
+    QVERIFY(QFile::remove(m_run->install.journalPath()));
+    QVERIFY(QDir(m_run->install.dir()).mkdir(u"brelion.log"_qs));
+    start();
+    QCOMPARE(m_run->boxes.shown.size(), 1);
+    QCOMPARE(m_run->boxes.shown[0].caption, u"Brelion 2.0"_qs);
+    QCOMPARE(m_run->boxes.shown[0].text, u"Is a directory"_qs);
+    QCOMPARE(m_run->exitStatus, -1);
+}
+
+void TestMainForm::closingEndsTheRun()
+{
+    const QByteArray before = m_run->install.journalBytes();
+    QVERIFY(m_form->close());
+    QCOMPARE(m_run->exitStatus, 0);
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_run->install.journalBytes(), before);
+}
+
+void TestMainForm::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Image1") << u"Image1"_qs << u"MainForm"_qs << QRect(168, 0, 17, 9) << QString();
+    QTest::newRow("GroupBox1") << u"GroupBox1"_qs << u"MainForm"_qs << QRect(8, 16, 169, 105)
+                               << u"Уровень:"_qs;
+    QTest::newRow("RadioButton1") << u"RadioButton1"_qs << u"GroupBox1"_qs
+                                  << QRect(16, 24, 113, 17) << u"Легкий"_qs;
+    QTest::newRow("RadioButton2") << u"RadioButton2"_qs << u"GroupBox1"_qs
+                                  << QRect(16, 48, 113, 17) << u"Средний"_qs;
+    QTest::newRow("RadioButton3") << u"RadioButton3"_qs << u"GroupBox1"_qs
+                                  << QRect(16, 72, 113, 17) << u"Сложный"_qs;
+    QTest::newRow("GroupBox2") << u"GroupBox2"_qs << u"MainForm"_qs << QRect(8, 128, 169, 65)
+                               << u"Вариант:"_qs;
+    QTest::newRow("SpinEdit1") << u"SpinEdit1"_qs << u"GroupBox2"_qs << QRect(40, 24, 89, 22)
+                               << u"1"_qs;
+    QTest::newRow("Button1") << u"Button1"_qs << u"MainForm"_qs << QRect(56, 208, 81, 25)
+                             << u"Начать"_qs;
+}
+
+void TestMainForm::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    QCOMPARE(m_form->windowTitle(), u"Brelion v2.0"_qs);
+    QCOMPARE(m_form->size(), QSize(186, 245));
+    QWidget* control = m_form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* box = qobject_cast<QGroupBox*>(control))
+        QCOMPARE(box->title(), text);
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QCOMPARE(button->text(), text);
+    if (auto* spin = qobject_cast<SpinEdit*>(control))
+        QCOMPARE(spin->text(), text);
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,118 @@
+#include "platform/fileappend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// File modes do not stop root, so as root the append runs in a child that has become the
+// unprivileged user "nobody". Returns the error text, or an empty text when the append worked.
+QString appendFailureAsPlainUser(const QString& path, const QByteArray& bytes)
+{
+    if (::geteuid() != 0) {
+        const AppendResult result = appendToFile(path, bytes);
+        return result.ok ? QString() : result.errorText;
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return u"pipe failed"_qs;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const AppendResult result = appendToFile(path, bytes);
+        const QByteArray words = result.ok ? QByteArray() : result.errorText.toUtf8();
+        if (::write(pipeFds[1], words.constData(), size_t(words.size())) < 0)
+            ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray words;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        words.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return u"child could not run as a plain user"_qs;
+    return QString::fromUtf8(words);
+}
+
+} // namespace
+
+class TestFileAppend final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createsThenAppends();
+    void failures_data();
+    void failures();
+    void readOnlyFile();
+};
+
+void TestFileAppend::createsThenAppends()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brelion.log"_qs);
+    QVERIFY(appendToFile(path, "first").ok);
+    QVERIFY(appendToFile(path, "second\r\n").ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // Nothing is added at the join: a file without a final line break is continued.
+    QCOMPARE(file.readAll(), QByteArray("firstsecond\r\n"));
+}
+
+void TestFileAppend::failures_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("prepare");
+
+    QTest::newRow("missing folder") << u"absent/brelion.log"_qs << QString();
+    QTest::newRow("folder named like the file") << u"brelion.log"_qs << u"dir"_qs;
+    QTest::newRow("folder that is a file") << u"plain/brelion.log"_qs << u"file"_qs;
+}
+
+void TestFileAppend::failures()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, prepare);
+
+    QTemporaryDir dir;
+    if (prepare == u"dir")
+        QVERIFY(QDir(dir.path()).mkdir(u"brelion.log"_qs));
+    if (prepare == u"file") {
+        QFile plain(dir.filePath(u"plain"_qs));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    const AppendResult result = appendToFile(dir.filePath(relativePath), "line\r\n");
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.errorText.isEmpty(), "the system's words for the failure");
+}
+
+void TestFileAppend::readOnlyFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    const QString path = dir.filePath(u"brelion.log"_qs);
+    QVERIFY(appendToFile(path, "a\r\n").ok);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther));
+
+    QCOMPARE(appendFailureAsPlainUser(path, "b\r\n"), systemErrorText(EACCES));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("a\r\n"));
+}
+
+QTEST_APPLESS_MAIN(TestFileAppend)
+#include "tst_fileappend.moc"
