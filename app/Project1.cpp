@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/qtmessageboxes.h"
+#include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
     SystemClock clock;
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
     AppContext context{boxes, clock, *installKey, [](int status) { QCoreApplication::exit(status); }};
+    ExerciseWindowFactory exercises(context);
+    context.exercises = &exercises;
 
     TLoginForm loginForm(context);
     if (!loginForm.FormCreate())

@@ -10,10 +10,8 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace {
 
@@ -177,11 +175,7 @@ void TMainForm::showEvent(QShowEvent* event)
     if (!m_shownBefore) {
         m_shownBefore = true;
         // Centred the first time; Qt keeps the place when the window is shown again.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        centreOnScreen(this);
         m_spinEdit1->setFocus(Qt::OtherFocusReason);
         m_spinEdit1->selectAll();
     }

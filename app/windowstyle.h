@@ -8,3 +8,6 @@ class QWidget;
 // sans serif where that font is missing).
 void setupTrainerWindow(QWidget* window, const QString& name, const QString& caption, int width,
                         int height);
+
+// Puts the window in the middle of the primary screen, frame included.
+void centreOnScreen(QWidget* window);

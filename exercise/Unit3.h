@@ -1,0 +1,14 @@
+#pragma once
+
+#include "exercise/exercisewindow.h"
+
+// The easy exercise window: inputs X and Y, four rows, output V.
+class TForm3 final : public ExerciseWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm3(AppContext& context);
+
+    static const ExerciseLayout kLayout;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "exercise/exercisewindow.h"
+
+// The hard exercise window: inputs X, Y and Z, eight rows, outputs V and K.
+class TForm4 final : public ExerciseWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm4(AppContext& context);
+
+    static const ExerciseLayout kLayout;
+};

@@ -1,0 +1,288 @@
+#include "exercise/exercisewindow.h"
+
+#include "app/Unit2.h"
+#include "app/Unit5.h"
+#include "app/appcontext.h"
+#include "app/journal.h"
+#include "app/messageboxes.h"
+#include "app/windowstyle.h"
+#include "exercise/picturearea.h"
+#include "exercise/sheet.h"
+#include "platform/paths.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kRowStep = 16;
+constexpr int kLabelLeft = 8;
+constexpr int kLabelHeight = 13;
+constexpr int kAnswerWidth = 23;
+constexpr int kAnswerHeight = 17;
+constexpr int kBitBtnWidth = 97;
+constexpr int kBitBtnHeight = 25;
+const QColor kMarkedColour(255, 0, 0);
+
+const char kInputNames[] = {'X', 'Y', 'Z'};
+const char kOutputNames[] = {'V', 'K'};
+
+QString numbered(const char* kind, int number)
+{
+    return QLatin1String(kind) + QString::number(number);
+}
+
+// A label as wide as its text, so that the digit is never cut.
+void fitLabel(QLabel* label)
+{
+    label->resize(label->fontMetrics().horizontalAdvance(label->text()), kLabelHeight);
+}
+
+} // namespace
+
+ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout)
+    : m_context(context), m_layout(layout), m_sheet(new ExerciseSheet(layout.level, this)),
+      m_image1(new PictureArea(this)),
+      m_bitBtn1(new QPushButton(QStringLiteral("&Проверка"), this)),
+      m_bitBtn2(new QPushButton(QStringLiteral("&Завершить"), this))
+{
+    setupTrainerWindow(this, QLatin1String(layout.windowName), QString(), layout.width,
+                       layout.height);
+    // A closed exercise window is never shown again, so closing releases it.
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setGeometry(8, 8, 257, 153);
+
+    buildTable();
+
+    m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    m_bitBtn1->setGeometry(layout.checkLeft, layout.buttonsTop, kBitBtnWidth, kBitBtnHeight);
+    m_bitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_bitBtn1->setDefault(true);
+    m_bitBtn1->setEnabled(false);
+    m_bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    m_bitBtn2->setGeometry(layout.finishLeft, layout.buttonsTop, kBitBtnWidth, kBitBtnHeight);
+    m_bitBtn2->setDefault(true);
+    m_bitBtn2->setEnabled(false);
+    setTabOrder(m_bitBtn1, m_bitBtn2);
+
+    connect(m_bitBtn1, &QPushButton::clicked, this, &ExerciseWindow::BitBtn1Click);
+    connect(m_bitBtn2, &QPushButton::clicked, this, &ExerciseWindow::BitBtn2Click);
+    bindSheet();
+}
+
+ExerciseWindow::~ExerciseWindow() = default;
+
+Level ExerciseWindow::level() const
+{
+    return m_layout.level;
+}
+
+void ExerciseWindow::buildTable()
+{
+    const Level level = m_layout.level;
+    const int inputs = inputCount(level);
+    const int rows = rowCount(level);
+    const int boxHeight = rows * kRowStep + 25;
+    const int firstRowTop = m_layout.tableTop + kRowStep;
+    int boxNumber = 1;
+
+    for (int input = 0; input < inputs; ++input) {
+        const ExerciseLayout::Box& place = m_layout.inputs[static_cast<size_t>(input)];
+        auto* box = new QGroupBox(QString(QLatin1Char(kInputNames[input])), this);
+        box->setObjectName(numbered("GroupBox", boxNumber++));
+        box->setGeometry(place.left, m_layout.tableTop, place.width, boxHeight);
+        for (int row = 0; row < rows; ++row) {
+            const int digit = (row >> (inputs - 1 - input)) & 1;
+            auto* label = new QLabel(QString::number(digit), box);
+            label->setObjectName(numbered("Label", row * inputs + input + 1));
+            label->move(kLabelLeft, kRowStep * (row + 1));
+            fitLabel(label);
+            label->setAccessibleName(
+                QStringLiteral("%1 = %2").arg(QLatin1Char(kInputNames[input])).arg(digit));
+        }
+    }
+
+    const int firstCellLabel = rows * inputs + 1;
+    for (int output = 0; output < outputCount(level); ++output) {
+        const ExerciseLayout::Output& place = m_layout.outputs[static_cast<size_t>(output)];
+        auto* box = new QGroupBox(QString(QLatin1Char(kOutputNames[output])), this);
+        box->setObjectName(numbered("GroupBox", boxNumber++));
+        box->setGeometry(place.boxLeft, m_layout.tableTop, 25, boxHeight);
+        for (int row = 0; row < rows; ++row) {
+            const int cell = output * rows + row;
+            const int top = firstRowTop + kRowStep * row;
+
+            auto* label = new QLabel(m_sheet->cell(cell).text, box);
+            label->setObjectName(numbered("Label", firstCellLabel + cell));
+            label->move(kLabelLeft, kRowStep * (row + 1));
+            m_cells.append(label);
+
+            for (int zero = 0; zero < 2; ++zero) {
+                const int number = 2 * cell + zero + 1;
+                const QString digit = zero ? QStringLiteral("0") : QStringLiteral("1");
+                auto* button = new QToolButton(this);
+                button->setObjectName(numbered("SpeedButton", number));
+                button->setText(digit);
+                button->setAutoRaise(true);
+                button->setFocusPolicy(Qt::NoFocus);
+                const int width = number == 1 ? m_layout.firstButtonWidth : kAnswerWidth;
+                button->setGeometry(zero ? place.zeroLeft : place.oneLeft, top, width,
+                                    kAnswerHeight);
+                button->setAccessibleName(QStringLiteral("Ответ %1: столбец %2, %3")
+                                              .arg(digit, columnName(cell), rowInputs(row)));
+                connect(button, &QToolButton::clicked, this,
+                        [this, cell, digit] { SpeedButtonClick(cell, digit); });
+                m_buttons.append(button);
+            }
+            showCell(cell);
+        }
+    }
+}
+
+void ExerciseWindow::bindSheet()
+{
+    connect(m_sheet, &ExerciseSheet::cellClosed, this, [this](int cell) {
+        m_buttons.at(2 * cell)->setEnabled(false);
+        m_buttons.at(2 * cell + 1)->setEnabled(false);
+    });
+    connect(m_sheet, &ExerciseSheet::cellTextChanged, this, &ExerciseWindow::showCell);
+    connect(m_sheet, &ExerciseSheet::cellMarked, this, &ExerciseWindow::showCell);
+    connect(m_sheet, &ExerciseSheet::checkEnabledChanged, m_bitBtn1, &QPushButton::setEnabled);
+    connect(m_sheet, &ExerciseSheet::finishEnabledChanged, m_bitBtn2, &QPushButton::setEnabled);
+}
+
+void ExerciseWindow::showCell(int cell)
+{
+    const AnswerCell& state = m_sheet->cell(cell);
+    QLabel* label = m_cells.at(cell);
+    label->setText(state.text);
+    fitLabel(label);
+    if (state.marked) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kMarkedColour);
+        label->setPalette(palette);
+    }
+
+    const int row = cell % rowCount(m_layout.level);
+    QString name = QStringLiteral("Столбец %1, %2: ").arg(columnName(cell), rowInputs(row));
+    name += state.open ? QStringLiteral("нет ответа") : state.text;
+    if (state.marked)
+        name += QStringLiteral(", неверно");
+    label->setAccessibleName(name);
+}
+
+QString ExerciseWindow::rowInputs(int row) const
+{
+    const int inputs = inputCount(m_layout.level);
+    QStringList parts;
+    for (int input = 0; input < inputs; ++input) {
+        parts.append(QStringLiteral("%1 = %2")
+                         .arg(QLatin1Char(kInputNames[input]))
+                         .arg((row >> (inputs - 1 - input)) & 1));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString ExerciseWindow::columnName(int cell) const
+{
+    return QString(QLatin1Char(kOutputNames[cell / rowCount(m_layout.level)]));
+}
+
+QString ExerciseWindow::picturePath(const QString& installDir, int variant) const
+{
+    return installPath(installDir, QLatin1String(m_layout.pictureFolder) + kPathSeparator +
+                                       QLatin1String(m_layout.picturePrefix) +
+                                       QString::number(variant) + QStringLiteral(".bmp"));
+}
+
+bool ExerciseWindow::FormCreate(int variant)
+{
+    setWindowTitle(QString::fromUtf8(m_layout.captionPrefix) + QString::number(variant));
+
+    const QString installDir = m_context.LoginForm ? m_context.LoginForm->InstallDir() : QString();
+    const QString path = picturePath(installDir, variant);
+    const std::optional<QImage> picture = loadCircuitPicture(path);
+    if (!picture) {
+        m_context.boxes.show(QStringLiteral("Файл не найден ") + path, QStringLiteral("Ошибка"),
+                             BoxIcon::Error);
+        return false;
+    }
+    m_image1->setPicture(*picture);
+    return true;
+}
+
+void ExerciseWindow::FormCloseQuery()
+{
+    TMainForm* mainForm = m_context.MainForm;
+    if (!mainForm)
+        throw std::logic_error("the level and variant window is missing");
+    // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
+    if (!m_sheet->isGraded()) {
+        mainForm->ToLog(QStringLiteral("Задание не выполнено."));
+        mainForm->ToLog(kJournalSeparator);
+    }
+    mainForm->show();
+    mainForm->raise();
+    mainForm->activateWindow();
+}
+
+void ExerciseWindow::BitBtn1Click()
+{
+    runGuarded(m_context.boxes, [this] {
+        TMainForm* mainForm = m_context.MainForm;
+        if (!mainForm)
+            throw std::logic_error("the level and variant window is missing");
+        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *mainForm);
+    });
+}
+
+void ExerciseWindow::BitBtn2Click()
+{
+    close();
+}
+
+void ExerciseWindow::SpeedButtonClick(int cell, const QString& digit)
+{
+    m_sheet->SetAnswer(cell, digit);
+}
+
+void ExerciseWindow::showEvent(QShowEvent* event)
+{
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        centreOnScreen(this);
+    }
+    QWidget::showEvent(event);
+}
+
+void ExerciseWindow::closeEvent(QCloseEvent* event)
+{
+    // A journal failure keeps the window open; the next close asks again from the start.
+    if (!runGuarded(m_context.boxes, [this] { FormCloseQuery(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void ExerciseWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses whichever default button is enabled; the two never are at once.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_bitBtn1->isEnabled())
+            m_bitBtn1->click();
+        else if (m_bitBtn2->isEnabled())
+            m_bitBtn2->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "exercise/level.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+struct AppContext;
+class ExerciseSheet;
+class PictureArea;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// Where the controls of one level's exercise window stand, in pixels of the client area. Rows,
+// input digits, the names of the numbered controls and the size of the group boxes follow from
+// the level.
+struct ExerciseLayout
+{
+    struct Box
+    {
+        int left;
+        int width;
+    };
+    // One output column: its "1" and "0" buttons and its group box.
+    struct Output
+    {
+        int oneLeft;
+        int zeroLeft;
+        int boxLeft;
+    };
+
+    Level level;
+    const char* windowName;    // the window's objectName: "Form3", "Form1" or "Form4"
+    const char* captionPrefix; // UTF-8, followed by the variant
+    const char* pictureFolder; // "SC1": pictures are <folder>/<prefix><variant>.bmp
+    const char* picturePrefix; // "sc1"
+    int width;
+    int height;
+    int tableTop;                  // top of every group box; the first row is 16 lower
+    std::array<Box, 3> inputs;     // X, Y and, except for Easy, Z
+    std::array<Output, 2> outputs; // V and, for Hard only, K
+    int firstButtonWidth;          // SpeedButton1
+    int checkLeft;                 // BitBtn1
+    int finishLeft;                // BitBtn2
+    int buttonsTop;
+};
+
+// An exercise window: the circuit picture above the truth table, the "1" and "0" buttons of every
+// output cell, "&Проверка" and "&Завершить". The state of the exercise lives in its sheet alone;
+// the controls only show it.
+class ExerciseWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~ExerciseWindow() override;
+
+    Level level() const;
+    const ExerciseSheet& sheet() const { return *m_sheet; }
+
+    // The caption and the picture for the variant. False when the picture could not be loaded:
+    // the error box has been shown and the window must not be shown.
+    bool FormCreate(int variant);
+    // An exercise that was not graded is journalled as not done; then the level and variant
+    // window comes back. Throws IoError when the journal cannot be written.
+    void FormCloseQuery();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    // Every answer button: the cell it answers and its digit.
+    void SpeedButtonClick(int cell, const QString& digit);
+
+    // The picture file of the level and variant below the installation folder.
+    QString picturePath(const QString& installDir, int variant) const;
+
+protected:
+    ExerciseWindow(AppContext& context, const ExerciseLayout& layout);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildTable();
+    void bindSheet();
+    void showCell(int cell);
+    QString rowInputs(int row) const;
+    QString columnName(int cell) const;
+
+    AppContext& m_context;
+    const ExerciseLayout& m_layout;
+    ExerciseSheet* m_sheet;
+    PictureArea* m_image1;
+    QList<QLabel*> m_cells;        // in cell order
+    QList<QToolButton*> m_buttons; // "1" and "0" of cell i at 2i and 2i + 1
+    QPushButton* m_bitBtn1;
+    QPushButton* m_bitBtn2;
+    bool m_shownBefore = false;
+};

@@ -1,0 +1,57 @@
+// The installation key and the journal append of Windows: the Qt side of platform/win32.
+#include "platform/fileappend.h"
+#include "platform/installkey.h"
+#include "platform/paths.h"
+
+#include "appendline.h"
+#include "registrykey.h"
+#include "syserror.h"
+
+#include <string_view>
+
+const QChar kPathSeparator = QLatin1Char('\\');
+
+namespace {
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\Brelion2, opened for reading only; its default value is the
+// installation folder.
+class RegistryInstallKey final : public InstallKeyStore
+{
+public:
+    InstallKeyValue read() const override
+    {
+        const win32::DefaultText value =
+            win32::readDefaultText(HKEY_LOCAL_MACHINE, win32::kInstallKeyPath);
+        switch (value.state) {
+        case win32::DefaultText::State::NotOpenable:
+            return {};
+        case win32::DefaultText::State::WrongKind:
+            return {InstallKeyValue::State::WrongKind, QString(), systemErrorText(value.error)};
+        case win32::DefaultText::State::Text:
+            break;
+        }
+        return {InstallKeyValue::State::Text, QString::fromStdWString(value.text), QString()};
+    }
+};
+
+} // namespace
+
+std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
+{
+    return std::make_unique<RegistryInstallKey>();
+}
+
+QString systemErrorText(int code)
+{
+    return QString::fromStdWString(win32::systemMessage(static_cast<DWORD>(code)));
+}
+
+AppendResult appendToFile(const QString& path, const QByteArray& bytes)
+{
+    const DWORD error = win32::appendBytes(
+        path.toStdWString(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (error != ERROR_SUCCESS)
+        return {false, systemErrorText(static_cast<int>(error))};
+    return {true, QString()};
+}

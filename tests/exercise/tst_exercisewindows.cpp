@@ -1,0 +1,859 @@
+#include "app/SpinEdit.h"
+#include "exercise/exercisefactory.h"
+#include "exercise/picturearea.h"
+#include "exercise/sheet.h"
+#include "support/signin.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+
+Q_DECLARE_METATYPE(Level)
+
+namespace {
+
+const QString kSeparator = QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+const QString kNotDone = QStringLiteral("Задание не выполнено.");
+
+const char* radioFor(Level level)
+{
+    switch (level) {
+    case Level::Easy:
+        return "RadioButton1";
+    case Level::Medium:
+        return "RadioButton2";
+    case Level::Hard:
+        break;
+    }
+    return "RadioButton3";
+}
+
+QString levelLine(Level level)
+{
+    switch (level) {
+    case Level::Easy:
+        return QStringLiteral("Уровень: Легкий");
+    case Level::Medium:
+        return QStringLiteral("Уровень: Средний");
+    case Level::Hard:
+        break;
+    }
+    return QStringLiteral("Уровень: Сложный");
+}
+
+QString pictureRelative(Level level, int variant)
+{
+    const QString n = QString::number(levelIndex(level) + 1);
+    return QStringLiteral("SC%1/sc%1%2.bmp").arg(n).arg(variant);
+}
+
+// Every pixel tells where it came from, so a grab shows any shift or scaling.
+QRgb patternAt(int x, int y)
+{
+    return qRgb(x % 256, y % 256, 40 + 100 * (x / 256) + 50 * (y / 256));
+}
+
+QImage patternImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, patternAt(x, y));
+    }
+    return image;
+}
+
+// A bitmap header that claims a picture far too big to hold, followed by no pixels at all.
+QByteArray hugeBitmapHeader()
+{
+    QByteArray bytes(54, '\0');
+    auto put32 = [&bytes](int at, quint32 value) {
+        qToLittleEndian(value, reinterpret_cast<uchar*>(bytes.data()) + at);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 60000);
+    put32(22, 60000);
+    qToLittleEndian<quint16>(1, reinterpret_cast<uchar*>(bytes.data()) + 26);
+    qToLittleEndian<quint16>(24, reinterpret_cast<uchar*>(bytes.data()) + 28);
+    return bytes;
+}
+
+// The trainer from sign-in on, with the real exercise windows.
+struct ExerciseRun : TrainerRun
+{
+    ExerciseRun() { context.exercises = &factory; }
+
+    QString picturePath(Level level, int variant) const
+    {
+        return install.dir() + QLatin1Char('/') + pictureRelative(level, variant);
+    }
+
+    void writePicture(Level level, int variant, const QImage& image = patternImage(40, 30))
+    {
+        const QString path = picturePath(level, variant);
+        QDir().mkpath(QFileInfo(path).path());
+        QVERIFY(image.save(path, "BMP"));
+    }
+
+    void writePictureBytes(Level level, int variant, const QByteArray& bytes)
+    {
+        const QString path = picturePath(level, variant);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Selects the level, types the variant and presses "Начать".
+    void pressStart(Level level, const QString& variant)
+    {
+        TMainForm* form = context.MainForm;
+        QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(radioFor(level))),
+                          Qt::LeftButton);
+        auto* spin = form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
+        spin->setText(variant);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    }
+
+    QStringList exerciseLines() const { return install.journalMessages().mid(4); }
+
+    ExerciseWindowFactory factory{context};
+};
+
+template <typename T> T* child(QWidget* window, const QString& name)
+{
+    T* found = window->findChild<T*>(name);
+    if (!found)
+        qWarning("no control %s", qPrintable(name));
+    return found;
+}
+
+QToolButton* answerButton(QWidget* window, int cell, QChar digit)
+{
+    const int number = 2 * cell + (digit == QLatin1Char('1') ? 1 : 2);
+    return child<QToolButton>(window, QStringLiteral("SpeedButton%1").arg(number));
+}
+
+// The cell label of a cell: the numbering goes on after the input labels.
+QLabel* cellLabel(QWidget* window, Level level, int cell)
+{
+    const int first = rowCount(level) * inputCount(level) + 1;
+    return child<QLabel>(window, QStringLiteral("Label%1").arg(first + cell));
+}
+
+void answerAll(QWidget* window, const QString& digits)
+{
+    for (int cell = 0; cell < digits.size(); ++cell)
+        QTest::mouseClick(answerButton(window, cell, digits.at(cell)), Qt::LeftButton);
+}
+
+bool isRed(const QLabel* label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+}
+
+// Lets a released window go, as the event loop would.
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestExerciseWindows final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullExercise_data();
+    void fullExercise();
+    void pictureFailure_data();
+    void pictureFailure();
+    void bitmapKinds_data();
+    void bitmapKinds();
+    void closeWithoutGrade_data();
+    void closeWithoutGrade();
+    void secondExerciseStartsFresh();
+    void geometry_data();
+    void geometry();
+    void controlsAtCreation_data();
+    void controlsAtCreation();
+    void pictureDrawnUnscaled_data();
+    void pictureDrawnUnscaled();
+    void enterAndAccelerators_data();
+    void enterAndAccelerators();
+    void journalFailureAtCloseKeepsWindowOpen();
+    void accessibleNames();
+};
+
+void TestExerciseWindows::fullExercise_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<QString>("gradeWord");
+    QTest::addColumn<QList<int>>("wrongCells");
+
+    QTest::newRow("easy, all right")
+        << Level::Easy << 1 << "1110"
+        << "Уровень: легкий, вариант 1" << 5 << "Отлично" << QList<int>{};
+    QTest::newRow("easy, one right")
+        << Level::Easy << 4 << "1111"
+        << "Уровень: легкий, вариант 4" << 2 << "Неудовлетворительно" << QList<int>{0, 1, 3};
+    QTest::newRow("medium, three wrong")
+        << Level::Medium << 1 << "00000000"
+        << "Уровень: средний, вариант 1" << 3 << "Удовлетворительно" << QList<int>{4, 5, 6};
+    QTest::newRow("hard, five wrong in K")
+        << Level::Hard << 2 << QString(16, QLatin1Char('1')) << "Уровень: сложный, вариант 2" << 3
+        << "Удовлетворительно" << QList<int>{9, 11, 13, 14, 15};
+}
+
+void TestExerciseWindows::fullExercise()
+{
+    QFETCH(Level, level);
+    QFETCH(int, variant);
+    QFETCH(QString, answers);
+    QFETCH(QString, caption);
+    QFETCH(int, grade);
+    QFETCH(QString, gradeWord);
+    QFETCH(QList<int>, wrongCells);
+
+    ExerciseRun run;
+    run.writePicture(level, variant);
+    TMainForm* form = run.signIn(QStringLiteral("Иванов"));
+    QVERIFY(form);
+    run.pressStart(level, QString::number(variant));
+
+    QPointer<ExerciseWindow> window = run.factory.newest(level);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(window->windowTitle(), caption);
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{levelLine(level), QStringLiteral("Вариант: %1").arg(variant)}));
+
+    auto* check = child<QPushButton>(window, QStringLiteral("BitBtn1"));
+    auto* finish = child<QPushButton>(window, QStringLiteral("BitBtn2"));
+    answerAll(window, answers.chopped(1));
+    QVERIFY(!check->isEnabled());
+    answerAll(window, QString(answers.size() - 1, QLatin1Char(' ')) + answers.back());
+    QVERIFY(check->isEnabled());
+    QVERIFY(!finish->isEnabled());
+    QCOMPARE(run.exerciseLines().size(), 2);
+
+    // The marks are on the screen by the time the grade box opens.
+    QList<int> redAtBox;
+    run.boxes.onShow = [&](const ShownBox&) {
+        for (int cell = 0; cell < answers.size(); ++cell) {
+            if (isRed(cellLabel(window, level, cell)))
+                redAtBox.append(cell);
+        }
+    };
+    QTest::mouseClick(check, Qt::LeftButton);
+    run.boxes.onShow = nullptr;
+
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Оценка - %1").arg(grade));
+    QCOMPARE(run.boxes.shown[0].caption, gradeWord);
+    QCOMPARE(run.boxes.shown[0].icon, BoxIcon::None);
+    QCOMPARE(redAtBox, wrongCells);
+    for (int cell = 0; cell < answers.size(); ++cell) {
+        QCOMPARE(cellLabel(window, level, cell)->text(), QString(answers.at(cell)));
+        QVERIFY(!answerButton(window, cell, QLatin1Char('1'))->isEnabled());
+        QVERIFY(!answerButton(window, cell, QLatin1Char('0'))->isEnabled());
+    }
+    QVERIFY(!check->isEnabled());
+    QVERIFY(finish->isEnabled());
+
+    QTest::mouseClick(finish, Qt::LeftButton);
+    flushDeletes();
+    QVERIFY(!window);
+    QVERIFY(form->isVisible());
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{levelLine(level), QStringLiteral("Вариант: %1").arg(variant),
+                          QStringLiteral("Оценка: %1").arg(grade), kSeparator}));
+    QCOMPARE(run.exitStatus, -1);
+}
+
+void TestExerciseWindows::pictureFailure_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("directory");
+
+    QByteArray bitmap;
+    {
+        QBuffer buffer(&bitmap);
+        buffer.open(QIODevice::WriteOnly);
+        patternImage(64, 64).save(&buffer, "BMP");
+    }
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        patternImage(64, 64).save(&buffer, "PNG");
+    }
+
+    QTest::newRow("missing") << QByteArray() << false << false;
+    QTest::newRow("empty") << QByteArray() << true << false;
+    QTest::newRow("cut short") << bitmap.left(200) << true << false;
+    QTest::newRow("not a bitmap") << png << true << false;
+    QTest::newRow("claims a huge size") << hugeBitmapHeader() << true << false;
+    QTest::newRow("a folder of that name") << QByteArray() << false << true;
+}
+
+void TestExerciseWindows::pictureFailure()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, present);
+    QFETCH(bool, directory);
+
+    ExerciseRun run;
+    if (present)
+        run.writePictureBytes(Level::Medium, 3, bytes);
+    if (directory)
+        QVERIFY(QDir().mkpath(run.picturePath(Level::Medium, 3)));
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+
+    bool formShownAtBox = false;
+    run.boxes.onShow = [&](const ShownBox&) { formShownAtBox = form->isVisible(); };
+    run.pressStart(Level::Medium, QStringLiteral("3"));
+
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Файл не найден ") + run.install.dir() +
+                                          QStringLiteral("/SC2/sc23.bmp"));
+    QCOMPARE(run.boxes.shown[0].caption, QStringLiteral("Ошибка"));
+    QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
+    QVERIFY(formShownAtBox);
+    QCOMPARE(run.exitStatus, 1);
+    QVERIFY(form->isVisible());
+    QVERIFY(!run.factory.newest(Level::Medium));
+    flushDeletes();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY(widget->objectName() != QStringLiteral("Form1"));
+    QCOMPARE(run.exerciseLines(), QStringList());
+}
+
+void TestExerciseWindows::bitmapKinds_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("cutBytes"); // taken off the end of the file
+    QTest::addColumn<bool>("loads");
+
+    QImage mono = patternImage(37, 21).convertToFormat(QImage::Format_Mono);
+    QImage indexed = patternImage(257, 153).convertToFormat(QImage::Format_Indexed8);
+    QImage odd = patternImage(3, 5); // rows padded to four bytes
+
+    QTest::newRow("24-bit") << patternImage(257, 153) << 0 << true;
+    QTest::newRow("24-bit, rows padded") << odd << 0 << true;
+    QTest::newRow("256 colours") << indexed << 0 << true;
+    QTest::newRow("two colours") << mono << 0 << true;
+    QTest::newRow("24-bit, last byte missing") << patternImage(257, 153) << 1 << false;
+    QTest::newRow("padded, last row missing") << odd << 12 << false;
+    QTest::newRow("256 colours, half missing") << indexed << 257 * 76 << false;
+    QTest::newRow("two colours, last byte missing") << mono << 1 << false;
+}
+
+// The bitmap reader fills the rows of a file cut short with nothing; such a picture shows a
+// circuit with parts missing and is refused like a missing one. A whole file of any depth loads
+// pixel for pixel.
+void TestExerciseWindows::bitmapKinds()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, cutBytes);
+    QFETCH(bool, loads);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "BMP"));
+    bytes.chop(cutBytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sc11.bmp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const std::optional<QImage> picture = loadCircuitPicture(path);
+    QCOMPARE(picture.has_value(), loads);
+    if (loads) {
+        QCOMPARE(picture->convertToFormat(QImage::Format_RGB32),
+                 image.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+void TestExerciseWindows::closeWithoutGrade_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<QString>("answers");
+
+    QTest::newRow("easy, nothing answered") << Level::Easy << "";
+    QTest::newRow("easy, some answered") << Level::Easy << "10";
+    QTest::newRow("easy, all answered, no check") << Level::Easy << "1110";
+    QTest::newRow("medium, all answered, no check") << Level::Medium << "01010101";
+    QTest::newRow("hard, all but one answered") << Level::Hard << QString(15, QLatin1Char('0'));
+    QTest::newRow("hard, all answered, no check") << Level::Hard << QString(16, QLatin1Char('0'));
+}
+
+void TestExerciseWindows::closeWithoutGrade()
+{
+    QFETCH(Level, level);
+    QFETCH(QString, answers);
+
+    ExerciseRun run;
+    run.writePicture(level, 5);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->move(130, 90);
+    run.pressStart(level, QStringLiteral("05"));
+    QWidget* focusBefore = form->focusWidget();
+    QVERIFY(focusBefore);
+    const QPoint placeBefore = form->pos();
+
+    QPointer<ExerciseWindow> window = run.factory.newest(level);
+    QVERIFY(window);
+    answerAll(window, answers);
+    QVERIFY(window->close());
+    flushDeletes();
+
+    QVERIFY(!window);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->pos(), placeBefore);
+    QCOMPARE(form->focusWidget(), focusBefore);
+    QVERIFY(form->findChild<QRadioButton*>(QLatin1String(radioFor(level)))->isChecked());
+    QCOMPARE(form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->text(), QStringLiteral("05"));
+    QVERIFY(form->findChild<QPushButton*>(QStringLiteral("Button1"))->isEnabled());
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{levelLine(level), QStringLiteral("Вариант: 5"), kNotDone, kSeparator}));
+    QCOMPARE(run.boxes.shown.size(), 0);
+}
+
+void TestExerciseWindows::secondExerciseStartsFresh()
+{
+    ExerciseRun run;
+    run.writePicture(Level::Easy, 1);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+
+    run.pressStart(Level::Easy, QStringLiteral("1"));
+    QPointer<ExerciseWindow> first = run.factory.newest(Level::Easy);
+    QVERIFY(first);
+    answerAll(first, QStringLiteral("1110"));
+    QTest::mouseClick(child<QPushButton>(first, QStringLiteral("BitBtn1")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(first, QStringLiteral("BitBtn2")), Qt::LeftButton);
+    flushDeletes();
+    QVERIFY(!first);
+
+    run.pressStart(Level::Easy, QStringLiteral("1"));
+    QPointer<ExerciseWindow> second = run.factory.newest(Level::Easy);
+    QVERIFY(second);
+    for (int cell = 0; cell < 4; ++cell) {
+        QCOMPARE(cellLabel(second, Level::Easy, cell)->text(), QStringLiteral("-"));
+        QVERIFY(!isRed(cellLabel(second, Level::Easy, cell)));
+        QVERIFY(answerButton(second, cell, QLatin1Char('1'))->isEnabled());
+        QVERIFY(answerButton(second, cell, QLatin1Char('0'))->isEnabled());
+    }
+    QVERIFY(!child<QPushButton>(second, QStringLiteral("BitBtn1"))->isEnabled());
+    QVERIFY(!child<QPushButton>(second, QStringLiteral("BitBtn2"))->isEnabled());
+
+    // The first exercise was graded; this one is abandoned and counts as not done on its own.
+    QVERIFY(second->close());
+    flushDeletes();
+    QVERIFY(!second);
+    QCOMPARE(
+        run.exerciseLines(),
+        (QStringList{QStringLiteral("Уровень: Легкий"), QStringLiteral("Вариант: 1"),
+                     QStringLiteral("Оценка: 5"), kSeparator, QStringLiteral("Уровень: Легкий"),
+                     QStringLiteral("Вариант: 1"), kNotDone, kSeparator}));
+}
+
+void TestExerciseWindows::geometry_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect"); // width -1: as wide as the label's text
+
+    auto add = [](Level level, const QString& name, const QRect& rect) {
+        const char* window = level == Level::Easy     ? "TForm3"
+                             : level == Level::Medium ? "TForm1"
+                                                      : "TForm4";
+        QTest::addRow("%s %s", window, qPrintable(name)) << level << name << rect;
+    };
+    // Answer buttons of one column: "1" left, "0" right, one row every 16 pixels.
+    auto addButtons = [&](Level level, int firstNumber, int rows, int oneLeft, int zeroLeft,
+                          int top) {
+        for (int r = 0; r < rows; ++r) {
+            add(level, QStringLiteral("SpeedButton%1").arg(firstNumber + 2 * r),
+                QRect(oneLeft, top + 16 * r, 23, 17));
+            add(level, QStringLiteral("SpeedButton%1").arg(firstNumber + 2 * r + 1),
+                QRect(zeroLeft, top + 16 * r, 23, 17));
+        }
+    };
+    // Labels of one box, inside it at left 8 and top 16 r.
+    auto addLabels = [&](Level level, QList<int> numbers) {
+        for (int r = 0; r < numbers.size(); ++r)
+            add(level, QStringLiteral("Label%1").arg(numbers[r]), QRect(8, 16 * (r + 1), -1, 13));
+    };
+
+    add(Level::Easy, QStringLiteral("Form3"), QRect(0, 0, 271, 311));
+    add(Level::Easy, QStringLiteral("Image1"), QRect(8, 8, 257, 153));
+    add(Level::Easy, QStringLiteral("GroupBox1"), QRect(64, 168, 33, 89));
+    add(Level::Easy, QStringLiteral("GroupBox2"), QRect(88, 168, 25, 89));
+    add(Level::Easy, QStringLiteral("GroupBox3"), QRect(176, 168, 25, 89));
+    addButtons(Level::Easy, 1, 4, 120, 144, 184);
+    addLabels(Level::Easy, {1, 3, 5, 7});
+    addLabels(Level::Easy, {2, 4, 6, 8});
+    addLabels(Level::Easy, {9, 10, 11, 12});
+    add(Level::Easy, QStringLiteral("BitBtn1"), QRect(36, 270, 97, 25));
+    add(Level::Easy, QStringLiteral("BitBtn2"), QRect(140, 270, 97, 25));
+
+    add(Level::Medium, QStringLiteral("Form1"), QRect(0, 0, 273, 372));
+    add(Level::Medium, QStringLiteral("Image1"), QRect(8, 8, 257, 153));
+    add(Level::Medium, QStringLiteral("GroupBox1"), QRect(56, 168, 33, 153));
+    add(Level::Medium, QStringLiteral("GroupBox2"), QRect(80, 168, 33, 153));
+    add(Level::Medium, QStringLiteral("GroupBox3"), QRect(104, 168, 25, 153));
+    add(Level::Medium, QStringLiteral("GroupBox4"), QRect(192, 168, 25, 153));
+    addButtons(Level::Medium, 3, 7, 136, 160, 200);
+    add(Level::Medium, QStringLiteral("SpeedButton1"), QRect(136, 184, 25, 17));
+    add(Level::Medium, QStringLiteral("SpeedButton2"), QRect(160, 184, 23, 17));
+    addLabels(Level::Medium, {1, 4, 7, 10, 13, 16, 19, 22});
+    addLabels(Level::Medium, {2, 5, 8, 11, 14, 17, 20, 23});
+    addLabels(Level::Medium, {3, 6, 9, 12, 15, 18, 21, 24});
+    addLabels(Level::Medium, {25, 26, 27, 28, 29, 30, 31, 32});
+    add(Level::Medium, QStringLiteral("BitBtn1"), QRect(36, 336, 97, 25));
+    add(Level::Medium, QStringLiteral("BitBtn2"), QRect(140, 336, 97, 25));
+
+    add(Level::Hard, QStringLiteral("Form4"), QRect(0, 0, 273, 372));
+    add(Level::Hard, QStringLiteral("Image1"), QRect(8, 8, 257, 153));
+    add(Level::Hard, QStringLiteral("GroupBox1"), QRect(8, 176, 33, 153));
+    add(Level::Hard, QStringLiteral("GroupBox2"), QRect(32, 176, 33, 153));
+    add(Level::Hard, QStringLiteral("GroupBox3"), QRect(56, 176, 25, 153));
+    add(Level::Hard, QStringLiteral("GroupBox4"), QRect(144, 176, 25, 153));
+    add(Level::Hard, QStringLiteral("GroupBox5"), QRect(240, 176, 25, 153));
+    addButtons(Level::Hard, 1, 8, 88, 112, 192);
+    addButtons(Level::Hard, 17, 8, 184, 208, 192);
+    addLabels(Level::Hard, {1, 4, 7, 10, 13, 16, 19, 22});
+    addLabels(Level::Hard, {2, 5, 8, 11, 14, 17, 20, 23});
+    addLabels(Level::Hard, {3, 6, 9, 12, 15, 18, 21, 24});
+    addLabels(Level::Hard, {25, 26, 27, 28, 29, 30, 31, 32});
+    addLabels(Level::Hard, {33, 34, 35, 36, 37, 38, 39, 40});
+    add(Level::Hard, QStringLiteral("BitBtn1"), QRect(37, 336, 97, 25));
+    add(Level::Hard, QStringLiteral("BitBtn2"), QRect(141, 336, 97, 25));
+}
+
+void TestExerciseWindows::geometry()
+{
+    QFETCH(Level, level);
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+
+    ExerciseRun run;
+    run.writePicture(level, 2);
+    QVERIFY(run.signIn());
+    run.pressStart(level, QStringLiteral("2"));
+    ExerciseWindow* window = run.factory.newest(level);
+    QVERIFY(window);
+
+    if (window->objectName() == name) {
+        QCOMPARE(window->size(), rect.size());
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        return;
+    }
+    QWidget* control = child<QWidget>(window, name);
+    QVERIFY(control);
+    QCOMPARE(control->pos(), rect.topLeft());
+    QCOMPARE(control->height(), rect.height());
+    if (rect.width() >= 0) {
+        QCOMPARE(control->width(), rect.width());
+    } else {
+        // A label takes the width of its text; cutting its digit would hide the answer.
+        auto* label = qobject_cast<QLabel*>(control);
+        QVERIFY(label);
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        QVERIFY(label->width() > 0);
+    }
+}
+
+void TestExerciseWindows::controlsAtCreation_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<QString>("inputs"); // box titles, then the digits of every row
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("TForm3") << Level::Easy << "XYV" << QStringList{"00", "01", "10", "11"};
+    QTest::newRow("TForm1") << Level::Medium << "XYZV"
+                            << QStringList{"000", "001", "010", "011", "100", "101", "110", "111"};
+    QTest::newRow("TForm4") << Level::Hard << "XYZVK"
+                            << QStringList{"000", "001", "010", "011", "100", "101", "110", "111"};
+}
+
+void TestExerciseWindows::controlsAtCreation()
+{
+    QFETCH(Level, level);
+    QFETCH(QString, inputs);
+    QFETCH(QStringList, rows);
+
+    ExerciseRun run;
+    run.writePicture(level, 1);
+    QVERIFY(run.signIn());
+    run.pressStart(level, QStringLiteral("1"));
+    ExerciseWindow* window = run.factory.newest(level);
+    QVERIFY(window);
+
+    for (int box = 0; box < inputs.size(); ++box) {
+        auto* group = child<QGroupBox>(window, QStringLiteral("GroupBox%1").arg(box + 1));
+        QVERIFY(group);
+        QCOMPARE(group->title(), QString(inputs.at(box)));
+        QCOMPARE(group->focusPolicy(), Qt::NoFocus);
+    }
+    const int inputCountHere = inputCount(level);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < inputCountHere; ++i) {
+            const QString name = QStringLiteral("Label%1").arg(r * inputCountHere + i + 1);
+            auto* label = child<QLabel>(window, name);
+            QVERIFY(label);
+            QCOMPARE(label->text(), QString(rows[r].at(i)));
+            QCOMPARE(label->parentWidget()->objectName(), QStringLiteral("GroupBox%1").arg(i + 1));
+        }
+    }
+    for (int cell = 0; cell < cellCount(level); ++cell) {
+        QLabel* label = cellLabel(window, level, cell);
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("-"));
+        QVERIFY(!isRed(label));
+        const QString box =
+            QStringLiteral("GroupBox%1").arg(inputCountHere + 1 + cell / rows.size());
+        QCOMPARE(label->parentWidget()->objectName(), box);
+
+        QToolButton* one = answerButton(window, cell, QLatin1Char('1'));
+        QToolButton* zero = answerButton(window, cell, QLatin1Char('0'));
+        QVERIFY(one && zero);
+        QCOMPARE(one->text(), QStringLiteral("1"));
+        QCOMPARE(zero->text(), QStringLiteral("0"));
+        QVERIFY(one->x() < zero->x());
+        for (QToolButton* button : {one, zero}) {
+            QVERIFY(button->isEnabled());
+            QVERIFY(button->autoRaise());
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QVERIFY(button->shortcut().isEmpty());
+        }
+    }
+
+    auto* check = child<QPushButton>(window, QStringLiteral("BitBtn1"));
+    auto* finish = child<QPushButton>(window, QStringLiteral("BitBtn2"));
+    QCOMPARE(check->text(), QStringLiteral("&Проверка"));
+    QCOMPARE(finish->text(), QStringLiteral("&Завершить"));
+    QVERIFY(!check->icon().isNull());
+    QVERIFY(finish->icon().isNull());
+    QVERIFY(check->isDefault() && finish->isDefault());
+    QVERIFY(!check->isEnabled() && !finish->isEnabled());
+    QCOMPARE(check->nextInFocusChain(), finish);
+    const QPoint offCentre =
+        window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 1, "the window is placed in the screen's centre");
+    QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+}
+
+void TestExerciseWindows::pictureDrawnUnscaled_data()
+{
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("300 x 200, cut at the edges") << QSize(300, 200);
+    QTest::newRow("100 x 50, in the corner") << QSize(100, 50);
+    QTest::newRow("exactly the area") << QSize(257, 153);
+}
+
+void TestExerciseWindows::pictureDrawnUnscaled()
+{
+    QFETCH(QSize, size);
+
+    ExerciseRun run;
+    run.writePicture(Level::Hard, 8, patternImage(size.width(), size.height()));
+    QVERIFY(run.signIn());
+    run.pressStart(Level::Hard, QStringLiteral("8"));
+    ExerciseWindow* window = run.factory.newest(Level::Hard);
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Уровень: сложный, вариант 8"));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // One pixel of margin around the area shows that nothing is drawn beyond it.
+    const QImage shot = window->grab(QRect(7, 7, 259, 155)).toImage();
+    QCOMPARE(shot.size(), QSize(259, 155));
+    const QRgb background = window->palette().color(QPalette::Window).rgb();
+    int mismatches = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int px = x - 1;
+            const int py = y - 1;
+            const bool inArea = px >= 0 && py >= 0 && px < 257 && py < 153;
+            const bool inPicture = inArea && px < size.width() && py < size.height();
+            const QRgb expected = inPicture ? patternAt(px, py) : background;
+            if ((shot.pixel(x, y) & 0xffffff) != (expected & 0xffffff) && mismatches++ < 5)
+                qWarning("pixel %d,%d of the area differs", px, py);
+        }
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+void TestExerciseWindows::enterAndAccelerators_data()
+{
+    QTest::addColumn<bool>("byAccelerator");
+
+    QTest::newRow("Enter") << false;
+    QTest::newRow("Alt + letter") << true;
+}
+
+void TestExerciseWindows::enterAndAccelerators()
+{
+    QFETCH(bool, byAccelerator);
+    const auto checkKey = byAccelerator ? Qt::Key(QChar(u'П').unicode()) : Qt::Key_Return;
+    const auto finishKey = byAccelerator ? Qt::Key(QChar(u'З').unicode()) : Qt::Key_Return;
+    const Qt::KeyboardModifiers modifiers = byAccelerator ? Qt::AltModifier : Qt::NoModifier;
+
+    ExerciseRun run;
+    run.writePicture(Level::Easy, 1);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    run.pressStart(Level::Easy, QStringLiteral("1"));
+    QPointer<ExerciseWindow> window = run.factory.newest(Level::Easy);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // Keys go where a keyboard sends them: to the focused control, or to the window.
+    auto press = [&](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+        const QString text =
+            key == Qt::Key_Return ? QStringLiteral("\r") : QString(QChar(key)).toLower();
+        QTest::sendKeyEvent(QTest::Click, target, key, text, modifiers);
+    };
+
+    // Neither button can be pressed while the sheet is open. An accelerator presses its button
+    // a moment later, as a click would be seen.
+    answerAll(window, QStringLiteral("111"));
+    press(checkKey);
+    press(finishKey);
+    QTest::qWait(250);
+    QCOMPARE(run.boxes.shown.size(), 0);
+    QVERIFY(window && window->isVisible());
+
+    answerAll(window, QStringLiteral("   0"));
+    if (byAccelerator) {
+        press(finishKey); // still disabled until the check
+        QTest::qWait(250);
+        QVERIFY(window && window->isVisible());
+    }
+    press(checkKey);
+    QTRY_COMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Оценка - 5"));
+
+    press(finishKey);
+    QTRY_VERIFY(!window);
+    QVERIFY(form->isVisible());
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.exerciseLines().mid(2), (QStringList{QStringLiteral("Оценка: 5"), kSeparator}));
+}
+
+void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
+{
+    ExerciseRun run;
+    run.writePicture(Level::Medium, 6);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    run.pressStart(Level::Medium, QStringLiteral("6"));
+    QPointer<ExerciseWindow> window = run.factory.newest(Level::Medium);
+    QVERIFY(window);
+    answerAll(window, QStringLiteral("0101"));
+
+    // A folder in the journal's place makes every write fail.
+    const QByteArray journalBefore = run.install.journalBytes();
+    QVERIFY(QFile::remove(run.install.journalPath()));
+    QVERIFY(QDir().mkdir(run.install.journalPath()));
+
+    QVERIFY(!window->close());
+    flushDeletes();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown[0].caption, kApplicationTitle);
+    QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
+    QVERIFY(!run.boxes.shown[0].text.isEmpty());
+
+    // Once the journal can be written again the next close asks again from the start.
+    QVERIFY(QDir().rmdir(run.install.journalPath()));
+    {
+        QFile file(run.install.journalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journalBefore);
+    }
+    QVERIFY(window->close());
+    flushDeletes();
+    QVERIFY(!window);
+    QVERIFY(form->isVisible());
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: 6"),
+                          kNotDone, kSeparator}));
+}
+
+void TestExerciseWindows::accessibleNames()
+{
+    ExerciseRun run;
+    run.writePicture(Level::Hard, 2);
+    QVERIFY(run.signIn());
+    run.pressStart(Level::Hard, QStringLiteral("2"));
+    ExerciseWindow* window = run.factory.newest(Level::Hard);
+    QVERIFY(window);
+
+    // Every button says what it answers, and no two say the same.
+    QSet<QString> buttonNames;
+    for (int number = 1; number <= 32; ++number) {
+        const QString name = child<QToolButton>(window, QStringLiteral("SpeedButton%1").arg(number))
+                                 ->accessibleName();
+        QVERIFY2(!name.isEmpty(), qPrintable(QString::number(number)));
+        buttonNames.insert(name);
+    }
+    QCOMPARE(buttonNames.size(), 32);
+    QVERIFY(answerButton(window, 9, QLatin1Char('0'))->accessibleName().contains(u"K"));
+    QVERIFY(answerButton(window, 9, QLatin1Char('0'))->accessibleName().contains(u"Z = 1"));
+
+    QLabel* k2 = cellLabel(window, Level::Hard, 9); // K, row 001: wrong when answered 1
+    QLabel* k1 = cellLabel(window, Level::Hard, 8); // K, row 000: right when answered 1
+    const QString openName = k2->accessibleName();
+    QVERIFY(openName.contains(u"K"));
+    QVERIFY(openName.contains(u"X = 0, Y = 0, Z = 1"));
+    QVERIFY(!openName.contains(u"неверно"));
+
+    answerAll(window, QString(16, QLatin1Char('1')));
+    QVERIFY(k2->accessibleName() != openName);
+    QVERIFY(k2->accessibleName().contains(u": 1"));
+    QTest::mouseClick(child<QPushButton>(window, QStringLiteral("BitBtn1")), Qt::LeftButton);
+    QVERIFY(k2->accessibleName().contains(u"неверно"));
+    QVERIFY(!k1->accessibleName().contains(u"неверно"));
+
+    // What a screen reader is told comes through the accessibility interface too.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(k2);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), k2->accessibleName());
+}
+
+QTEST_MAIN(TestExerciseWindows)
+#include "tst_exercisewindows.moc"
