@@ -1,15 +1,18 @@
 // The exercise cycle in one process on a real display: "Начать" on the level and variant window,
 // the exercise window shown and painted with its picture, then closed, and the level and variant
-// window painted again. The same cycle runs with two other factories behind "Начать": the level's
-// window built without its picture, and a top-level window with as many plain child widgets.
+// window painted again. The same cycle runs with three other factories behind "Начать": the
+// level's window built without its picture, a window of the same widget classes and texts with
+// nothing behind them, and a top-level window with as many empty child widgets.
 //
-// bench_cycle INSTALL_DIR [--cycles N]          timing: N cycles of each kind and level, in turns
-// bench_cycle INSTALL_DIR --memory W N          growth of resident memory over N cycles after W
-// bench_cycle INSTALL_DIR --callgrind KIND N    N cycles of one kind per level with callgrind
-//                                               counting only inside them (run under valgrind)
+// bench_cycle INSTALL_DIR [--cycles N] [--callgrind-cycles C] [--memory-runs M]
+//     the table rows: N timed cycles of each kind and level in turns; with C, instructions per
+//     cycle from a callgrind run of C cycles per kind; with M, M fresh runs of --memory 20 1000
+// bench_cycle INSTALL_DIR --memory W N        growth of resident memory over N cycles after W
+// bench_cycle INSTALL_DIR --callgrind KIND N  N cycles of KIND (real, bare, kinds, plain) per
+//                                             level, counted only inside them (under valgrind)
 //
-// Missing circuit pictures in INSTALL_DIR are replaced by stand-ins of the right size, so that
-// the bench runs before the pictures are built.
+// Missing circuit pictures in INSTALL_DIR are replaced by stand-ins of the same size and depth, so
+// that the bench runs before the pictures are built.
 #include "benchstats.h"
 
 #include "app/SpinEdit.h"
