@@ -12,6 +12,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brelion"));
+    // Lets Wayland desktops match the windows to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brelion.brelion2"));
     // The run ends when the sign-in window closes, not when the last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,0 +1,122 @@
+// The teacher's program: the journal window, or with --csv / --summary a line for scripts that
+// needs no display.
+#include "app/journal.h"
+#include "app/qtmessageboxes.h"
+#include "platform/installkey.h"
+#include "teacher/TeacherWindow.h"
+#include "teacher/classsummary.h"
+#include "teacher/filedialogs.h"
+#include "teacher/journalreader.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kUsage =
+    "Использование:\n"
+    "  brelion-teacher [ЖУРНАЛ]            окно учителя с журналом (без имени: журнал установки)\n"
+    "  brelion-teacher --csv [ЖУРНАЛ]      таблица учеников в CSV (UTF-8, ';') на стандартный "
+    "вывод\n"
+    "  brelion-teacher --summary [ЖУРНАЛ]  сводка по журналу текстом на стандартный вывод\n";
+
+void print(std::FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString installDir()
+{
+    const InstallKeyValue key = createSystemInstallKeyStore()->read();
+    return key.state == InstallKeyValue::State::Text ? key.text : QString();
+}
+
+int runCommandLine(bool csv, QString path)
+{
+    if (path.isEmpty()) {
+        const QString dir = installDir();
+        if (dir.isEmpty()) {
+            print(stderr, "brelion-teacher: папка установки не найдена; укажите файл журнала.\n");
+            return 1;
+        }
+        path = Journal::pathFor(dir);
+    }
+    JournalReport report;
+    QString error;
+    if (!readJournalFile(path, report, error)) {
+        print(stderr, QStringLiteral("brelion-teacher: %1: %2\n").arg(path, error).toUtf8());
+        return 1;
+    }
+    const ClassSummary summary = summarize(report);
+    if (csv) {
+        print(stdout, classCsv(summary));
+        // The table holds only pupils; what the reader could not place goes to the error stream.
+        for (const JournalNote& note : report.notes) {
+            print(stderr, QStringLiteral("brelion-teacher: строка %1: %2: %3\n")
+                              .arg(note.line)
+                              .arg(noteKindText(note.kind), note.text)
+                              .toUtf8());
+        }
+    } else {
+        print(stdout, summaryText(path, report, summary).toUtf8());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    enum class Mode
+    {
+        Window,
+        Csv,
+        Summary
+    } mode = Mode::Window;
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--csv") == 0) {
+            mode = Mode::Csv;
+        } else if (std::strcmp(arg, "--summary") == 0) {
+            mode = Mode::Summary;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            print(stdout, kUsage);
+            return 0;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            print(stderr,
+                  QByteArray("brelion-teacher: неизвестный параметр ") + arg + "\n" + kUsage);
+            return 2;
+        } else {
+            files << QFile::decodeName(arg);
+        }
+    }
+    if (files.size() > 1) {
+        print(stderr, QByteArray("brelion-teacher: укажите один журнал\n") + kUsage);
+        return 2;
+    }
+    const QString file = files.value(0);
+
+    if (mode != Mode::Window) {
+        QCoreApplication app(argc, argv);
+        return runCommandLine(mode == Mode::Csv, file);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+    QtMessageBoxes boxes;
+    QtFileDialogs dialogs;
+    const QString dir = installDir();
+    TeacherWindow window(boxes, dialogs, dir);
+    window.show();
+    if (!file.isEmpty())
+        window.openJournal(QFileInfo(file).absoluteFilePath());
+    else if (!dir.isEmpty())
+        window.openJournal(Journal::pathFor(dir));
+    return QApplication::exec();
+}
