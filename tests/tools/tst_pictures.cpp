@@ -1,0 +1,240 @@
+// The renderer as the build runs it: the 24 bitmaps it writes, the same bytes on a second run,
+// the other gate shapes, and its refusal to draw a circuit that is wrong or breaks a rule.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList expectedFiles()
+{
+    QStringList files;
+    for (int level = 1; level <= 3; ++level) {
+        for (int variant = 1; variant <= 8; ++variant)
+            files.append(QStringLiteral("SC%1/sc%1%2.bmp").arg(level).arg(variant));
+    }
+    return files;
+}
+
+// Every file under dir, relative to it, sorted.
+QStringList filesUnder(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(dir).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+Run render(const QString& circuits, const QString& out,
+           const QString& shapes = QStringLiteral("gost"), const QString& overview = QString())
+{
+    QStringList arguments{QStringLiteral("--circuits"), circuits,
+                          QStringLiteral("--font"),     QStringLiteral(BRELION_PICTURE_FONT),
+                          QStringLiteral("--out"),      out,
+                          QStringLiteral("--shapes"),   shapes};
+    if (!overview.isEmpty())
+        arguments << QStringLiteral("--overview") << overview;
+    QProcess process;
+    process.start(QStringLiteral(BRELION_RENDERER), arguments);
+    if (!process.waitForFinished(120000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+class TestPictures final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void writesTheTwentyFourBitmaps();
+    void sameBytesOnEveryRun();
+    void buildFolderHoldsOnlyThePictures();
+    void overviewSheet();
+    void otherGateShapes();
+    void refusesBadCircuits_data();
+    void refusesBadCircuits();
+
+private:
+    QTemporaryDir m_first;
+    QTemporaryDir m_second;
+    QTemporaryDir m_sheet;
+};
+
+void TestPictures::initTestCase()
+{
+    QVERIFY(m_first.isValid() && m_second.isValid() && m_sheet.isValid());
+    const Run run =
+        render(QStringLiteral(BRELION_CIRCUITS_DIR), m_first.path(), QStringLiteral("gost"),
+               m_sheet.filePath(QStringLiteral("overview.png")));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+}
+
+// Exactly SC1/sc11.bmp to SC3/sc38.bmp, each a Windows bitmap of 257 x 153, no two of a level
+// alike.
+void TestPictures::writesTheTwentyFourBitmaps()
+{
+    QCOMPARE(filesUnder(m_first.path()), expectedFiles());
+    QSet<QByteArray> seen;
+    for (const QString& file : expectedFiles()) {
+        const QString path = m_first.filePath(file);
+        const QByteArray bytes = bytesOf(path);
+        QVERIFY2(bytes.startsWith("BM"), qPrintable(file));
+        QImageReader reader(path, "BMP");
+        QVERIFY2(reader.canRead(), qPrintable(file));
+        QCOMPARE(reader.size(), QSize(257, 153));
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(image.size(), QSize(257, 153));
+        // Black ink on white, and a circuit's worth of it.
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        int ink = 0;
+        for (int y = 0; y < grey.height(); ++y) {
+            for (int x = 0; x < grey.width(); ++x)
+                ink += grey.pixelColor(x, y).value() < 128 ? 1 : 0;
+        }
+        QVERIFY2(ink > 400, qPrintable(QStringLiteral("%1: %2 dark pixels").arg(file).arg(ink)));
+        seen.insert(bytes);
+    }
+    QCOMPARE(seen.size(), 24);
+}
+
+void TestPictures::sameBytesOnEveryRun()
+{
+    const Run run = render(QStringLiteral(BRELION_CIRCUITS_DIR), m_second.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    for (const QString& file : expectedFiles()) {
+        const QByteArray first = bytesOf(m_first.filePath(file));
+        QVERIFY(!first.isEmpty());
+        QVERIFY2(first == bytesOf(m_second.filePath(file)), qPrintable(file));
+    }
+}
+
+// The start script copies this folder whole into the installation.
+void TestPictures::buildFolderHoldsOnlyThePictures()
+{
+    QCOMPARE(filesUnder(QStringLiteral(BRELION_PICTURES_DIR)), expectedFiles());
+}
+
+// The sheet for people holds every picture as written, side by side with its table.
+void TestPictures::overviewSheet()
+{
+    const QImage sheet(m_sheet.filePath(QStringLiteral("overview.png")), "PNG");
+    QVERIFY(!sheet.isNull());
+    QVERIFY(sheet.width() >= 3 * 257 && sheet.height() >= 8 * 153);
+    const QImage picture(m_first.filePath(QStringLiteral("SC3/sc38.bmp")), "BMP");
+    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage whole = sheet.convertToFormat(QImage::Format_RGB32);
+    // Find the picture's middle row in the sheet's rows, then compare the whole picture there.
+    const int middle = 76;
+    const QByteArrayView row(reinterpret_cast<const char*>(wanted.constScanLine(middle)), 257 * 4);
+    bool found = false;
+    for (int y = middle; y + 153 - middle <= whole.height() && !found; ++y) {
+        const QByteArrayView line(reinterpret_cast<const char*>(whole.constScanLine(y)),
+                                  whole.width() * 4);
+        for (qsizetype at = line.indexOf(row); at >= 0 && !found; at = line.indexOf(row, at + 4)) {
+            if (at % 4 == 0 && whole.copy(int(at / 4), y - middle, 257, 153) == wanted)
+                found = true;
+        }
+    }
+    QVERIFY2(found, "the hard variant 8 picture is not on the sheet");
+}
+
+void TestPictures::otherGateShapes()
+{
+    QTemporaryDir ansi;
+    const Run run =
+        render(QStringLiteral(BRELION_CIRCUITS_DIR), ansi.path(), QStringLiteral("ansi"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QCOMPARE(filesUnder(ansi.path()), expectedFiles());
+    for (const QString& file : expectedFiles()) {
+        QCOMPARE(QImage(ansi.filePath(file), "BMP").size(), QSize(257, 153));
+        QVERIFY2(bytesOf(ansi.filePath(file)) != bytesOf(m_first.filePath(file)), qPrintable(file));
+    }
+}
+
+void TestPictures::refusesBadCircuits_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("output disagrees with the key")
+        << "hard.txt"
+        << "    K = NOR V Z\n"
+        << "    K = OR V Z\n"
+        << "hard.txt: variant 1: the circuit gives 0000110001011101, the answer key is "
+           "0000110010100010";
+    QTest::newRow("input left out") << "medium.txt"
+                                    << "    a = AND X Y Z\n    V = NOR Z a\n"
+                                    << "    a = AND X Z\n    V = NOR Z a\n"
+                                    << "medium.txt: variant 6: input Y is not used";
+    QTest::newRow("two variants alike") << "easy.txt"
+                                        << "    V = OR nx ny\n"
+                                        << "    V = AND ny nx\n"
+                                        << "easy.txt: variant 7: the same circuit as variant 6";
+    QTest::newRow("column too tall to draw")
+        << "hard.txt"
+        << "    a = AND X Y\n    K = NOR a Z\n    V = NAND a K\n"
+        << "    a = AND X Y\n    b = NOT Z\n    c = NAND X Y\n    d = OR X Z\n"
+           "    V = OR a c d\n    K = AND c b\n"
+        << "hard.txt: variant 2: none of the";
+    QTest::newRow("unreadable line") << "easy.txt"
+                                     << "    V = NOR X Y\n"
+                                     << "    V = NOR X Y Q R\n"
+                                     << "easy.txt: line 14: NOR takes 2 or 3 inputs, not 4";
+}
+
+// A wrong or unreadable circuit fails the run before any picture is written.
+void TestPictures::refusesBadCircuits()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    QTemporaryDir circuits;
+    QTemporaryDir out;
+    for (const QString& name :
+         {QStringLiteral("easy.txt"), QStringLiteral("medium.txt"), QStringLiteral("hard.txt")}) {
+        QByteArray text = bytesOf(QStringLiteral(BRELION_CIRCUITS_DIR "/") + name);
+        if (name == file) {
+            QVERIFY2(text.contains(from.toUtf8()), qPrintable(from));
+            text.replace(from.toUtf8(), to.toUtf8());
+        }
+        QFile copy(circuits.filePath(name));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(text);
+    }
+    const Run run = render(circuits.path(), out.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    QCOMPARE(filesUnder(out.path()), QStringList());
+}
+
+QTEST_APPLESS_MAIN(TestPictures)
+#include "tst_pictures.moc"

@@ -1,0 +1,277 @@
+// Build-time program: reads the circuits of the three levels, proves each against its answer key,
+// lays it out, checks the legibility rules and writes the 24 exercise pictures
+// (SC1/sc1N.bmp, SC2/sc2N.bmp, SC3/sc3N.bmp) and one overview sheet for people.
+//
+// circuitpictures --circuits DIR --font FILE --out DIR [--overview FILE.png] [--shapes gost|ansi]
+//
+// Any fault ends it with status 1 before it writes a picture, so the build fails instead of
+// shipping a wrong or unreadable exercise.
+
+#include "exercise/answerkeys.h"
+#include "tools/circuit.h"
+#include "tools/circuitlayout.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+struct LevelPictures
+{
+    Level level;
+    QList<Circuit> circuits;
+    QList<QImage> images;
+};
+
+QString folderOf(Level level)
+{
+    return QStringLiteral("SC%1").arg(levelIndex(level) + 1);
+}
+
+QString captionOf(Level level)
+{
+    switch (level) {
+    case Level::Easy:
+        return QStringLiteral("Уровень: легкий, вариант ");
+    case Level::Medium:
+        return QStringLiteral("Уровень: средний, вариант ");
+    case Level::Hard:
+        break;
+    }
+    return QStringLiteral("Уровень: сложный, вариант ");
+}
+
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "circuitpictures: %s\n", qPrintable(message));
+}
+
+bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& font,
+               LevelPictures& out)
+{
+    const QString path = QDir(dir).filePath(levelFileName(level) + QStringLiteral(".txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const CircuitFile parsed = parseCircuitFile(QString::fromUtf8(file.readAll()), level);
+    bool ok = true;
+    for (const QString& error : parsed.errors) {
+        fail(QStringLiteral("%1: %2").arg(path, error));
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    for (const QString& problem : levelProblems(parsed.circuits, level)) {
+        fail(QStringLiteral("%1: %2").arg(path, problem));
+        ok = false;
+    }
+
+    out.level = level;
+    out.circuits = parsed.circuits;
+    for (const Circuit& circuit : parsed.circuits) {
+        const QString where = QStringLiteral("%1: variant %2").arg(path).arg(circuit.variant);
+        const QStringList digits = truthTableDigits(circuit, level);
+        const QStringList key = FindAnswerKey(level, circuit.variant).value_or(QStringList());
+        if (digits != key) {
+            fail(QStringLiteral("%1: the circuit gives %2, the answer key is %3")
+                     .arg(where, digits.join(QString()), key.join(QString())));
+            ok = false;
+            continue;
+        }
+        QString error;
+        const std::optional<CircuitLayout> layout =
+            layoutCircuit(circuit, level, shapes, font, &error);
+        if (!layout) {
+            fail(QStringLiteral("%1: %2").arg(where, error));
+            ok = false;
+            continue;
+        }
+        const QStringList problems = checkLayout(*layout);
+        for (const QString& problem : problems)
+            fail(QStringLiteral("%1: %2").arg(where, problem));
+        if (!problems.isEmpty()) {
+            ok = false;
+            continue;
+        }
+        // Every exercise circuit is chosen so that its wires need not cross; a change that
+        // brings a crossing back is sent back to the circuit file.
+        if (layout->allowedCrossings > 0) {
+            fail(QStringLiteral("%1: the best layout found has %2 wire crossings; choose gates "
+                                "that can be wired without any")
+                     .arg(where)
+                     .arg(layout->allowedCrossings));
+            ok = false;
+            continue;
+        }
+        QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintLayout(*layout, font, painter);
+        painter.end();
+        out.images.append(image);
+    }
+    return ok;
+}
+
+// The truth table of a circuit beside its picture, as the pupil's window shows it.
+void drawTable(QPainter& painter, QPoint topLeft, const Circuit& circuit, Level level)
+{
+    const QStringList inputs = inputNames(level);
+    const QStringList outputs = outputNames(level);
+    const QStringList digits = truthTableDigits(circuit, level);
+    const int columnWidth = 16;
+    const int rowHeight = 16;
+    const int rows = rowCount(level);
+    const QStringList heads = inputs + outputs;
+    for (int c = 0; c < heads.size(); ++c) {
+        const int x = topLeft.x() + c * columnWidth + (c >= inputs.size() ? 8 : 0);
+        painter.drawText(QRect(x, topLeft.y(), columnWidth, rowHeight), Qt::AlignCenter,
+                         heads.at(c));
+        for (int r = 0; r < rows; ++r) {
+            QString digit;
+            if (c < inputs.size())
+                digit = QString::number((r >> (inputs.size() - 1 - c)) & 1);
+            else
+                digit = digits.at((c - inputs.size()) * rows + r);
+            painter.drawText(QRect(x, topLeft.y() + (r + 1) * rowHeight, columnWidth, rowHeight),
+                             Qt::AlignCenter, digit);
+        }
+    }
+    const int split = topLeft.x() + static_cast<int>(inputs.size()) * columnWidth + 4;
+    painter.drawLine(split, topLeft.y() + 2, split, topLeft.y() + (rows + 1) * rowHeight);
+    painter.drawLine(topLeft.x(), topLeft.y() + rowHeight,
+                     topLeft.x() + static_cast<int>(heads.size()) * columnWidth + 8,
+                     topLeft.y() + rowHeight);
+}
+
+QImage overview(const QList<LevelPictures>& levels, const QFont& font)
+{
+    const int cellWidth = 257 + 120;
+    const int cellHeight = 153 + 30;
+    const int margin = 16;
+    const int title = 36;
+    QImage sheet(margin * 2 + cellWidth * static_cast<int>(levels.size()),
+                 margin * 2 + title + cellHeight * 8, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    QFont big = font;
+    big.setPixelSize(18);
+    painter.setFont(big);
+    painter.drawText(
+        QRect(margin, margin, sheet.width() - 2 * margin, title), Qt::AlignLeft | Qt::AlignTop,
+        QStringLiteral("Схемы заданий: рисунок и таблица истинности каждого варианта"));
+    QFont small = font;
+    small.setPixelSize(12);
+    for (int l = 0; l < levels.size(); ++l) {
+        const LevelPictures& level = levels.at(l);
+        for (int v = 0; v < level.images.size(); ++v) {
+            const QPoint cell(margin + l * cellWidth, margin + title + v * cellHeight);
+            painter.setFont(small);
+            painter.drawText(
+                QRect(cell.x(), cell.y(), cellWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                captionOf(level.level) + QString::number(level.circuits.at(v).variant));
+            const QPoint picture = cell + QPoint(0, 18);
+            painter.drawImage(picture, level.images.at(v));
+            painter.setPen(QColor(160, 160, 160));
+            painter.drawRect(
+                QRect(picture - QPoint(1, 1), QSize(kPictureWidth + 1, kPictureHeight + 1)));
+            painter.setPen(Qt::black);
+            drawTable(painter, picture + QPoint(kPictureWidth + 12, 0), level.circuits.at(v),
+                      level.level);
+        }
+    }
+    painter.end();
+    return sheet;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Pictures are drawn off screen; no display is needed or used.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QCommandLineParser options;
+    options.addOption({QStringLiteral("circuits"), QStringLiteral("Folder of the circuit files."),
+                       QStringLiteral("dir")});
+    options.addOption({QStringLiteral("font"), QStringLiteral("Font file for the labels."),
+                       QStringLiteral("file")});
+    options.addOption({QStringLiteral("out"), QStringLiteral("Folder for SC1, SC2 and SC3."),
+                       QStringLiteral("dir")});
+    options.addOption({QStringLiteral("overview"), QStringLiteral("PNG sheet of all pictures."),
+                       QStringLiteral("file")});
+    options.addOption({QStringLiteral("shapes"), QStringLiteral("gost (default) or ansi."),
+                       QStringLiteral("style"), QStringLiteral("gost")});
+    options.process(app);
+    const QString shapesName = options.value(QStringLiteral("shapes"));
+    if (!options.isSet(QStringLiteral("circuits")) || !options.isSet(QStringLiteral("font")) ||
+        !options.isSet(QStringLiteral("out")) ||
+        (shapesName != QLatin1String("gost") && shapesName != QLatin1String("ansi"))) {
+        fail(QStringLiteral("usage: circuitpictures --circuits DIR --font FILE --out DIR "
+                            "[--overview FILE.png] [--shapes gost|ansi]"));
+        return 2;
+    }
+    const GateShapes shapes =
+        shapesName == QLatin1String("ansi") ? GateShapes::Ansi : GateShapes::Gost;
+
+    const int fontId = QFontDatabase::addApplicationFont(options.value(QStringLiteral("font")));
+    const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
+    if (fontId < 0 || families.isEmpty()) {
+        fail(QStringLiteral("cannot load the font %1").arg(options.value(QStringLiteral("font"))));
+        return 1;
+    }
+    QFont font(families.first());
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+
+    QList<LevelPictures> levels;
+    bool ok = true;
+    for (const Level level : kLevels) {
+        LevelPictures pictures;
+        ok = readLevel(options.value(QStringLiteral("circuits")), level, shapes, font, pictures) &&
+             ok;
+        levels.append(pictures);
+    }
+    if (!ok)
+        return 1;
+
+    const QDir out(options.value(QStringLiteral("out")));
+    for (const LevelPictures& level : std::as_const(levels)) {
+        const QString folder = folderOf(level.level);
+        if (!out.mkpath(folder)) {
+            fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
+            return 1;
+        }
+        for (int v = 0; v < level.images.size(); ++v) {
+            const QString path = out.filePath(QStringLiteral("%1/sc%2%3.bmp")
+                                                  .arg(folder)
+                                                  .arg(levelIndex(level.level) + 1)
+                                                  .arg(level.circuits.at(v).variant));
+            if (!level.images.at(v).save(path, "BMP")) {
+                fail(QStringLiteral("cannot write %1").arg(path));
+                return 1;
+            }
+        }
+    }
+    if (options.isSet(QStringLiteral("overview"))) {
+        const QString path = options.value(QStringLiteral("overview"));
+        if (!overview(levels, font).save(path, "PNG")) {
+            fail(QStringLiteral("cannot write %1").arg(path));
+            return 1;
+        }
+    }
+    std::printf("circuitpictures: 24 pictures in %s\n",
+                qPrintable(QDir::toNativeSeparators(out.absolutePath())));
+    return 0;
+}
