@@ -8,9 +8,8 @@
 #include <QStringEncoder>
 
 Journal::Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat)
-    : m_installDir(std::move(installDir)),
-      m_clock(clock),
-      m_timeFormat(timeFormat.isEmpty() ? journalTimeFormat(QLocale::system()) : timeFormat)
+    : m_installDir(std::move(installDir)), m_clock(clock), m_locale(QLocale::system()),
+      m_timeFormat(timeFormat.isEmpty() ? journalTimeFormat(m_locale) : timeFormat)
 {
 }
 
@@ -26,9 +25,17 @@ QString Journal::path() const
 
 QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 {
+    // The text of the time changes once a second; lines come in bursts (the header, a level and
+    // its variant, a grade and its separator), so the last second's text is kept.
+    const QTime second(time.hour(), time.minute(), time.second());
+    if (second != m_timeSecond || m_timeText.isEmpty()) {
+        m_timeText = encodeJournalText(m_locale.toString(second, m_timeFormat));
+        m_timeSecond = second;
+    }
     QByteArray line = encodeJournalText(message);
+    line.reserve(line.size() + 3 + m_timeText.size() + 2);
     line += " //";
-    line += encodeJournalText(QLocale::system().toString(time, m_timeFormat));
+    line += m_timeText;
     line += "\r\n";
     return line;
 }
@@ -71,7 +78,9 @@ QByteArray encodeJournalText(const QString& text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(u'\0'))
             c = QLatin1Char(' ');
     }
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
+    // Opening the converter costs far more than encoding a line, so each thread keeps one. It is
+    // stateless: a single-byte code page carries nothing from one line to the next.
+    thread_local QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
     return encoder.encode(oneLine);
 }
 

@@ -41,7 +41,10 @@ public:
 private:
     std::function<QString()> m_installDir;
     const Clock& m_clock;
+    QLocale m_locale;
     QString m_timeFormat;
+    mutable QTime m_timeSecond;
+    mutable QByteArray m_timeText;
 };
 
 // The locale's long time format without its time-zone fields: the journal records the time of day
@@ -49,7 +52,8 @@ private:
 QString journalTimeFormat(const QLocale& locale);
 
 // Windows-1251 bytes of a journal line's text, with CR, LF and NUL turned into blanks so that one
-// message is always one physical line. Characters Windows-1251 lacks become '?'.
+// message is always one physical line. Characters Windows-1251 lacks become its
+// substitute byte (0x1A); the sign-in box lets none of them in.
 QByteArray encodeJournalText(const QString& text);
 
 // True when every character of text has a Windows-1251 byte.

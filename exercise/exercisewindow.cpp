@@ -45,6 +45,16 @@ void fitLabel(QLabel* label)
     label->resize(label->fontMetrics().horizontalAdvance(label->text()), kLabelHeight);
 }
 
+// The OK tick of "&Проверка", one icon for the whole run. The style makes a new icon at every
+// call, looking it up in the icon theme each time, and the pixmap cache keeps the pixmaps drawn
+// from each icon, so an icon per window cost time and left a few kilobytes behind with every
+// exercise. It is never destroyed: no pixmap is freed after the application object has gone.
+const QIcon& okGlyph(const QStyle& style)
+{
+    static const QIcon* const icon = new QIcon(style.standardIcon(QStyle::SP_DialogOkButton));
+    return *icon;
+}
+
 } // namespace
 
 ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout)
@@ -65,7 +75,7 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
 
     m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     m_bitBtn1->setGeometry(layout.checkLeft, layout.buttonsTop, kBitBtnWidth, kBitBtnHeight);
-    m_bitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_bitBtn1->setIcon(okGlyph(*style()));
     m_bitBtn1->setDefault(true);
     m_bitBtn1->setEnabled(false);
     m_bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
