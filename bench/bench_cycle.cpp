@@ -79,19 +79,6 @@ private:
     QString m_dir;
 };
 
-std::unique_ptr<ExerciseWindow> makeLevelWindow(Level level, AppContext& context)
-{
-    switch (level) {
-    case Level::Easy:
-        return std::make_unique<TForm3>(context);
-    case Level::Medium:
-        return std::make_unique<TForm1>(context);
-    case Level::Hard:
-        break;
-    }
-    return std::make_unique<TForm4>(context);
-}
-
 const ExerciseLayout& layoutOf(Level level)
 {
     switch (level) {
@@ -112,7 +99,7 @@ public:
     explicit WindowsWithoutPicture(AppContext& context) : m_context(context) {}
     QWidget* create(Level level, int variant) override
     {
-        std::unique_ptr<ExerciseWindow> window = makeLevelWindow(level, m_context);
+        std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, m_context);
         window->setWindowTitle(QString::fromUtf8(layoutOf(level).captionPrefix) +
                                QString::number(variant));
         return window.release();
@@ -199,7 +186,7 @@ public:
         // The level's window is built once, hidden, as the model of every copy.
         std::unique_ptr<ExerciseWindow>& model = m_models[static_cast<size_t>(levelIndex(level))];
         if (!model) {
-            model = makeLevelWindow(level, m_context);
+            model = makeExerciseWindow(level, m_context);
             model->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         return new CopiedWindow(m_context, *model, m_sameKinds);

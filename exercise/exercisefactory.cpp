@@ -6,9 +6,7 @@
 
 #include <memory>
 
-namespace {
-
-std::unique_ptr<ExerciseWindow> makeWindow(Level level, AppContext& context)
+std::unique_ptr<ExerciseWindow> makeExerciseWindow(Level level, AppContext& context)
 {
     switch (level) {
     case Level::Easy:
@@ -20,8 +18,6 @@ std::unique_ptr<ExerciseWindow> makeWindow(Level level, AppContext& context)
     }
     return std::make_unique<TForm4>(context);
 }
-
-} // namespace
 
 ExerciseWindowFactory::ExerciseWindowFactory(AppContext& context) : m_context(context)
 {
@@ -35,7 +31,7 @@ ExerciseWindowFactory::~ExerciseWindowFactory()
 
 QWidget* ExerciseWindowFactory::create(Level level, int variant)
 {
-    std::unique_ptr<ExerciseWindow> window = makeWindow(level, m_context);
+    std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, m_context);
     if (!window->FormCreate(variant)) {
         m_context.exitProgram(1);
         return nullptr;
