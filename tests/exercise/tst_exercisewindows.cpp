@@ -25,19 +25,6 @@ namespace {
 const QString kSeparator = QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
 const QString kNotDone = QStringLiteral("Задание не выполнено.");
 
-const char* radioFor(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return "RadioButton1";
-    case Level::Medium:
-        return "RadioButton2";
-    case Level::Hard:
-        break;
-    }
-    return "RadioButton3";
-}
-
 QString levelLine(Level level)
 {
     switch (level) {
@@ -49,12 +36,6 @@ QString levelLine(Level level)
         break;
     }
     return QStringLiteral("Уровень: Сложный");
-}
-
-QString pictureRelative(Level level, int variant)
-{
-    const QString n = QString::number(levelIndex(level) + 1);
-    return QStringLiteral("SC%1/sc%1%2.bmp").arg(n).arg(variant);
 }
 
 // Every pixel tells where it came from, so a grab shows any shift or scaling.
@@ -122,7 +103,7 @@ struct ExerciseRun : TrainerRun
     void pressStart(Level level, const QString& variant)
     {
         TMainForm* form = context.MainForm;
-        QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(radioFor(level))),
+        QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
                           Qt::LeftButton);
         auto* spin = form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
         spin->setText(variant);
@@ -439,7 +420,7 @@ void TestExerciseWindows::closeWithoutGrade()
     QVERIFY(form->isVisible());
     QCOMPARE(form->pos(), placeBefore);
     QCOMPARE(form->focusWidget(), focusBefore);
-    QVERIFY(form->findChild<QRadioButton*>(QLatin1String(radioFor(level)))->isChecked());
+    QVERIFY(form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)))->isChecked());
     QCOMPARE(form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->text(), QStringLiteral("05"));
     QVERIFY(form->findChild<QPushButton*>(QStringLiteral("Button1"))->isEnabled());
     QCOMPARE(run.exerciseLines(),

@@ -10,6 +10,28 @@
 
 #include <memory>
 
+// The radio button of a level in the level and variant window.
+inline const char* levelRadioName(Level level)
+{
+    switch (level) {
+    case Level::Easy:
+        return "RadioButton1";
+    case Level::Medium:
+        return "RadioButton2";
+    case Level::Hard:
+        break;
+    }
+    return "RadioButton3";
+}
+
+// Where a level's picture of a variant lies below the installation folder, written out by hand
+// so that a test does not take the program's own path rule on trust.
+inline QString pictureRelative(Level level, int variant)
+{
+    const QString n = QString::number(levelIndex(level) + 1);
+    return QStringLiteral("SC%1/sc%1%2.bmp").arg(n).arg(variant);
+}
+
 // One run of the trainer for window tests: fakes for the boxes, the clock and the key, a
 // temporary installation the key points at, and the exit status the program asked for.
 struct TrainerRun

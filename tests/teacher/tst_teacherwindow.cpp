@@ -53,10 +53,8 @@ public:
     void start(Level level, int variant)
     {
         TMainForm* main = m_run.context.MainForm;
-        const char* radio = level == Level::Easy     ? "RadioButton1"
-                            : level == Level::Medium ? "RadioButton2"
-                                                     : "RadioButton3";
-        QTest::mouseClick(main->findChild<QRadioButton*>(QLatin1String(radio)), Qt::LeftButton);
+        QTest::mouseClick(main->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
+                          Qt::LeftButton);
         main->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QString::number(variant));
         QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
         m_level = level;

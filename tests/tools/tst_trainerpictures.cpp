@@ -15,29 +15,6 @@
 
 Q_DECLARE_METATYPE(Level)
 
-namespace {
-
-QString pictureRelative(Level level, int variant)
-{
-    const QString n = QString::number(levelIndex(level) + 1);
-    return QStringLiteral("SC%1/sc%1%2.bmp").arg(n).arg(variant);
-}
-
-const char* radioFor(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return "RadioButton1";
-    case Level::Medium:
-        return "RadioButton2";
-    case Level::Hard:
-        break;
-    }
-    return "RadioButton3";
-}
-
-} // namespace
-
 class TestTrainerPictures final : public QObject
 {
     Q_OBJECT
@@ -80,7 +57,7 @@ void TestTrainerPictures::variantShowsItsCircuit()
 
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(radioFor(level))),
+    QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
                       Qt::LeftButton);
     form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QString::number(variant));
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
