@@ -14,6 +14,7 @@
 // Missing circuit pictures in INSTALL_DIR are replaced by stand-ins of the same size and depth, so
 // that the bench runs before the pictures are built.
 #include "benchstats.h"
+#include "procstatus.h"
 
 #include "app/SpinEdit.h"
 #include "app/Unit2.h"
@@ -372,21 +373,6 @@ private:
     PaintCounter m_mainPaints;
 };
 
-long residentKib()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kib = std::strtol(line + 6, nullptr, 10);
-    }
-    std::fclose(status);
-    return kib;
-}
-
 // Times every kind of cycle for each level, in turns.
 std::array<std::array<std::vector<double>, 4>, 3> timeCycles(Session& session, int cycles)
 {
@@ -538,11 +524,11 @@ int runMemory(Session& session, int warmUp, int cycles)
     };
     for (int i = 0; i < warmUp; ++i)
         next();
-    const long rssBefore = residentKib();
+    const long rssBefore = procStatusKib("VmRSS:");
     const size_t heapBefore = mallinfo2().uordblks;
     for (int i = 0; i < cycles; ++i)
         next();
-    const long rssAfter = residentKib();
+    const long rssAfter = procStatusKib("VmRSS:");
     const size_t heapAfter = mallinfo2().uordblks;
     std::printf("MEMORY\trss_kib=%ld\theap_bytes=%lld\n", rssAfter - rssBefore,
                 static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore));

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "procstatus.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,24 +22,6 @@ long long monotonicNs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-// VmHWM of /proc/self/status: the largest resident set the process has had so far.
-long peakResidentKib()
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            kib = std::strtol(line + 6, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kib;
 }
 
 void copyFile(const char* from, const char* to)
@@ -82,7 +66,7 @@ private:
         char line[512];
         const int n = std::snprintf(line, sizeof line, "window=%s class=%s ns=%lld hwm_kib=%ld\n",
                                     m_window.isEmpty() ? "-" : m_window.constData(),
-                                    m_class.constData(), elapsed, peakResidentKib());
+                                    m_class.constData(), elapsed, procStatusKib("VmHWM:"));
         // For finding where the memory went: a copy of the mappings as they stand now.
         if (const char* maps = std::getenv("BRELION_BENCH_SMAPS"))
             copyFile("/proc/self/smaps", maps);
