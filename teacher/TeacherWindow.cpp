@@ -5,6 +5,7 @@
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
+#include "teacher/pupiltable.h"
 
 #include <QAction>
 #include <QDate>
@@ -13,7 +14,10 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -21,6 +25,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -36,7 +41,10 @@ QTableWidget* makeTable(QWidget* parent, const char* name, const QStringList& co
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->setVisible(false);
+    // A row as high as its text needs: the style's default leaves room for a third fewer rows.
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return table;
 }
 
@@ -46,6 +54,64 @@ QTableWidgetItem* item(const QString& text, bool number = false)
     if (number)
         cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
+}
+
+constexpr int kSortRole = Qt::UserRole;
+constexpr int kPupilIndexRole = Qt::UserRole + 1;
+constexpr int kPupilKeyRole = Qt::UserRole + 2;
+
+// Who a row is across readings: the surname, or the runs without one.
+QString pupilKey(const PupilSummary& pupil)
+{
+    return pupil.hasSurname ? QLatin1Char('+') + pupil.surname : QStringLiteral("-");
+}
+
+// Sorts by the key the cell carries, so that 10 comes after 9 and surnames keep the class order.
+class SortedItem final : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        return QVariant::compare(data(kSortRole), other.data(kSortRole)) == QPartialOrdering::Less;
+    }
+};
+
+// Columns as wide as their cells and their headers' lines; the room for the sort mark is kept
+// beside every header, so that no header is cut whichever column the table is sorted by. (Qt's
+// own fitting reserves a mark as wide as the header is high, too much for two-line headers.)
+void fitColumns(QTableWidget* table)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics fm = header->fontMetrics();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int mark = header->sizeHint().height() / 2 + 2 * margin;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* title = table->horizontalHeaderItem(c);
+        const int headerWidth = (title ? fm.size(0, title->text()).width() : 0) + 2 * margin + mark;
+        table->setColumnWidth(
+            c, std::max(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(c), headerWidth));
+    }
+}
+
+// What a table shows at the moment, so that a new reading puts it back.
+struct TableView
+{
+    int vertical = 0;
+    int horizontal = 0;
+    int currentRow = -1;
+};
+
+TableView viewOf(const QTableWidget* table)
+{
+    return {table->verticalScrollBar()->value(), table->horizontalScrollBar()->value(),
+            table->currentRow()};
+}
+
+void restore(QTableWidget* table, const TableView& view)
+{
+    table->verticalScrollBar()->setValue(view.vertical);
+    table->horizontalScrollBar()->setValue(view.horizontal);
 }
 
 bool saveBytes(const QString& path, const QByteArray& bytes, QString& errorText)
@@ -73,7 +139,9 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
-    resize(1100, 720);
+    // The whole screen of a school computer, 1366 x 768 at the least, without covering the panel.
+    const QSize available = screen() ? screen()->availableSize() : QSize(1366, 768);
+    resize(available.boundedTo(QSize(1600, 900)));
 
     auto* toolBar = addToolBar(QStringLiteral("Журнал"));
     toolBar->setObjectName(QStringLiteral("toolBar"));
@@ -93,7 +161,14 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     toolBar->addAction(makeAction("worksheetsAction", QStringLiteral("Листы заданий PDF…"),
                                   &TeacherWindow::worksheetsClicked));
 
-    m_pupilTable = makeTable(this, "pupilTable", pupilColumns());
+    m_pupilTable = makeTable(this, "pupilTable", {});
+    setUpPupilTable();
+    toolBar->addSeparator();
+    QAction* columns = m_columnsMenu->menuAction();
+    columns->setObjectName(QStringLiteral("columnsAction"));
+    toolBar->addAction(columns);
+    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(columns)))
+        button->setPopupMode(QToolButton::InstantPopup);
     m_exerciseTable =
         makeTable(this, "exerciseTable",
                   {QStringLiteral("№"), QStringLiteral("Вход в программу"),
@@ -103,6 +178,12 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     m_notesTable = makeTable(
         this, "notesTable",
         {QStringLiteral("Строка"), QStringLiteral("Что не так"), QStringLiteral("Текст строки")});
+    // These two follow their content; the last column takes what is left.
+    for (QTableWidget* table : {m_exerciseTable, m_notesTable}) {
+        QHeaderView* header = table->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(header->count() - 1, QHeaderView::Stretch);
+    }
 
     m_chart = new GradeChart(this);
     m_chart->setObjectName(QStringLiteral("gradeChart"));
@@ -112,21 +193,28 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     m_bottomTabs->addTab(m_exerciseTable, QStringLiteral("Задания ученика"));
     m_bottomTabs->addTab(m_notesTable, QString());
 
-    auto* top = new QSplitter(Qt::Horizontal, this);
-    top->addWidget(m_pupilTable);
-    top->addWidget(m_chart);
-    top->setStretchFactor(0, 3);
-    top->setStretchFactor(1, 2);
-    auto* central = new QSplitter(Qt::Vertical, this);
-    central->addWidget(top);
-    central->addWidget(m_bottomTabs);
-    setCentralWidget(central);
+    m_topSplitter = new QSplitter(Qt::Horizontal, this);
+    m_topSplitter->setObjectName(QStringLiteral("topSplitter"));
+    m_topSplitter->addWidget(m_pupilTable);
+    m_topSplitter->addWidget(m_chart);
+    m_topSplitter->setChildrenCollapsible(false);
+    m_mainSplitter = new QSplitter(Qt::Vertical, this);
+    m_mainSplitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_mainSplitter->addWidget(m_topSplitter);
+    m_mainSplitter->addWidget(m_bottomTabs);
+    m_mainSplitter->setChildrenCollapsible(false);
+    setCentralWidget(m_mainSplitter);
+    // Once the teacher moves a divider, the window leaves the sizes to them.
+    connect(m_topSplitter, &QSplitter::splitterMoved, this, [this] { m_sizedByHand = true; });
+    connect(m_mainSplitter, &QSplitter::splitterMoved, this, [this] { m_sizedByHand = true; });
 
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(m_statusLabel, 1);
 
-    connect(m_pupilTable, &QTableWidget::itemSelectionChanged, this,
-            &TeacherWindow::showSelectedPupil);
+    connect(m_pupilTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        showSelectedPupil();
+        m_bottomTabs->setCurrentWidget(m_exerciseTable);
+    });
     // Change notices come in bursts while a line is written; one reading after them is enough.
     m_reloadSoon->setSingleShot(true);
     m_reloadSoon->setInterval(150);
@@ -244,6 +332,7 @@ void TeacherWindow::showData()
     showChart();
     showNotes();
     showSelectedPupil();
+    fitPanes();
 
     const QString where = QDir::toNativeSeparators(m_path);
     if (m_path.isEmpty()) {
@@ -263,28 +352,97 @@ void TeacherWindow::showData()
     }
 }
 
+void TeacherWindow::setUpPupilTable()
+{
+    const QList<PupilTableColumn> columns = pupilTableColumns();
+    m_pupilTable->setColumnCount(static_cast<int>(columns.size()));
+    m_columnsMenu = new QMenu(QStringLiteral("Столбцы"), this);
+    m_columnsMenu->setObjectName(QStringLiteral("columnsMenu"));
+    for (int c = 0; c < columns.size(); ++c) {
+        auto* header = new QTableWidgetItem(columns[c].title);
+        header->setToolTip(columns[c].toolTip);
+        m_pupilTable->setHorizontalHeaderItem(c, header);
+        if (c == 0)
+            continue; // without the surname the table says nothing
+        QAction* action = m_columnsMenu->addAction(
+            QString(columns[c].title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        action->setObjectName(QStringLiteral("column%1Action").arg(c));
+        action->setCheckable(true);
+        action->setChecked(true);
+        connect(action, &QAction::toggled, this, [this, c](bool shown) {
+            m_pupilTable->setColumnHidden(c, !shown);
+            fitPanes();
+        });
+    }
+    QHeaderView* header = m_pupilTable->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](const QPoint& at) { m_columnsMenu->popup(header->mapToGlobal(at)); });
+    m_pupilTable->setSortingEnabled(true);
+}
+
+QString TeacherWindow::selectedPupilKey() const
+{
+    const QList<QTableWidgetItem*> items = m_pupilTable->selectedItems();
+    if (items.isEmpty())
+        return {};
+    const QTableWidgetItem* first = m_pupilTable->item(items.first()->row(), 0);
+    return first ? first->data(kPupilKeyRole).toString() : QString();
+}
+
+const PupilSummary* TeacherWindow::selectedPupil() const
+{
+    const QList<QTableWidgetItem*> items = m_pupilTable->selectedItems();
+    if (items.isEmpty())
+        return nullptr;
+    const QTableWidgetItem* first = m_pupilTable->item(items.first()->row(), 0);
+    const int index = first ? first->data(kPupilIndexRole).toInt() : -1;
+    return index >= 0 && index < m_summary.pupils.size() ? &m_summary.pupils[index] : nullptr;
+}
+
 void TeacherWindow::showPupilTable()
 {
-    QString selected;
-    if (const QList<QTableWidgetItem*> items = m_pupilTable->selectedItems(); !items.isEmpty())
-        selected = m_pupilTable->item(items.first()->row(), 0)->text();
+    const QString selected = selectedPupilKey();
+    const TableView view = viewOf(m_pupilTable);
+    const QList<PupilTableColumn> columns = pupilTableColumns();
 
     const QSignalBlocker blocker(m_pupilTable);
+    // Filled unsorted, then sorted once by the column the teacher chose.
+    m_pupilTable->setSortingEnabled(false);
     m_pupilTable->clearContents();
     m_pupilTable->setRowCount(static_cast<int>(m_summary.pupils.size()));
-    int selectedRow = -1;
     for (int r = 0; r < m_summary.pupils.size(); ++r) {
-        const QStringList row = pupilRow(m_summary.pupils[r]);
-        for (int c = 0; c < row.size(); ++c)
-            m_pupilTable->setItem(r, c, item(row[c], c > 0));
-        if (!selected.isEmpty() && row.first() == selected)
+        const PupilSummary& pupil = m_summary.pupils[r];
+        const QList<PupilTableCell> row = pupilTableRow(pupil, r);
+        for (int c = 0; c < row.size(); ++c) {
+            auto* cell = new SortedItem(row[c].text);
+            cell->setData(kSortRole, row[c].sortKey);
+            if (!row[c].toolTip.isEmpty())
+                cell->setToolTip(row[c].toolTip);
+            if (columns.value(c).number)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 0) {
+                cell->setData(kPupilIndexRole, r);
+                cell->setData(kPupilKeyRole, pupilKey(pupil));
+            }
+            m_pupilTable->setItem(r, c, cell);
+        }
+    }
+    m_pupilTable->setSortingEnabled(true);
+    fitColumns(m_pupilTable);
+    int selectedRow = -1;
+    for (int r = 0; r < m_pupilTable->rowCount() && !selected.isEmpty(); ++r) {
+        if (m_pupilTable->item(r, 0)->data(kPupilKeyRole).toString() == selected)
             selectedRow = r;
     }
-    m_pupilTable->resizeColumnsToContents();
     if (selectedRow >= 0)
         m_pupilTable->selectRow(selectedRow);
     else
         m_pupilTable->clearSelection();
+    restore(m_pupilTable, view);
 }
 
 void TeacherWindow::showChart()
@@ -294,6 +452,7 @@ void TeacherWindow::showChart()
 
 void TeacherWindow::showNotes()
 {
+    const TableView view = viewOf(m_notesTable);
     m_notesTable->setRowCount(static_cast<int>(m_report.notes.size()));
     for (int r = 0; r < m_report.notes.size(); ++r) {
         const JournalNote& note = m_report.notes[r];
@@ -301,24 +460,24 @@ void TeacherWindow::showNotes()
         m_notesTable->setItem(r, 1, item(noteKindText(note.kind)));
         m_notesTable->setItem(r, 2, item(note.text));
     }
-    m_notesTable->resizeColumnsToContents();
+    restore(m_notesTable, view);
     m_bottomTabs->setTabText(1,
                              QStringLiteral("Непонятные строки (%1)").arg(m_report.notes.size()));
 }
 
 void TeacherWindow::showSelectedPupil()
 {
+    const PupilSummary* pupil = selectedPupil();
+    const QString key = pupil ? pupilKey(*pupil) : QString();
+    // The same pupil after a new reading keeps the place the teacher scrolled to.
+    const TableView view = key == m_shownPupil ? viewOf(m_exerciseTable) : TableView{};
+    m_shownPupil = key;
     m_exerciseTable->setRowCount(0);
-    const QList<QTableWidgetItem*> items = m_pupilTable->selectedItems();
-    if (items.isEmpty())
+    if (!pupil)
         return;
-    const int row = items.first()->row();
-    if (row < 0 || row >= m_summary.pupils.size())
-        return;
-    const PupilSummary& pupil = m_summary.pupils[row];
-    m_exerciseTable->setRowCount(static_cast<int>(pupil.exercises.size()));
-    for (int r = 0; r < pupil.exercises.size(); ++r) {
-        const PupilExercise& e = pupil.exercises[r];
+    m_exerciseTable->setRowCount(static_cast<int>(pupil->exercises.size()));
+    for (int r = 0; r < pupil->exercises.size(); ++r) {
+        const PupilExercise& e = pupil->exercises[r];
         const QStringList cells{
             QString::number(r + 1),
             e.runTime,
@@ -338,8 +497,44 @@ void TeacherWindow::showSelectedPupil()
             m_exerciseTable->setItem(r, c, cell);
         }
     }
-    m_exerciseTable->resizeColumnsToContents();
-    m_bottomTabs->setCurrentWidget(m_exerciseTable);
+    if (view.currentRow >= 0 && view.currentRow < m_exerciseTable->rowCount())
+        m_exerciseTable->setCurrentCell(view.currentRow, 0);
+    restore(m_exerciseTable, view);
+}
+
+void TeacherWindow::fitPanes()
+{
+    if (m_sizedByHand || !isVisible())
+        return;
+    // The pupil table as wide as its columns, the chart the rest; the table as high as its rows
+    // up to three fifths of the window, the pupil's exercises below in what remains.
+    const int tableWidth = m_pupilTable->horizontalHeader()->length() +
+                           2 * m_pupilTable->frameWidth() +
+                           m_pupilTable->verticalScrollBar()->sizeHint().width() + 2;
+    const int width = m_topSplitter->width() - m_topSplitter->handleWidth();
+    const int chartWidth = std::max(width - tableWidth, std::min(width / 3, 420));
+    m_topSplitter->setSizes({width - chartWidth, chartWidth});
+
+    const int height = m_mainSplitter->height() - m_mainSplitter->handleWidth();
+    const int rows = std::max(m_pupilTable->rowCount(), 8);
+    const int tableHeight = 2 * m_pupilTable->frameWidth() +
+                            m_pupilTable->horizontalHeader()->sizeHint().height() +
+                            rows * m_pupilTable->verticalHeader()->defaultSectionSize() +
+                            m_pupilTable->horizontalScrollBar()->sizeHint().height();
+    const int top = std::clamp(tableHeight, height * 2 / 5, height * 3 / 5);
+    m_mainSplitter->setSizes({top, height - top});
+}
+
+void TeacherWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    fitPanes();
+}
+
+void TeacherWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitPanes();
 }
 
 QString TeacherWindow::suggestedName(const QString& suffix) const

@@ -12,6 +12,8 @@ class MessageBoxes;
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
+class QMenu;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -58,6 +60,10 @@ public slots:
 signals:
     void reloaded();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     QAction* makeAction(const char* name, const QString& text, void (TeacherWindow::*slot)());
     void showData();
@@ -65,6 +71,10 @@ private:
     void showChart();
     void showNotes();
     void showSelectedPupil();
+    void setUpPupilTable();
+    QString selectedPupilKey() const;
+    const PupilSummary* selectedPupil() const;
+    void fitPanes();
     void watch();
     QString suggestedName(const QString& suffix) const;
 
@@ -82,6 +92,11 @@ private:
     QTableWidget* m_exerciseTable;
     QTableWidget* m_notesTable;
     QTabWidget* m_bottomTabs;
+    QSplitter* m_topSplitter;
+    QSplitter* m_mainSplitter;
+    QMenu* m_columnsMenu = nullptr;
+    bool m_sizedByHand = false;
+    QString m_shownPupil; // whose exercises the lower table holds
     GradeChart* m_chart;
     QLabel* m_statusLabel;
     QFileSystemWatcher* m_watcher;

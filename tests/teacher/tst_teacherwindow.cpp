@@ -4,6 +4,7 @@
 #include "app/Unit2.h"
 #include "app/Unit5.h"
 #include "app/appcontext.h"
+#include "app/journal.h"
 #include "exercise/answerkeys.h"
 #include "exercise/exercisefactory.h"
 #include "support/fakes.h"
@@ -12,9 +13,12 @@
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
+#include "teacher/pupiltable.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +26,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -181,6 +188,84 @@ void writeClassJournal(const QString& installDir)
     }
 }
 
+// Journal lines of one run at the given time: "E1=5" (easy, variant 1, grade 5), "M3=x" (not
+// done), "H8=-" (no outcome yet).
+QStringList runLines(const QString& surname, const QStringList& exercises, QTime time)
+{
+    const auto at = [&time](const QString& message) {
+        const QString line =
+            message + QStringLiteral(" //") + time.toString(QStringLiteral("H:mm:ss"));
+        time = time.addSecs(30);
+        return line;
+    };
+    QStringList lines{at(QString(39, QLatin1Char('*'))), at(QStringLiteral("Программа запущена.")),
+                      at(QStringLiteral("Фамилия: ") + surname), at(kJournalSeparator)};
+    for (const QString& e : exercises) {
+        const QChar level = e.at(0);
+        lines << at(QStringLiteral("Уровень: ") +
+                    (level == QLatin1Char('E')   ? QStringLiteral("Легкий")
+                     : level == QLatin1Char('M') ? QStringLiteral("Средний")
+                                                 : QStringLiteral("Сложный")))
+              << at(QStringLiteral("Вариант: ") + e.at(1));
+        const QChar outcome = e.at(3);
+        if (outcome == QLatin1Char('x'))
+            lines << at(QStringLiteral("Задание не выполнено.")) << at(kJournalSeparator);
+        else if (outcome != QLatin1Char('-'))
+            lines << at(QStringLiteral("Оценка: ") + outcome) << at(kJournalSeparator);
+    }
+    return lines;
+}
+
+void appendLines(const QString& path, const QStringList& lines)
+{
+    QFile journal(path);
+    QVERIFY(journal.open(QIODevice::Append));
+    for (const QString& line : lines)
+        journal.write(encodeJournalText(line) + "\r\n");
+}
+
+// A class of count pupils "Ученик01", ..., each with a few exercises.
+void writeLargeClass(const QString& path, int count)
+{
+    QStringList lines;
+    for (int pupil = 1; pupil <= count; ++pupil) {
+        QStringList exercises;
+        for (int e = 0; e < 1 + pupil % 7; ++e)
+            exercises << QStringLiteral("%1%2=%3")
+                             .arg(QChar(u"EMH"[e % 3]))
+                             .arg(1 + e)
+                             .arg(2 + (pupil + e) % 4);
+        lines += runLines(QStringLiteral("Ученик%1").arg(pupil, 2, 10, QLatin1Char('0')), exercises,
+                          QTime(9, 0).addSecs(pupil * 60));
+    }
+    appendLines(path, lines);
+}
+
+int rowOf(const QTableWidget* table, const QString& firstCell)
+{
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (tableText(table, r, 0) == firstCell)
+            return r;
+    }
+    return -1;
+}
+
+void clickRow(QTableWidget* table, int row)
+{
+    table->scrollToItem(table->item(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(row, 0)).center());
+}
+
+void clickHeader(QTableWidget* table, int column)
+{
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+               header->height() / 2));
+}
+
 } // namespace
 
 class TestTeacherWindow final : public QObject
@@ -201,6 +286,12 @@ private slots:
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
     void reportsFilesItCannotOpenOrWrite();
+    void levelCellsTellLongGradeListsAsCounts_data();
+    void levelCellsTellLongGradeListsAsCounts();
+    void sortsEveryColumn_data();
+    void sortsEveryColumn();
+    void fitsASchoolScreen();
+    void keepsTheViewOnReload();
 
 private:
     std::unique_ptr<TempInstall> m_install;
@@ -275,9 +366,9 @@ void TestTeacherWindow::tableAndChart()
 
     QCOMPARE(m_pupils->rowCount(), 2);
     QCOMPARE(tableRow(m_pupils, 0),
-             (QStringList{"Иванова", "1", "2", "2", "0", "0", "5", "5,00", "2", "2,00", "", ""}));
+             (QStringList{"Иванова", "1", "2", "2", "0", "0", "5,00 (5)", "2,00 (2)", ""}));
     QCOMPARE(tableRow(m_pupils, 1),
-             (QStringList{"Примеров", "1", "3", "1", "1", "1", "", "", "4", "4,00", "", ""}));
+             (QStringList{"Примеров", "1", "3", "1", "1", "1", "", "4,00 (4)", ""}));
 
     const auto* chart = m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"));
     QVERIFY(chart);
@@ -456,7 +547,7 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
     again.signIn(QStringLiteral("Примеров"));
     again.start(Level::Hard, 2);
     again.answer(3);
-    QTRY_COMPARE(tableText(m_pupils, 2, 10), QStringLiteral("3"));
+    QTRY_COMPARE(tableText(m_pupils, 2, 8), QStringLiteral("3,00 (3)"));
     // The selected pupil stays selected, with the new exercise.
     QCOMPARE(tableText(m_pupils, m_pupils->currentRow(), 0), QStringLiteral("Примеров"));
     QCOMPARE(m_exercises->rowCount(), 4);
@@ -507,6 +598,181 @@ void TestTeacherWindow::reportsFilesItCannotOpenOrWrite()
     QCOMPARE(m_boxes->shown.size(), 3);
     QVERIFY(m_boxes->shown[1].text.contains(nowhere));
     QVERIFY(!QFileInfo::exists(nowhere));
+}
+
+void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts_data()
+{
+    QTest::addColumn<QList<int>>("grades");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("none") << QList<int>{} << QString();
+    QTest::newRow("one") << QList<int>{4} << QStringLiteral("4,00 (4)");
+    QTest::newRow("five, in order")
+        << QList<int>{2, 5, 3, 5, 4} << QStringLiteral("3,80 (2, 5, 3, 5, 4)");
+    QTest::newRow("six, as counts")
+        << QList<int>{2, 5, 3, 5, 4, 5} << QStringLiteral("4,00 (5×3, 4×1, 3×1, 2×1)");
+    QTest::newRow("a grade never got is left out")
+        << QList<int>(40, 5) + QList<int>(3, 2) << QStringLiteral("4,79 (5×40, 2×3)");
+}
+
+void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts()
+{
+    QFETCH(QList<int>, grades);
+    QTEST(levelGradesText(grades), "cell");
+}
+
+void TestTeacherWindow::sortsEveryColumn_data()
+{
+    QTest::addColumn<int>("column");
+    const QList<PupilTableColumn> columns = pupilTableColumns();
+    for (int c = 0; c < columns.size(); ++c)
+        QTest::newRow(qPrintable(QString(columns[c].title).replace('\n', ' '))) << c;
+}
+
+void TestTeacherWindow::sortsEveryColumn()
+{
+    QFETCH(int, column);
+    // 10 after 9, 2,50 after 10,00 read as text, Ё after Е; a level without grades counts lowest.
+    appendLines(
+        m_install->journalPath(),
+        runLines(QStringLiteral("Яковлев"), QStringList(10, QStringLiteral("E1=5")), QTime(9, 0)) +
+            runLines(QStringLiteral("Абрамова"), QStringList(9, QStringLiteral("M2=3")) << "E3=2",
+                     QTime(9, 1)) +
+            runLines(QStringLiteral("Ёлкин"), {"E4=4", "H1=x", "M5=-"}, QTime(9, 2)) +
+            runLines(QStringLiteral("Жуков"), {"H2=-"}, QTime(9, 3)) +
+            runLines(QStringLiteral("Жуков"), {"H3=5", "H1=2"}, QTime(9, 4)) +
+            runLines(QStringLiteral("Елизаров"), {}, QTime(9, 5)));
+    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    clickHeader(m_pupils, column);
+    if (m_pupils->horizontalHeader()->sortIndicatorOrder() != Qt::AscendingOrder)
+        clickHeader(m_pupils, column);
+    QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorSection(), column);
+
+    const QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    // A count, a mean before its grades ("4,50 (5, 4)"), or a surname.
+    const auto value = [column](const QString& text) {
+        return text.isEmpty() ? -1.0 : QLocale(QLocale::Russian).toDouble(text.section(' ', 0, 0));
+    };
+    QStringList order;
+    for (int r = 0; r < m_pupils->rowCount(); ++r)
+        order << tableText(m_pupils, r, 0);
+    for (int r = 1; r < m_pupils->rowCount(); ++r) {
+        const QString before = tableText(m_pupils, r - 1, column);
+        const QString after = tableText(m_pupils, r, column);
+        const bool ascending =
+            column == 0 ? collator.compare(before, after) < 0 : value(before) <= value(after);
+        QVERIFY2(ascending, qPrintable(order.join(QStringLiteral(", "))));
+    }
+    // Sorting moves whole rows: each surname still beside its own figures.
+    const int row = rowOf(m_pupils, QStringLiteral("Абрамова"));
+    QCOMPARE(tableRow(m_pupils, row),
+             (QStringList{"Абрамова", "1", "10", "10", "0", "0", "2,00 (2)", "3,00 (3×9)", ""}));
+}
+
+void TestTeacherWindow::fitsASchoolScreen()
+{
+    // 30 pupils, some of whom went through a level many times.
+    writeLargeClass(m_install->journalPath(), 28);
+    appendLines(
+        m_install->journalPath(),
+        runLines(QStringLiteral("Константинопольская-Преображенская"),
+                 QStringList(30, QStringLiteral("M2=4")) + QStringList(7, QStringLiteral("H2=3")),
+                 QTime(10, 0)) +
+            runLines(QStringLiteral("Ли"), QStringList(12, QStringLiteral("E1=2")) << "E1=5",
+                     QTime(10, 30)));
+    m_window->resize(1366, 768);
+    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(m_window->minimumSizeHint().width() <= 1366);
+    QVERIFY(m_window->minimumSizeHint().height() <= 768);
+    QCOMPARE(m_pupils->rowCount(), 30);
+
+    // Every column in view, none of its header or cells cut.
+    QCOMPARE(m_pupils->horizontalScrollBar()->maximum(), 0);
+    QHeaderView* header = m_pupils->horizontalHeader();
+    const QFontMetrics fm = m_pupils->fontMetrics();
+    for (int c = 0; c < m_pupils->columnCount(); ++c) {
+        const QString title = m_pupils->horizontalHeaderItem(c)->text();
+        // Where the style writes the header's text, with the sort mark beside it.
+        QStyleOptionHeader option;
+        option.rect = QRect(0, 0, header->sectionSize(c), header->height());
+        option.state |= QStyle::State_Horizontal;
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+        option.text = title;
+        const QRect label =
+            header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        QVERIFY2(label.width() >= header->fontMetrics().size(0, title).width(), qPrintable(title));
+        QVERIFY2(label.height() >= header->fontMetrics().size(0, title).height(),
+                 qPrintable(title));
+        for (int r = 0; r < m_pupils->rowCount(); ++r) {
+            QVERIFY2(m_pupils->columnWidth(c) > fm.horizontalAdvance(tableText(m_pupils, r, c)),
+                     qPrintable(tableText(m_pupils, r, c)));
+        }
+    }
+    const int row = rowOf(m_pupils, QStringLiteral("Константинопольская-Преображенская"));
+    QCOMPARE(tableText(m_pupils, row, kFirstLevelColumn + 1), QStringLiteral("4,00 (4×30)"));
+    QVERIFY(
+        m_pupils->item(row, kFirstLevelColumn + 1)->toolTip().contains(QStringLiteral("4, 4, 4")));
+
+    // The chart beside the table and the pupil's exercises below both have room.
+    const auto* chart = m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"));
+    const auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("bottomTabs"));
+    QVERIFY2(chart->width() >= 360, qPrintable(QString::number(chart->width())));
+    QVERIFY(m_pupils->geometry().right() < chart->mapTo(m_window.get(), QPoint()).x());
+    QVERIFY2(tabs->height() >= m_window->centralWidget()->height() / 3,
+             qPrintable(QString::number(tabs->height())));
+    clickRow(m_pupils, row);
+    QCOMPARE(m_exercises->rowCount(), 37);
+    QVERIFY(m_exercises->viewport()->height() >= 8 * m_exercises->rowHeight(0));
+
+    // Columns the teacher does not need can be put away, and the table gives the room back.
+    const int width = m_pupils->width();
+    m_window->findChild<QAction*>(QStringLiteral("column1Action"))->trigger();
+    m_window->findChild<QAction*>(QStringLiteral("column5Action"))->trigger();
+    QVERIFY(m_pupils->isColumnHidden(1) && m_pupils->isColumnHidden(5));
+    QVERIFY(m_pupils->width() < width);
+    m_window->reload();
+    QVERIFY(m_pupils->isColumnHidden(1));
+}
+
+void TestTeacherWindow::keepsTheViewOnReload()
+{
+    writeLargeClass(m_install->journalPath(), 40);
+    appendLines(m_install->journalPath(), {QStringLiteral("не строка тренажёра")});
+    m_window->resize(1366, 768);
+    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("bottomTabs"));
+
+    // Most exercises first; the pupil Ученик34 chosen, scrolled to; the unread lines looked at.
+    clickHeader(m_pupils, 2);
+    if (m_pupils->horizontalHeader()->sortIndicatorOrder() != Qt::DescendingOrder)
+        clickHeader(m_pupils, 2);
+    clickRow(m_pupils, rowOf(m_pupils, QStringLiteral("Ученик34")));
+    QCOMPARE(m_exercises->rowCount(), 7);
+    QScrollBar* scroll = m_pupils->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    QTabBar* tabBar = tabs->tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+    QCOMPARE(tabs->currentIndex(), 1);
+
+    // Pupils go on: Ученик34 comes back, a new pupil signs in.
+    appendLines(m_install->journalPath(),
+                runLines(QStringLiteral("Ученик34"), {"H7=5"}, QTime(11, 0)) +
+                    runLines(QStringLiteral("Ученик00"), {"E1=5"}, QTime(11, 1)));
+    m_window->reload();
+
+    QCOMPARE(m_pupils->rowCount(), 41);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(scroll->value(), scrolled);
+    QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("8"));
+    const QList<QTableWidgetItem*> selected = m_pupils->selectedItems();
+    QVERIFY(!selected.isEmpty());
+    QCOMPARE(tableText(m_pupils, selected.first()->row(), 0), QStringLiteral("Ученик34"));
+    QCOMPARE(m_exercises->rowCount(), 8);
+    QCOMPARE(tableText(m_exercises, 7, 5), QStringLiteral("оценка 5"));
 }
 
 QTEST_MAIN(TestTeacherWindow)
