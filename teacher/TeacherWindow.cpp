@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
@@ -158,8 +159,17 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
                                   &TeacherWindow::exportCsvClicked));
     toolBar->addAction(makeAction("exportPdfAction", QStringLiteral("Отчёт PDF…"),
                                   &TeacherWindow::exportPdfClicked));
-    toolBar->addAction(makeAction("worksheetsAction", QStringLiteral("Листы заданий PDF…"),
-                                  &TeacherWindow::worksheetsClicked));
+    // The sheets for the pupils and their answers are separate files: a class set printed from
+    // the first holds no answers.
+    QMenu* worksheets = makeWorksheetsMenu();
+    QAction* worksheetsButton = worksheets->menuAction();
+    worksheetsButton->setText(QStringLiteral("Листы заданий PDF"));
+    worksheetsButton->setObjectName(QStringLiteral("worksheetsMenuAction"));
+    toolBar->addAction(worksheetsButton);
+    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(worksheetsButton)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addAction(
+        makeAction("answersAction", QStringLiteral("Ответы PDF…"), &TeacherWindow::answersClicked));
 
     m_pupilTable = makeTable(this, "pupilTable", {});
     setUpPupilTable();
@@ -558,19 +568,55 @@ bool TeacherWindow::exportCsv(const QString& path)
     return true;
 }
 
-bool TeacherWindow::exportPdf(const QString& path)
+ExportProgress TeacherWindow::progressFor(const QString& text)
 {
-    QString error;
-    if (!writeReportPdf(path, QDir::toNativeSeparators(m_path), m_report, m_summary, error)) {
-        m_boxes.show(QStringLiteral("Не удалось сохранить отчёт «%1»: %2").arg(path, error),
+    // Shown only when the export takes a while; the teacher may stop it.
+    m_progress = std::make_unique<QProgressDialog>(text, QStringLiteral("Прервать"), 0, 0, this);
+    m_progress->setObjectName(QStringLiteral("exportProgress"));
+    m_progress->setWindowTitle(kTitle);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(500);
+    m_progress->setAutoReset(false);
+    QProgressDialog* dialog = m_progress.get();
+    return [dialog, text](int done, int total) {
+        dialog->setMaximum(total);
+        dialog->setLabelText(
+            QStringLiteral("%1\nСтраница %2 из %3").arg(text).arg(done).arg(total));
+        dialog->setValue(done);
+        return !dialog->wasCanceled();
+    };
+}
+
+bool TeacherWindow::finishExport(bool saved, const QString& what, const QString& path,
+                                 const QString& error)
+{
+    const bool cancelled = m_progress && m_progress->wasCanceled();
+    m_progress.reset();
+    if (cancelled) {
+        statusBar()->showMessage(QStringLiteral("Сохранение прервано, файл не записан: ") + path,
+                                 5000);
+        return false;
+    }
+    if (!saved) {
+        m_boxes.show(QStringLiteral("Не удалось сохранить %1 «%2»: %3").arg(what, path, error),
                      kErrorCaption, BoxIcon::Error);
         return false;
     }
+    return true;
+}
+
+bool TeacherWindow::exportPdf(const QString& path)
+{
+    QString error;
+    const bool saved = writeReportPdf(path, QDir::toNativeSeparators(m_path), m_report, m_summary,
+                                      error, progressFor(QStringLiteral("Сохраняется отчёт…")));
+    if (!finishExport(saved, QStringLiteral("отчёт"), path, error))
+        return false;
     statusBar()->showMessage(QStringLiteral("Отчёт сохранён: ") + path, 5000);
     return true;
 }
 
-bool TeacherWindow::exportWorksheets(const QString& path)
+bool TeacherWindow::exportWorksheets(const QString& path, const WorksheetChoice& choice)
 {
     // Without a known installation the pictures are looked for beside the open journal, which
     // lives in the installation folder.
@@ -579,11 +625,11 @@ bool TeacherWindow::exportWorksheets(const QString& path)
                                                      : QString();
     QStringList missing;
     QString error;
-    if (!writeWorksheetsPdf(path, pictures, missing, error)) {
-        m_boxes.show(QStringLiteral("Не удалось сохранить листы заданий «%1»: %2").arg(path, error),
-                     kErrorCaption, BoxIcon::Error);
+    const bool saved =
+        writeWorksheetsPdf(path, pictures, choice, missing, error,
+                           progressFor(QStringLiteral("Сохраняются листы заданий…")));
+    if (!finishExport(saved, QStringLiteral("листы заданий"), path, error))
         return false;
-    }
     if (!missing.isEmpty()) {
         QStringList shown = missing.mid(0, 8);
         if (missing.size() > shown.size())
@@ -594,6 +640,15 @@ bool TeacherWindow::exportWorksheets(const QString& path)
                      QStringLiteral("Листы заданий"), BoxIcon::Warning);
     }
     statusBar()->showMessage(QStringLiteral("Листы заданий сохранены: ") + path, 5000);
+    return true;
+}
+
+bool TeacherWindow::exportAnswers(const QString& path)
+{
+    QString error;
+    if (!finishExport(writeAnswersPdf(path, error), QStringLiteral("ответы"), path, error))
+        return false;
+    statusBar()->showMessage(QStringLiteral("Ответы сохранены: ") + path, 5000);
     return true;
 }
 
@@ -635,12 +690,53 @@ void TeacherWindow::exportPdfClicked()
         exportPdf(withSuffix(path, QStringLiteral("pdf")));
 }
 
-void TeacherWindow::worksheetsClicked()
+void TeacherWindow::worksheetsClicked(const WorksheetChoice& choice)
 {
     QString suggested = suggestedName("pdf");
     suggested.replace(QStringLiteral("Журнал "), QStringLiteral("Листы заданий "));
     const QString path = m_dialogs.saveFileName(this, QStringLiteral("Сохранить листы заданий"),
                                                 suggested, QStringLiteral("Документ PDF (*.pdf)"));
     if (!path.isEmpty())
-        exportWorksheets(withSuffix(path, QStringLiteral("pdf")));
+        exportWorksheets(withSuffix(path, QStringLiteral("pdf")), choice);
+}
+
+void TeacherWindow::answersClicked()
+{
+    QString suggested = suggestedName("pdf");
+    suggested.replace(QStringLiteral("Журнал "), QStringLiteral("Ответы "));
+    const QString path = m_dialogs.saveFileName(this, QStringLiteral("Сохранить ответы"), suggested,
+                                                QStringLiteral("Документ PDF (*.pdf)"));
+    if (!path.isEmpty())
+        exportAnswers(withSuffix(path, QStringLiteral("pdf")));
+}
+
+QMenu* TeacherWindow::makeWorksheetsMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("worksheetsMenu"));
+    const auto add = [this](QMenu* to, const char* name, const QString& text,
+                            const WorksheetChoice& choice) {
+        QAction* action = to->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, choice] { worksheetsClicked(choice); });
+        return action;
+    };
+    add(menu, "worksheetsAction", QStringLiteral("Все уровни, по листу на уровень…"), {});
+    add(menu, "worksheetsPerVariantAction", QStringLiteral("Все уровни, по листу на вариант…"),
+        {std::nullopt, 0, true});
+    menu->addSeparator();
+    for (Level level : kLevels) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Уровень «%1»").arg(levelName(level).toLower()));
+        const QByteArray prefix = "worksheetsLevel" + QByteArray::number(levelIndex(level) + 1);
+        add(sub, prefix + "Action", QStringLiteral("Все варианты на одном листе…"),
+            {level, 0, false});
+        add(sub, prefix + "PerVariantAction", QStringLiteral("По листу на вариант…"),
+            {level, 0, true});
+        sub->addSeparator();
+        for (int variant = 1; variant <= 8; ++variant) {
+            add(sub, prefix + "Variant" + QByteArray::number(variant) + "Action",
+                QStringLiteral("Вариант %1…").arg(variant), {level, variant, true});
+        }
+    }
+    return menu;
 }

@@ -2,9 +2,12 @@
 
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
+#include "teacher/pdfexport.h"
 
 #include <QDateTime>
 #include <QMainWindow>
+
+#include <memory>
 
 class FileDialogs;
 class GradeChart;
@@ -13,6 +16,7 @@ class QAction;
 class QFileSystemWatcher;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
@@ -44,13 +48,15 @@ public:
 
     bool exportCsv(const QString& path);
     bool exportPdf(const QString& path);
-    bool exportWorksheets(const QString& path);
+    bool exportWorksheets(const QString& path, const WorksheetChoice& choice = {});
+    bool exportAnswers(const QString& path);
 
     void openFileClicked();
     void openInstallationClicked();
     void exportCsvClicked();
     void exportPdfClicked();
-    void worksheetsClicked();
+    void worksheetsClicked(const WorksheetChoice& choice);
+    void answersClicked();
 
 public slots:
     // Reads the journal again if it has changed since the last reading.
@@ -75,6 +81,9 @@ private:
     QString selectedPupilKey() const;
     const PupilSummary* selectedPupil() const;
     void fitPanes();
+    QMenu* makeWorksheetsMenu();
+    ExportProgress progressFor(const QString& text);
+    bool finishExport(bool saved, const QString& what, const QString& path, const QString& error);
     void watch();
     QString suggestedName(const QString& suffix) const;
 
@@ -97,6 +106,7 @@ private:
     QMenu* m_columnsMenu = nullptr;
     bool m_sizedByHand = false;
     QString m_shownPupil; // whose exercises the lower table holds
+    std::unique_ptr<QProgressDialog> m_progress;
     GradeChart* m_chart;
     QLabel* m_statusLabel;
     QFileSystemWatcher* m_watcher;

@@ -281,7 +281,12 @@ private slots:
     void selectingAPupilShowsTheirExercises();
     void exportsCsv();
     void exportsAPdfReport();
-    void worksheetsHaveOnePagePerLevelAndAnAnswerPage();
+    void worksheetsHaveOnePagePerLevelWithoutAnswers();
+    void worksheetsASheetPerVariant_data();
+    void worksheetsASheetPerVariant();
+    void answersAreAFileOfTheirOwn();
+    void reportHeadersKeepTheirWordsWhole();
+    void longExportsTellTheirProgressAndCanBeStopped();
     void worksheetsWithMissingPicturesSaySo();
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
@@ -451,6 +456,7 @@ void TestTeacherWindow::exportsAPdfReport()
     QVERIFY(m_boxes->shown.isEmpty());
     QCOMPARE(pdfPages(path), 1);
     const QString text = pdfText(path);
+    QVERIFY(text.contains(QStringLiteral("Страница 1 из 1")));
     for (const char* expected : {"Отчёт по журналу", "Примеров", "Иванова", "Оценки по уровням",
                                  "Строка 27", "garbage line"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
@@ -460,33 +466,88 @@ void TestTeacherWindow::exportsAPdfReport()
             text.indexOf(QStringLiteral("Сложный, вариант 8: не выполнено")));
 }
 
-void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
+namespace {
+
+// The digits 0 and 1 standing alone on a page: the input cells of its tables, and any answer.
+int binaryDigits(const QString& page)
+{
+    int digits = 0;
+    for (const QString& token : page.split(QRegularExpression(QStringLiteral("\\s+"))))
+        digits += token == QLatin1String("0") || token == QLatin1String("1");
+    return digits;
+}
+
+} // namespace
+
+void TestTeacherWindow::worksheetsHaveOnePagePerLevelWithoutAnswers()
 {
     const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
     m_dialogs->answer = path;
     m_window->findChild<QAction*>(QStringLiteral("worksheetsAction"))->trigger();
 
     QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
-    QCOMPARE(pdfPages(path), 4);
-
+    QCOMPARE(pdfPages(path), 3);
     const QString levels[] = {"легкий", "средний", "сложный"};
     for (Level level : kLevels) {
         const QString page = pdfText(path, levelIndex(level) + 1);
         QVERIFY(page.contains(QStringLiteral("Уровень: ") + levels[levelIndex(level)]));
         QVERIFY(page.contains(QStringLiteral("Вариант 8")));
-        QVERIFY(!page.contains(QStringLiteral("Ответы")));
+        QVERIFY(page.contains(QStringLiteral("Фамилия, имя ____")));
+        QVERIFY(!page.contains(QStringLiteral("Ответ")));
         // Only the input digits are printed: 8 tables of rows x inputs, and the 1 of "Вариант 1".
         // An answer digit in any output cell would add to the count.
-        int digits = 0;
-        for (const QString& token : page.split(QRegularExpression(QStringLiteral("\\s+"))))
-            digits += token == QLatin1String("0") || token == QLatin1String("1");
-        QCOMPARE(digits, 8 * rowCount(level) * inputCount(level) + 1);
+        QCOMPARE(binaryDigits(page), 8 * rowCount(level) * inputCount(level) + 1);
     }
+}
 
-    // The answer page holds the keys: the row of inputs 000 reads the first digit of every
-    // variant's key, V then K for the hard level (one cell "0 1", read out as "01").
-    const QString answers = pdfText(path, 4);
-    QVERIFY(answers.contains(QStringLiteral("Ответы")));
+void TestTeacherWindow::worksheetsASheetPerVariant_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("page");        // looked at
+    QTest::addColumn<QString>("heading"); // of that page
+    QTest::addColumn<int>("inputDigits"); // on that page
+
+    QTest::newRow("one variant") << "worksheetsLevel2Variant3Action" << 1 << 1
+                                 << "Уровень: средний. Вариант 3" << 8 * 3;
+    QTest::newRow("a level") << "worksheetsLevel1PerVariantAction" << 8 << 8
+                             << "Уровень: легкий. Вариант 8" << 4 * 2;
+    QTest::newRow("every level") << "worksheetsPerVariantAction" << 24 << 18
+                                 << "Уровень: сложный. Вариант 2" << 8 * 3;
+    QTest::newRow("a level on one page")
+        << "worksheetsLevel3Action" << 1 << 1 << "Уровень: сложный" << 8 * 8 * 3 + 1;
+}
+
+void TestTeacherWindow::worksheetsASheetPerVariant()
+{
+    QFETCH(QString, action);
+    QFETCH(int, page);
+    QFETCH(QString, heading);
+    const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
+    m_dialogs->answer = path;
+    m_window->findChild<QAction*>(action)->trigger();
+
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    QTEST(pdfPages(path), "pages");
+    const QString text = pdfText(path, page);
+    QVERIFY2(text.contains(heading), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Фамилия, имя ____")));
+    QVERIFY(!text.contains(QStringLiteral("Ответ")));
+    QTEST(binaryDigits(text), "inputDigits");
+}
+
+void TestTeacherWindow::answersAreAFileOfTheirOwn()
+{
+    const QString path = m_install->dir() + QStringLiteral("/answers.pdf");
+    m_dialogs->answer = m_install->dir() + QStringLiteral("/answers");
+    m_window->findChild<QAction*>(QStringLiteral("answersAction"))->trigger();
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    QCOMPARE(pdfPages(path), 1);
+
+    // The row of inputs 000 reads the first digit of every variant's key, V then K for the hard
+    // level (one cell "0 1", read out as "01").
+    const QString answers = pdfText(path);
+    QVERIFY(answers.contains(QStringLiteral("Ответы к листам заданий")));
     for (Level level : kLevels) {
         QStringList row(inputCount(level), QStringLiteral("0"));
         for (int variant = 1; variant <= 8; ++variant) {
@@ -505,6 +566,69 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
     }
 }
 
+void TestTeacherWindow::reportHeadersKeepTheirWordsWhole()
+{
+    // A pupil who typed a surname wider than the page squeezes every other column.
+    appendLines(m_install->journalPath(),
+                runLines(QString(150, QChar(u'Ж')), {"E1=5", "M2=4"}, QTime(9, 0)) +
+                    runLines(QStringLiteral("Иванова"), {"H3=3"}, QTime(9, 5)));
+    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    const QString path = m_install->dir() + QStringLiteral("/report.pdf");
+    QVERIFY(m_window->exportPdf(path));
+
+    const QStringList words =
+        pdfText(path).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const PupilTableColumn& column : pupilTableColumns()) {
+        for (const QString& word :
+             column.title.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            QVERIFY2(words.contains(word), qPrintable(word));
+    }
+    QVERIFY(words.contains(QStringLiteral("Иванова")));
+}
+
+void TestTeacherWindow::longExportsTellTheirProgressAndCanBeStopped()
+{
+    const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the teacher's earlier file");
+    old.close();
+
+    QList<int> done;
+    QStringList missing;
+    QString error;
+    const auto stopAtFive = [&done](int pages, int total) {
+        if (total != 24)
+            return false;
+        done << pages;
+        return pages < 5;
+    };
+    QVERIFY(!writeWorksheetsPdf(path, m_install->dir(), {std::nullopt, 0, true}, missing, error,
+                                stopAtFive));
+    QCOMPARE(done, (QList<int>{0, 1, 2, 3, 4, 5}));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the teacher's earlier file"));
+    old.close();
+
+    // The report of a large class runs to several pages, each numbered, each told.
+    writeLargeClass(m_install->journalPath(), 120);
+    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    const QString report = m_install->dir() + QStringLiteral("/report.pdf");
+    done.clear();
+    int total = 0;
+    QVERIFY(writeReportPdf(report, m_install->journalPath(), m_window->report(),
+                           m_window->summary(), error, [&](int pages, int all) {
+                               done << pages;
+                               total = all;
+                               return true;
+                           }));
+    QVERIFY2(total >= 3, qPrintable(QString::number(total)));
+    QCOMPARE(pdfPages(report), total);
+    QCOMPARE(done.size(), total + 1);
+    QCOMPARE(done.last(), total);
+    QVERIFY(pdfText(report, total).contains(QStringLiteral("Страница %1 из %1").arg(total)));
+}
+
 void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
 {
     for (int variant = 3; variant <= 8; ++variant)
@@ -517,7 +641,7 @@ void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
 
     const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
     QVERIFY(m_window->exportWorksheets(path));
-    QCOMPARE(pdfPages(path), 4);
+    QCOMPARE(pdfPages(path), 3);
     QCOMPARE(m_boxes->shown.size(), 1);
     const ShownBox& box = m_boxes->shown.first();
     QCOMPARE(box.icon, BoxIcon::Warning);
