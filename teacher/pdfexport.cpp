@@ -2,7 +2,6 @@
 
 #include "exercise/answerkeys.h"
 #include "exercise/picturearea.h"
-#include "platform/paths.h"
 #include "teacher/pupiltable.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -361,14 +360,6 @@ void drawAnswerPage(QPainter& painter)
 }
 
 } // namespace
-
-QString picturePath(const QString& installDir, Level level, int variant)
-{
-    const QString n = QString::number(levelIndex(level) + 1);
-    return installPath(installDir, QStringLiteral("SC") + n + kPathSeparator +
-                                       QStringLiteral("sc") + n + QString::number(variant) +
-                                       QStringLiteral(".bmp"));
-}
 
 bool writeReportPdf(const QString& path, const QString& journalPath, const JournalReport& report,
                     const ClassSummary& summary, QString& errorText, const ExportProgress& progress)

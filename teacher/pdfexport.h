@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exercise/picturepath.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 
@@ -39,6 +40,3 @@ bool writeWorksheetsPdf(const QString& path, const QString& installDir,
 
 // The answer keys of every level and variant on one page, for the teacher alone.
 bool writeAnswersPdf(const QString& path, QString& errorText);
-
-// The circuit picture of a level's variant below the installation folder.
-QString picturePath(const QString& installDir, Level level, int variant);
