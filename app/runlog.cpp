@@ -27,8 +27,11 @@ constexpr std::array<KindName, 4> kKindNames{{
     {RunEventKind::NotDone, QLatin1StringView("notdone")},
 }};
 
-constexpr std::array<QLatin1StringView, 3> kLevelNames{
-    QLatin1StringView("easy"), QLatin1StringView("medium"), QLatin1StringView("hard")};
+// The record names a level by the name of the level's facts.
+QLatin1StringView levelKey(Level level)
+{
+    return QLatin1StringView(kLevelFacts[static_cast<size_t>(levelIndex(level))].name);
+}
 
 bool hasExercise(RunEventKind kind)
 {
@@ -83,7 +86,7 @@ QByteArray runEventLine(const RunEvent& event)
             object.insert(QStringLiteral("event"), QString(k.name));
     }
     if (hasExercise(event.kind)) {
-        object.insert(QStringLiteral("level"), QString(kLevelNames[levelIndex(event.level)]));
+        object.insert(QStringLiteral("level"), QString(levelKey(event.level)));
         object.insert(QStringLiteral("variant"), event.variant);
     }
     if (event.kind == RunEventKind::Check)
@@ -141,7 +144,7 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
         const QString level = object.value(QLatin1StringView("level")).toString();
         bool levelKnown = false;
         for (Level l : kLevels) {
-            if (level == kLevelNames[levelIndex(l)]) {
+            if (level == levelKey(l)) {
                 event.level = l;
                 levelKnown = true;
             }

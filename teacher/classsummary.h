@@ -34,17 +34,17 @@ struct PupilSummary
     int graded = 0;
     int notDone = 0;
     int noOutcome = 0;
-    int rebuiltRuns = 0;              // runs the run record lacks, rebuilt from the journal
-    int guessedExercises = 0;         // exercises whose pupil is a guess
-    std::array<QList<int>, 3> grades; // per level, in journal order
-    QList<PupilExercise> exercises;   // empty when the summary was built without them
+    int rebuiltRuns = 0;      // runs the run record lacks, rebuilt from the journal
+    int guessedExercises = 0; // exercises whose pupil is a guess
+    std::array<QList<int>, kLevelCount> grades; // per level, in journal order
+    QList<PupilExercise> exercises;             // empty when the summary was built without them
 };
 
 struct ClassSummary
 {
     QList<PupilSummary> pupils;
     // distribution[level][grade - 2]: how many exercises of the level got the grade.
-    std::array<std::array<int, 4>, 3> distribution{};
+    std::array<std::array<int, 4>, kLevelCount> distribution{};
     int runs = 0;
     int started = 0;
     int graded = 0;

@@ -182,7 +182,7 @@ QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& su
 
 QList<VariantMisses> variantMisses(const QList<RunRecord>& runs)
 {
-    std::array<std::array<VariantMisses, 8>, 3> table{};
+    std::array<std::array<VariantMisses, 8>, kLevelCount> table{};
     for (Level level : kLevels) {
         for (int v = 0; v < 8; ++v) {
             VariantMisses& m = table[levelIndex(level)][v];

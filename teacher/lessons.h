@@ -58,7 +58,7 @@ struct HistoryEntry
     int started = 0;
     int graded = 0;
     int guessed = 0;
-    std::array<QList<int>, 3> grades; // per level
+    std::array<QList<int>, kLevelCount> grades; // per level
 };
 
 QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname);
