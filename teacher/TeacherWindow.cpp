@@ -2,19 +2,26 @@
 
 #include "app/journal.h"
 #include "app/messageboxes.h"
+#include "app/runlog.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
+#include "teacher/journalloader.h"
+#include "teacher/lessons.h"
 #include "teacher/pdfexport.h"
 #include "teacher/pupiltable.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QScreen>
@@ -58,6 +65,8 @@ QTableWidgetItem* item(const QString& text, bool number = false)
 }
 
 constexpr int kSortRole = Qt::UserRole;
+// Journals smaller than this are read before a bar could be seen.
+constexpr qint64 kProgressShownFrom = 8 << 20;
 constexpr int kPupilIndexRole = Qt::UserRole + 1;
 constexpr int kPupilKeyRole = Qt::UserRole + 2;
 
@@ -136,7 +145,8 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
                              QWidget* parent)
     : QMainWindow(parent), m_boxes(boxes), m_dialogs(dialogs), m_installDir(std::move(installDir)),
       m_statusLabel(new QLabel(this)), m_watcher(new QFileSystemWatcher(this)),
-      m_pollTimer(new QTimer(this)), m_reloadSoon(new QTimer(this))
+      m_pollTimer(new QTimer(this)), m_reloadSoon(new QTimer(this)),
+      m_loader(new JournalLoader(this))
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
@@ -179,17 +189,29 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     toolBar->addAction(columns);
     if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(columns)))
         button->setPopupMode(QToolButton::InstantPopup);
+    setUpFilterBar();
     m_exerciseTable =
         makeTable(this, "exerciseTable",
-                  {QStringLiteral("№"), QStringLiteral("Вход в программу"),
+                  {QStringLiteral("№"), QStringLiteral("Дата"), QStringLiteral("Вход в программу"),
                    QStringLiteral("Начато"), QStringLiteral("Уровень"), QStringLiteral("Вариант"),
-                   QStringLiteral("Итог"), QStringLiteral("Окончено"),
+                   QStringLiteral("Итог"), QStringLiteral("Окончено"), QStringLiteral("Компьютер"),
                    QStringLiteral("Строка журнала"), QStringLiteral("Примечание")});
+    QStringList historyColumns{QStringLiteral("Урок"),      QStringLiteral("Начало"),
+                               QStringLiteral("Запусков"),  QStringLiteral("Начато"),
+                               QStringLiteral("С оценкой"), QStringLiteral("Под вопросом")};
+    for (Level level : kLevels)
+        historyColumns << levelName(level);
+    m_historyTable = makeTable(this, "historyTable", historyColumns);
+    QStringList missColumns{QStringLiteral("Уровень"), QStringLiteral("Вариант"),
+                            QStringLiteral("Проверено")};
+    for (int row = 1; row <= 8; ++row)
+        missColumns << QStringLiteral("Строка %1").arg(row);
+    m_missesTable = makeTable(this, "missesTable", missColumns);
     m_notesTable = makeTable(
         this, "notesTable",
         {QStringLiteral("Строка"), QStringLiteral("Что не так"), QStringLiteral("Текст строки")});
     // These two follow their content; the last column takes what is left.
-    for (QTableWidget* table : {m_exerciseTable, m_notesTable}) {
+    for (QTableWidget* table : {m_exerciseTable, m_notesTable, m_historyTable, m_missesTable}) {
         QHeaderView* header = table->horizontalHeader();
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(header->count() - 1, QHeaderView::Stretch);
@@ -202,6 +224,8 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     m_bottomTabs->setObjectName(QStringLiteral("bottomTabs"));
     m_bottomTabs->addTab(m_exerciseTable, QStringLiteral("Задания ученика"));
     m_bottomTabs->addTab(m_notesTable, QString());
+    m_bottomTabs->addTab(m_historyTable, QStringLiteral("История ученика по урокам"));
+    m_bottomTabs->addTab(m_missesTable, QStringLiteral("Ошибки по строкам таблиц"));
 
     m_topSplitter = new QSplitter(Qt::Horizontal, this);
     m_topSplitter->setObjectName(QStringLiteral("topSplitter"));
@@ -220,6 +244,21 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
 
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(m_statusLabel, 1);
+    m_readProgress = new QProgressBar(this);
+    m_readProgress->setObjectName(QStringLiteral("readProgress"));
+    m_readProgress->setMaximumWidth(220);
+    m_readProgress->setFormat(QStringLiteral("Чтение журнала: %p %"));
+    m_readProgress->hide();
+    statusBar()->addPermanentWidget(m_readProgress);
+    connect(m_loader, &JournalLoader::progress, this, [this](qint64 done, qint64 total) {
+        // Only a reading long enough to notice shows it.
+        if (total < kProgressShownFrom)
+            return;
+        m_readProgress->setRange(0, 1000);
+        m_readProgress->setValue(static_cast<int>(1000 * std::min(done, total) / total));
+        m_readProgress->show();
+    });
+    connect(m_loader, &JournalLoader::loaded, this, &TeacherWindow::loaded);
 
     connect(m_pupilTable, &QTableWidget::itemSelectionChanged, this, [this] {
         showSelectedPupil();
@@ -258,36 +297,54 @@ void TeacherWindow::setPollInterval(int milliseconds)
 
 bool TeacherWindow::openJournal(const QString& path)
 {
-    const QFileInfo info(path);
-    JournalReport report;
-    QString error;
-    if (info.exists() && !readJournalFile(path, report, error)) {
-        m_boxes.show(QStringLiteral("Не удалось открыть журнал «%1»: %2").arg(path, error),
-                     kErrorCaption, BoxIcon::Error);
+    return openJournals({path});
+}
+
+bool TeacherWindow::openJournals(const QStringList& paths)
+{
+    if (paths.isEmpty())
         return false;
+    for (const QString& path : paths) {
+        // What can be told at once is told before the open journals are left; the rest (a file
+        // too large, a read that fails) comes from the reading.
+        const QFileInfo info(path);
+        QString error;
+        QFile file(path);
+        if (info.isDir())
+            error = QStringLiteral("это папка, а не файл журнала");
+        else if (info.exists() && !file.open(QIODevice::ReadOnly))
+            error = file.errorString();
+        if (!error.isEmpty()) {
+            m_boxes.show(QStringLiteral("Не удалось открыть журнал «%1»: %2")
+                             .arg(QDir::toNativeSeparators(path), error),
+                         kErrorCaption, BoxIcon::Error);
+            return false;
+        }
     }
-    m_path = path;
-    m_report = std::move(report);
-    m_summary = summarize(m_report);
-    m_exists = info.exists();
-    m_size = m_exists ? info.size() : -1;
-    m_modified = m_exists ? info.lastModified() : QDateTime();
+    m_paths = paths;
+    m_report = {};
+    m_load = {};
+    m_lessons.clear();
+    m_shownRuns.clear();
+    m_summary = {};
     m_pupilTable->clearSelection();
-    setWindowTitle(kTitle + QStringLiteral(" — ") + QDir::toNativeSeparators(path));
+    m_stamps = stampsOf(m_paths);
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QDir::toNativeSeparators(path);
+    setWindowTitle(kTitle + QStringLiteral(" — ") + shown.join(QStringLiteral(", ")));
+    m_loader->open(m_paths);
     showData();
     watch();
     m_pollTimer->start();
-    emit reloaded();
     return true;
 }
 
 void TeacherWindow::reloadIfChanged()
 {
-    if (m_path.isEmpty())
+    if (m_paths.isEmpty())
         return;
-    const QFileInfo info(m_path);
-    if (info.exists() == m_exists &&
-        (!m_exists || (info.size() == m_size && info.lastModified() == m_modified))) {
+    if (stampsOf(m_paths) == m_stamps) {
         watch(); // a file replaced under the same name drops out of the watch
         return;
     }
@@ -296,44 +353,262 @@ void TeacherWindow::reloadIfChanged()
 
 void TeacherWindow::reload()
 {
-    if (m_path.isEmpty())
+    if (m_paths.isEmpty())
         return;
-    const QFileInfo info(m_path);
-    JournalReport report;
-    QString error;
-    if (info.exists() && !readJournalFile(m_path, report, error)) {
-        // Shown in the status line only: a box every few seconds would stop the teacher's work.
-        m_statusLabel->setText(QStringLiteral("Не удалось прочитать журнал: ") + error);
-        return;
+    // Taken before the reading, so that what is written during it brings another.
+    m_stamps = stampsOf(m_paths);
+    m_loader->update();
+}
+
+void TeacherWindow::loaded(const JournalLoad& load)
+{
+    m_readProgress->hide();
+    if (load.fresh) {
+        // Told once, when the journals are opened; later readings say it in the status line.
+        for (int i = 0; i < m_paths.size(); ++i) {
+            const QString path = QDir::toNativeSeparators(m_paths[i]);
+            if (!load.errors.value(i).isEmpty()) {
+                m_boxes.show(
+                    QStringLiteral("Не удалось открыть журнал «%1»: %2").arg(path, load.errors[i]),
+                    kErrorCaption, BoxIcon::Error);
+            } else if (load.notJournal.value(i)) {
+                m_boxes.show(QStringLiteral("Файл «%1» — не журнал тренажёра: ни одна строка в нём "
+                                            "не похожа на строку журнала.")
+                                 .arg(path),
+                             kErrorCaption, BoxIcon::Warning);
+            }
+        }
     }
-    m_report = std::move(report);
-    m_summary = summarize(m_report);
-    m_exists = info.exists();
-    m_size = m_exists ? info.size() : -1;
-    m_modified = m_exists ? info.lastModified() : QDateTime();
-    showData();
+    m_load = load;
+    m_report = load.report;
+    m_lessons = lessonsOf(m_report.runs);
+    showLessons();
+    applyFilter();
     watch();
     emit reloaded();
 }
 
+QList<TeacherWindow::FileStamp> TeacherWindow::stampsOf(const QStringList& paths)
+{
+    QList<FileStamp> stamps;
+    for (const QString& path : paths) {
+        for (const QString& file : {path, runRecordPathFor(path)}) {
+            const QFileInfo info(file);
+            stamps.append({info.exists(), info.exists() ? info.size() : -1,
+                           info.exists() ? info.lastModified() : QDateTime()});
+        }
+    }
+    return stamps;
+}
+
 void TeacherWindow::watch()
 {
-    const QStringList files = m_watcher->files();
-    const QStringList folders = m_watcher->directories();
-    // The folder tells when a journal that does not exist yet is created.
-    const QString folder = QFileInfo(m_path).absolutePath();
-    for (const QString& file : files) {
-        if (file != m_path)
+    QStringList files;
+    QStringList folders;
+    for (const QString& path : m_paths) {
+        // The folder tells when a journal that does not exist yet is created.
+        folders << QFileInfo(path).absolutePath();
+        for (const QString& file : {path, runRecordPathFor(path)}) {
+            if (QFileInfo::exists(file))
+                files << file;
+        }
+    }
+    for (const QString& file : m_watcher->files()) {
+        if (!files.contains(file))
             m_watcher->removePath(file);
     }
-    for (const QString& dir : folders) {
-        if (dir != folder)
+    for (const QString& dir : m_watcher->directories()) {
+        if (!folders.contains(dir))
             m_watcher->removePath(dir);
     }
-    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
-        m_watcher->addPath(folder);
-    if (m_exists && !m_watcher->files().contains(m_path))
-        m_watcher->addPath(m_path);
+    for (const QString& dir : folders) {
+        if (!m_watcher->directories().contains(dir) && QFileInfo(dir).isDir())
+            m_watcher->addPath(dir);
+    }
+    for (const QString& file : files) {
+        if (!m_watcher->files().contains(file))
+            m_watcher->addPath(file);
+    }
+}
+
+void TeacherWindow::showLessons()
+{
+    // The chosen lesson stays chosen while it grows: it is known by its day and start.
+    const int chosen = m_lessonBox->currentData().toInt();
+    QDate date;
+    QTime start;
+    if (chosen >= 0 && chosen < m_shownLessons.size()) {
+        date = m_shownLessons[chosen].date;
+        start = m_shownLessons[chosen].start;
+    }
+    const QSignalBlocker blocker(m_lessonBox);
+    m_lessonBox->clear();
+    m_lessonBox->addItem(QStringLiteral("Все уроки"), -1);
+    int current = 0;
+    for (int i = static_cast<int>(m_lessons.size()) - 1; i >= 0; --i) {
+        m_lessonBox->addItem(m_lessons[i].title(), i);
+        if (m_lessons[i].date == date && m_lessons[i].start == start)
+            current = m_lessonBox->count() - 1;
+    }
+    m_lessonBox->setCurrentIndex(current);
+    m_lessonBox->setEnabled(!m_lessons.isEmpty());
+    m_shownLessons = m_lessons;
+}
+
+void TeacherWindow::applyFilter()
+{
+    RunFilter filter;
+    const int lesson = m_lessonBox->currentData().toInt();
+    if (lesson >= 0 && lesson < m_lessons.size())
+        filter.lesson = &m_lessons[lesson];
+    if (m_periodBox->isChecked()) {
+        filter.from = m_fromEdit->date();
+        filter.to = m_toEdit->date();
+    }
+    m_fromEdit->setEnabled(m_periodBox->isChecked());
+    m_toEdit->setEnabled(m_periodBox->isChecked());
+    m_shownRuns = filterRuns(m_report.runs, filter);
+    m_summary = summarize(m_shownRuns);
+    showData();
+}
+
+QString TeacherWindow::lessonText() const
+{
+    const int lesson = m_lessonBox->currentData().toInt();
+    if (lesson >= 0 && lesson < m_lessons.size())
+        return QStringLiteral("Урок: ") + m_lessons[lesson].title();
+    const QList<Lesson> lessons = lessonsOf(m_shownRuns);
+    QString text;
+    if (lessons.isEmpty()) {
+        text = QStringLiteral("Дата урока не записана: запуски восстановлены по журналу");
+    } else if (lessons.size() == 1) {
+        text = QStringLiteral("Урок: ") + lessons.first().title();
+    } else {
+        QStringList titles;
+        for (const Lesson& l : lessons)
+            titles << l.title();
+        if (titles.size() > 6)
+            titles =
+                titles.mid(0, 3) + QStringList{QStringLiteral("…")} + titles.mid(titles.size() - 2);
+        text =
+            QStringLiteral("Уроки (%1): ").arg(lessons.size()) + titles.join(QStringLiteral("; "));
+    }
+    if (!lessons.isEmpty() && m_summary.rebuiltRuns > 0)
+        text += QStringLiteral("; запусков без даты: %1").arg(m_summary.rebuiltRuns);
+    return text;
+}
+
+void TeacherWindow::setUpFilterBar()
+{
+    addToolBarBreak();
+    auto* bar = addToolBar(QStringLiteral("Отбор"));
+    bar->setObjectName(QStringLiteral("filterBar"));
+    bar->setMovable(false);
+    bar->addWidget(new QLabel(QStringLiteral(" Урок: "), bar));
+    m_lessonBox = new QComboBox(bar);
+    m_lessonBox->setObjectName(QStringLiteral("lessonBox"));
+    m_lessonBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_lessonBox->setMinimumContentsLength(22);
+    m_lessonBox->addItem(QStringLiteral("Все уроки"), -1);
+    m_lessonBox->setEnabled(false);
+    bar->addWidget(m_lessonBox);
+    bar->addSeparator();
+    m_periodBox = new QCheckBox(QStringLiteral("Период с"), bar);
+    m_periodBox->setObjectName(QStringLiteral("periodBox"));
+    bar->addWidget(m_periodBox);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const auto dateEdit = [bar, &russian](const char* name) {
+        auto* edit = new QDateEdit(QDate::currentDate(), bar);
+        edit->setObjectName(QLatin1String(name));
+        edit->setLocale(russian);
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+        return edit;
+    };
+    m_fromEdit = dateEdit("fromEdit");
+    m_fromEdit->setDate(QDate::currentDate().addMonths(-1));
+    bar->addWidget(m_fromEdit);
+    bar->addWidget(new QLabel(QStringLiteral(" по "), bar));
+    m_toEdit = dateEdit("toEdit");
+    bar->addWidget(m_toEdit);
+
+    connect(m_lessonBox, &QComboBox::currentIndexChanged, this, &TeacherWindow::applyFilter);
+    connect(m_periodBox, &QCheckBox::toggled, this, &TeacherWindow::applyFilter);
+    connect(m_fromEdit, &QDateEdit::dateChanged, this, &TeacherWindow::applyFilter);
+    connect(m_toEdit, &QDateEdit::dateChanged, this, &TeacherWindow::applyFilter);
+}
+
+QString TeacherWindow::journalLineText(int journal, int line) const
+{
+    if (line <= 0)
+        return {};
+    // With several journals open a line number says which journal it is in: "2: 15".
+    return m_paths.size() > 1 ? QStringLiteral("%1: %2").arg(journal + 1).arg(line)
+                              : QString::number(line);
+}
+
+void TeacherWindow::showHistory(const PupilSummary* pupil)
+{
+    const TableView view = viewOf(m_historyTable);
+    m_historyTable->setRowCount(0);
+    if (!pupil || !pupil->hasSurname)
+        return;
+    const QList<HistoryEntry> history = pupilHistory(m_report.runs, pupil->surname);
+    m_historyTable->setRowCount(static_cast<int>(history.size()));
+    for (int r = 0; r < history.size(); ++r) {
+        const HistoryEntry& entry = history[r];
+        QStringList cells{entry.date.isValid() ? entry.date.toString(QStringLiteral("dd.MM.yyyy"))
+                                               : QStringLiteral("без даты"),
+                          entry.start.isValid() ? entry.start.toString(QStringLiteral("H:mm"))
+                                                : QString(),
+                          QString::number(entry.runs),
+                          QString::number(entry.started),
+                          QString::number(entry.graded),
+                          entry.guessed ? QString::number(entry.guessed) : QString()};
+        for (Level level : kLevels)
+            cells << levelGradesText(entry.grades[levelIndex(level)]);
+        for (int c = 0; c < cells.size(); ++c)
+            m_historyTable->setItem(r, c, item(cells[c], c >= 2 && c <= 5));
+    }
+    restore(m_historyTable, view);
+}
+
+void TeacherWindow::showMisses()
+{
+    const TableView view = viewOf(m_missesTable);
+    const QList<VariantMisses> misses = variantMisses(m_shownRuns);
+    m_missesTable->setRowCount(static_cast<int>(misses.size()));
+    for (int r = 0; r < misses.size(); ++r) {
+        const VariantMisses& m = misses[r];
+        m_missesTable->setItem(r, 0, item(levelName(m.level)));
+        m_missesTable->setItem(r, 1, item(QString::number(m.variant), true));
+        m_missesTable->setItem(r, 2, item(QString::number(m.graded), true));
+        const int inputs = inputCount(m.level);
+        for (int row = 0; row < 8; ++row) {
+            if (row >= m.rowMisses.size()) {
+                m_missesTable->setItem(r, 3 + row, item(QString()));
+                continue;
+            }
+            const int count = m.rowMisses[row];
+            QTableWidgetItem* cell = item(QString::number(count), true);
+            QString inputsText;
+            for (int bit = inputs - 1; bit >= 0; --bit)
+                inputsText += QLatin1Char((row >> bit) & 1 ? '1' : '0');
+            cell->setToolTip(QStringLiteral("Входы %1: ошиблись %2 из %3")
+                                 .arg(inputsText)
+                                 .arg(count)
+                                 .arg(m.graded));
+            // The rows the class misses most stand out.
+            if (count > 0 && m.graded > 0) {
+                QColor tint(0xc6, 0x28, 0x28);
+                tint.setAlpha(30 + 170 * count / m.graded);
+                cell->setBackground(tint);
+            }
+            m_missesTable->setItem(r, 3 + row, cell);
+        }
+    }
+    restore(m_missesTable, view);
 }
 
 void TeacherWindow::showData()
@@ -342,24 +617,48 @@ void TeacherWindow::showData()
     showChart();
     showNotes();
     showSelectedPupil();
+    showMisses();
     fitPanes();
 
-    const QString where = QDir::toNativeSeparators(m_path);
-    if (m_path.isEmpty()) {
-        m_statusLabel->setText(QStringLiteral("Журнал не открыт."));
-    } else if (!m_exists) {
-        m_statusLabel->setText(QStringLiteral("Журнал ещё не создан: %1. Он появится, когда первый "
-                                              "ученик войдёт в программу.")
-                                   .arg(where));
-    } else {
-        m_statusLabel->setText(
-            QStringLiteral("%1 — строк: %2, запусков: %3, учеников: %4, заданий: %5")
-                .arg(where)
-                .arg(m_report.lineCount)
-                .arg(m_summary.runs)
-                .arg(m_summary.pupils.size())
-                .arg(m_summary.started));
+    QStringList missing;
+    QStringList errors;
+    for (int i = 0; i < m_paths.size(); ++i) {
+        const QString where = QDir::toNativeSeparators(m_paths[i]);
+        if (!m_load.errors.value(i).isEmpty())
+            errors << QStringLiteral("не удалось прочитать %1: %2").arg(where, m_load.errors[i]);
+        else if (!m_load.exists.value(i, true))
+            missing << where;
     }
+    QString text;
+    if (m_paths.isEmpty()) {
+        text = QStringLiteral("Журнал не открыт.");
+    } else if (m_loader->busy() && m_load.exists.isEmpty()) {
+        text = QStringLiteral("Журнал читается…");
+    } else if (missing.size() == m_paths.size()) {
+        text = QStringLiteral("Журнал ещё не создан: %1. Он появится, когда первый ученик войдёт в "
+                              "программу.")
+                   .arg(missing.join(QStringLiteral(", ")));
+    } else {
+        text = QStringLiteral("%1 — строк: %2, запусков: %3, учеников: %4, заданий: %5")
+                   .arg(m_paths.size() == 1 ? QDir::toNativeSeparators(m_paths.first())
+                                            : QStringLiteral("журналов: %1").arg(m_paths.size()))
+                   .arg(m_report.lineCount)
+                   .arg(m_summary.runs)
+                   .arg(m_summary.pupils.size())
+                   .arg(m_summary.started);
+        if (m_shownRuns.size() != m_report.runs.size())
+            text += QStringLiteral(" (показано запусков %1 из %2)")
+                        .arg(m_shownRuns.size())
+                        .arg(m_report.runs.size());
+        if (m_summary.guessedExercises > 0)
+            text += QStringLiteral("; ученик под вопросом в заданиях: %1")
+                        .arg(m_summary.guessedExercises);
+        if (!missing.isEmpty())
+            text += QStringLiteral("; ещё не созданы: ") + missing.join(QStringLiteral(", "));
+    }
+    if (!errors.isEmpty())
+        text += QStringLiteral(" ") + errors.join(QStringLiteral("; "));
+    m_statusLabel->setText(text);
 }
 
 void TeacherWindow::setUpPupilTable()
@@ -378,11 +677,13 @@ void TeacherWindow::setUpPupilTable()
             QString(columns[c].title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         action->setObjectName(QStringLiteral("column%1Action").arg(c));
         action->setCheckable(true);
-        action->setChecked(true);
         connect(action, &QAction::toggled, this, [this, c](bool shown) {
             m_pupilTable->setColumnHidden(c, !shown);
             fitPanes();
         });
+        // How many runs were rebuilt is told in the status line; the column is there for asking.
+        action->setChecked(c != kRebuiltColumn);
+        m_pupilTable->setColumnHidden(c, c == kRebuiltColumn);
     }
     QHeaderView* header = m_pupilTable->horizontalHeader();
     header->setStretchLastSection(false);
@@ -466,13 +767,19 @@ void TeacherWindow::showNotes()
     m_notesTable->setRowCount(static_cast<int>(m_report.notes.size()));
     for (int r = 0; r < m_report.notes.size(); ++r) {
         const JournalNote& note = m_report.notes[r];
-        m_notesTable->setItem(r, 0, item(QString::number(note.line), true));
+        m_notesTable->setItem(r, 0, item(journalLineText(note.journal, note.line), true));
         m_notesTable->setItem(r, 1, item(noteKindText(note.kind)));
         m_notesTable->setItem(r, 2, item(note.text));
     }
     restore(m_notesTable, view);
-    m_bottomTabs->setTabText(1,
-                             QStringLiteral("Непонятные строки (%1)").arg(m_report.notes.size()));
+    m_bottomTabs->setTabText(1, QStringLiteral("Непонятные строки (%1)").arg(m_report.noteCount));
+    if (m_report.noteCount > m_report.notes.size()) {
+        const int last = m_notesTable->rowCount();
+        m_notesTable->setRowCount(last + 1);
+        m_notesTable->setItem(last, 2,
+                              item(QStringLiteral("… и ещё %1, не показаны")
+                                       .arg(m_report.noteCount - m_report.notes.size())));
+    }
 }
 
 void TeacherWindow::showSelectedPupil()
@@ -483,26 +790,36 @@ void TeacherWindow::showSelectedPupil()
     const TableView view = key == m_shownPupil ? viewOf(m_exerciseTable) : TableView{};
     m_shownPupil = key;
     m_exerciseTable->setRowCount(0);
+    showHistory(pupil);
     if (!pupil)
         return;
     m_exerciseTable->setRowCount(static_cast<int>(pupil->exercises.size()));
     for (int r = 0; r < pupil->exercises.size(); ++r) {
         const PupilExercise& e = pupil->exercises[r];
+        QString note;
+        if (e.guessed) {
+            note = guessedMark() + QLatin1Char(' ') +
+                   (e.interleaved ? QStringLiteral("записи двух компьютеров перемешаны, ученик "
+                                                   "мог быть указан неверно")
+                                  : QStringLiteral("запуск восстановлен по журналу, задание могло "
+                                                   "быть другого ученика"));
+        }
         const QStringList cells{
             QString::number(r + 1),
+            e.runStartedAt.isValid() ? e.runStartedAt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                     : QString(),
             e.runTime,
             e.exercise.startTime,
             levelName(e.exercise.level),
             e.exercise.variant ? QString::number(e.exercise.variant) : QStringLiteral("?"),
             outcomeText(e.exercise),
             e.exercise.endTime,
-            QString::number(e.exercise.line),
-            e.interleaved ? QStringLiteral("записи двух компьютеров перемешаны, ученик мог быть "
-                                           "указан неверно")
-                          : QString()};
+            e.computer,
+            journalLineText(e.journal, e.exercise.line),
+            note};
         for (int c = 0; c < cells.size(); ++c) {
-            QTableWidgetItem* cell = item(cells[c], c == 0 || c == 4 || c == 7);
-            if (c == 5 && e.exercise.outcome == Outcome::Graded && e.exercise.grade == 2)
+            QTableWidgetItem* cell = item(cells[c], c == 0 || c == 5 || c == 9);
+            if (c == 6 && e.exercise.outcome == Outcome::Graded && e.exercise.grade == 2)
                 cell->setForeground(Qt::red);
             m_exerciseTable->setItem(r, c, cell);
         }
@@ -522,7 +839,7 @@ void TeacherWindow::fitPanes()
                            2 * m_pupilTable->frameWidth() +
                            m_pupilTable->verticalScrollBar()->sizeHint().width() + 2;
     const int width = m_topSplitter->width() - m_topSplitter->handleWidth();
-    const int chartWidth = std::max(width - tableWidth, std::min(width / 3, 420));
+    const int chartWidth = std::max(width - tableWidth, std::min(width / 3, 320));
     m_topSplitter->setSizes({width - chartWidth, chartWidth});
 
     const int height = m_mainSplitter->height() - m_mainSplitter->handleWidth();
@@ -608,8 +925,12 @@ bool TeacherWindow::finishExport(bool saved, const QString& what, const QString&
 bool TeacherWindow::exportPdf(const QString& path)
 {
     QString error;
-    const bool saved = writeReportPdf(path, QDir::toNativeSeparators(m_path), m_report, m_summary,
-                                      error, progressFor(QStringLiteral("Сохраняется отчёт…")));
+    QStringList journals;
+    for (const QString& journal : m_paths)
+        journals << QDir::toNativeSeparators(journal);
+    const ReportHeading heading{journals.join(QStringLiteral("; ")), lessonText()};
+    const bool saved = writeReportPdf(path, heading, m_report, m_summary, error,
+                                      progressFor(QStringLiteral("Сохраняется отчёт…")));
     if (!finishExport(saved, QStringLiteral("отчёт"), path, error))
         return false;
     statusBar()->showMessage(QStringLiteral("Отчёт сохранён: ") + path, 5000);
@@ -621,7 +942,7 @@ bool TeacherWindow::exportWorksheets(const QString& path, const WorksheetChoice&
     // Without a known installation the pictures are looked for beside the open journal, which
     // lives in the installation folder.
     const QString pictures = !m_installDir.isEmpty() ? m_installDir
-                             : !m_path.isEmpty()     ? QFileInfo(m_path).absolutePath()
+                             : !m_paths.isEmpty()    ? QFileInfo(m_paths.first()).absolutePath()
                                                      : QString();
     QStringList missing;
     QString error;
@@ -654,11 +975,14 @@ bool TeacherWindow::exportAnswers(const QString& path)
 
 void TeacherWindow::openFileClicked()
 {
-    const QString folder = m_path.isEmpty() ? m_installDir : QFileInfo(m_path).absolutePath();
-    const QString path = m_dialogs.openFileName(this, QStringLiteral("Открыть журнал"), folder,
-                                                QStringLiteral("Журнал (*.log);;Все файлы (*)"));
-    if (!path.isEmpty())
-        openJournal(path);
+    const QString folder =
+        m_paths.isEmpty() ? m_installDir : QFileInfo(m_paths.first()).absolutePath();
+    // Several can be chosen: one journal per computer or per lab, read as one class.
+    const QStringList paths =
+        m_dialogs.openFileNames(this, QStringLiteral("Открыть журналы"), folder,
+                                QStringLiteral("Журнал (*.log);;Все файлы (*)"));
+    if (!paths.isEmpty())
+        openJournals(paths);
 }
 
 void TeacherWindow::openInstallationClicked()

@@ -92,14 +92,14 @@ private:
     bool m_cancelled = false;
 };
 
-QString reportHtml(const QString& journalPath, const JournalReport& report,
+QString reportHtml(const ReportHeading& heading, const JournalReport& report,
                    const ClassSummary& summary)
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QString h;
     h += QStringLiteral("<h2>Отчёт по журналу тренажёра Brelion 2.0</h2>");
-    h += QStringLiteral("<p>Журнал: %1<br>Составлен: %2</p>")
-             .arg(html(journalPath),
+    h += QStringLiteral("<p><b>%1</b><br>Журнал: %2<br>Составлен: %3</p>")
+             .arg(html(heading.lessons), html(heading.journals),
                   html(russian.toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
     h += QStringLiteral("<p>Запусков: %1. Учеников: %2. Заданий: %3 (с оценкой: %4, не выполнено: "
                         "%5, без итога: %6).</p>")
@@ -129,6 +129,8 @@ QString reportHtml(const QString& journalPath, const JournalReport& report,
         h += QStringLiteral("</tr>");
     }
     h += QStringLiteral("</table>");
+    if (summary.guessedExercises > 0)
+        h += QStringLiteral("<p>") + html(guessedExplanation()) + QStringLiteral(".</p>");
 
     h += QStringLiteral("<h3>Оценки по уровням</h3><table border=\"1\" cellspacing=\"0\" "
                         "cellpadding=\"3\"><tr><th>Уровень</th><th>«5»</th><th>«4»</th>"
@@ -151,7 +153,8 @@ QString reportHtml(const QString& journalPath, const JournalReport& report,
                               .arg(e.exercise.startTime, levelName(e.exercise.level))
                               .arg(e.exercise.variant ? QString::number(e.exercise.variant)
                                                       : QStringLiteral("?"))
-                              .arg(outcomeText(e.exercise)));
+                              .arg(outcomeText(e.exercise))) +
+                         (e.guessed ? QStringLiteral(" ") + guessedMark() : QString());
         }
         h += items.isEmpty() ? QStringLiteral("заданий нет") : items.join(QStringLiteral("; "));
         h += QStringLiteral("</p>");
@@ -361,7 +364,7 @@ void drawAnswerPage(QPainter& painter)
 
 } // namespace
 
-bool writeReportPdf(const QString& path, const QString& journalPath, const JournalReport& report,
+bool writeReportPdf(const QString& path, const ReportHeading& heading, const JournalReport& report,
                     const ClassSummary& summary, QString& errorText, const ExportProgress& progress)
 {
     PdfFile pdf(path, QPageLayout::Landscape, QStringLiteral("Отчёт по журналу"));
@@ -370,7 +373,7 @@ bool writeReportPdf(const QString& path, const QString& journalPath, const Journ
         // Laid out for the writer's resolution, so that what is measured is what is printed.
         document.documentLayout()->setPaintDevice(writer);
         document.setDefaultFont(pdfFont(9));
-        document.setHtml(reportHtml(journalPath, report, summary));
+        document.setHtml(reportHtml(heading, report, summary));
 
         const QRectF page = writer->pageLayout().paintRectPixels(writer->resolution());
         const double footer = mm(7);

@@ -16,7 +16,14 @@ using ExportProgress = std::function<bool(int done, int total)>;
 
 // The report on a journal: the totals, the pupil table, the grades per level, each pupil's
 // exercises and the lines the reader did not understand. A4 landscape, numbered pages.
-bool writeReportPdf(const QString& path, const QString& journalPath, const JournalReport& report,
+// What the report says it is about.
+struct ReportHeading
+{
+    QString journals; // the files read
+    QString lessons;  // "Урок: 22.12.2026, 9:41–10:25"
+};
+
+bool writeReportPdf(const QString& path, const ReportHeading& heading, const JournalReport& report,
                     const ClassSummary& summary, QString& errorText,
                     const ExportProgress& progress = {});
 

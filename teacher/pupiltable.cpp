@@ -30,6 +30,12 @@ QList<PupilTableColumn> pupilTableColumns()
         {QStringLiteral("Без\nитога"),
          QStringLiteral("Задания, после начала которых в журнале ничего нет")},
     };
+    columns.append({QStringLiteral("Под\nвопросом"),
+                    QStringLiteral("Задания, ученик которых под вопросом: запуск восстановлен по "
+                                   "журналу, и задание могло принадлежать другому ученику")});
+    columns.append({QStringLiteral("По\nжурналу"),
+                    QStringLiteral("Запуски, которых нет в записи запусков: восстановлены по "
+                                   "журналу")});
     for (Level level : kLevels) {
         columns.append({levelName(level),
                         QStringLiteral("Уровень «%1»: средний балл и оценки по порядку")
@@ -63,9 +69,20 @@ QString levelGradesText(const QList<int>& grades)
 QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
 {
     const auto count = [](int value) { return PupilTableCell{QString::number(value), value, {}}; };
+    PupilTableCell surname{pupil.surname, order, {}};
+    if (pupil.guessedExercises > 0) {
+        surname.text += QLatin1Char(' ') + guessedMark();
+        surname.toolTip = guessedExplanation();
+    }
     QList<PupilTableCell> row{
-        {pupil.surname, order, {}}, count(pupil.runs),    count(pupil.started),
-        count(pupil.graded),        count(pupil.notDone), count(pupil.noOutcome),
+        surname,
+        count(pupil.runs),
+        count(pupil.started),
+        count(pupil.graded),
+        count(pupil.notDone),
+        count(pupil.noOutcome),
+        count(pupil.guessedExercises),
+        count(pupil.rebuiltRuns),
     };
     for (Level level : kLevels) {
         const QList<int>& grades = pupil.grades[levelIndex(level)];

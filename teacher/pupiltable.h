@@ -24,7 +24,9 @@ struct PupilTableCell
 };
 
 QList<PupilTableColumn> pupilTableColumns();
-constexpr int kFirstLevelColumn = 6;
+constexpr int kGuessedColumn = 6;
+constexpr int kRebuiltColumn = 7;
+constexpr int kFirstLevelColumn = 8;
 
 // order is the pupil's place in the summary, which keeps surnames in Russian alphabetical order.
 QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order);
