@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -632,7 +633,43 @@ struct JournalReader::State
     QByteArray recordPending;
     QList<RecordRun> recordRuns;
     QHash<QString, int> recordIndex;
-    QHash<quint64, QList<Claim>> claims;
+    // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
+    // list, so that millions of record lines cost a few words each.
+    struct ClaimNode
+    {
+        Claim claim;
+        qint32 next = -1;
+    };
+    struct ClaimQueue
+    {
+        qint32 head = -1;
+        qint32 tail = -1;
+    };
+    QHash<quint64, ClaimQueue> claims;
+    std::vector<ClaimNode> claimNodes;
+
+    void addClaim(quint64 key, Claim claim)
+    {
+        const auto node = static_cast<qint32>(claimNodes.size());
+        claimNodes.push_back({claim, -1});
+        ClaimQueue& queue = claims[key];
+        if (queue.tail >= 0)
+            claimNodes[static_cast<size_t>(queue.tail)].next = node;
+        else
+            queue.head = node;
+        queue.tail = node;
+    }
+
+    // Puts a claim taken back at the front of its queue.
+    void giveBack(quint64 key, Claim claim)
+    {
+        const auto node = static_cast<qint32>(claimNodes.size());
+        ClaimQueue& queue = claims[key];
+        claimNodes.push_back({claim, queue.head});
+        queue.head = node;
+        if (queue.tail < 0)
+            queue.tail = node;
+    }
 
     // What the lines have built, and the same at a point some lines back, with those lines, so
     // that a run whose record line comes after its journal lines can still be taken from there.
@@ -715,9 +752,13 @@ struct JournalReader::State
     std::optional<Claim> takeClaim(quint64 key, QList<std::pair<quint64, Claim>>* used)
     {
         const auto found = claims.find(key);
-        if (found == claims.end() || found->isEmpty())
+        if (found == claims.end() || found->head < 0)
             return std::nullopt;
-        const Claim claim = found->takeFirst();
+        const ClaimNode& node = claimNodes[static_cast<size_t>(found->head)];
+        const Claim claim = node.claim;
+        found->head = node.next;
+        if (found->head < 0)
+            found->tail = -1;
         if (used)
             used->append({key, claim});
         return claim;
@@ -829,7 +870,7 @@ struct JournalReader::State
         // same order.
         for (qsizetype i = replay.size() - 1; i >= 0; --i) {
             for (qsizetype u = replay[i].used.size() - 1; u >= 0; --u)
-                claims[replay[i].used[u].first].prepend(replay[i].used[u].second);
+                giveBack(replay[i].used[u].first, replay[i].used[u].second);
         }
         restore(*mark);
         for (Replay& entry : replay) {
@@ -919,7 +960,7 @@ struct JournalReader::State
         }
         for (const QString& journalLine : event->journal) {
             const quint64 key = lineKey(journalLine);
-            claims[key].append({index, exercise});
+            addClaim(key, {index, exercise});
             newKeys.append(key);
             run.wroteJournal = true;
         }
@@ -1047,13 +1088,13 @@ void JournalReader::State::buildReport()
     // The last line as it stands now, cut short or still being written, goes into the report
     // only: it is read for good once it is whole.
     const Built before = built();
-    const auto claimsBefore = claims;
+    QList<std::pair<quint64, Claim>> used;
     const bool torn =
         encoding == Encoding::Utf16 ? !pendingText.isEmpty() : !pendingBytes.isEmpty();
     if (torn && !stopped) {
         const QString text =
             encoding == Encoding::Utf16 ? lineText(pendingText) : bytesText(pendingBytes);
-        takeLine(text, pendingTooLong, !pendingTooLong, nullptr);
+        takeLine(text, pendingTooLong, !pendingTooLong, &used);
     }
     report = JournalReport();
     report.lineCount = lineCount;
@@ -1086,7 +1127,8 @@ void JournalReader::State::buildReport()
     report.noteCount = noteCount;
     if (!sink) {
         restore(before);
-        claims = claimsBefore;
+        for (qsizetype u = used.size() - 1; u >= 0; --u)
+            giveBack(used[u].first, used[u].second);
     }
 }
 
