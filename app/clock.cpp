@@ -4,5 +4,6 @@
 
 QTime SystemClock::currentTime() const
 {
-    return localTimeOfDay();
+    const LocalTimeOfDay now = localTimeOfDay();
+    return now.valid ? QTime(now.hour, now.minute, now.second, now.millisecond) : QTime();
 }

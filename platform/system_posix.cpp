@@ -57,7 +57,7 @@ QByteArray lineBreakNeeded(int fd)
 // Zone rules are reloaded once a second: often enough for an administrator's change of the zone
 // to show in the next lines, rarely enough that a burst of lines does not pay for it each time.
 // Summer time needs no reload: the rules already hold its dates.
-std::atomic<qint64> g_zoneCheckedAt{std::numeric_limits<qint64>::min()};
+std::atomic<long long> g_zoneCheckedAt{std::numeric_limits<long long>::min()};
 
 } // namespace
 
@@ -120,7 +120,7 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     return result;
 }
 
-QTime localTimeOfDayAt(qint64 seconds, int milliseconds)
+LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
 {
     if (g_zoneCheckedAt.exchange(seconds) != seconds)
         ::tzset();
@@ -131,10 +131,10 @@ QTime localTimeOfDayAt(qint64 seconds, int milliseconds)
     if (::localtime_r(&at, &local) == nullptr)
         return {};
     // A leap second (tm_sec 60) is shown as the last second of its minute.
-    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), milliseconds);
+    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), milliseconds, true};
 }
 
-QTime localTimeOfDay()
+LocalTimeOfDay localTimeOfDay()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

@@ -57,10 +57,10 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     return {true, QString()};
 }
 
-QTime localTimeOfDayAt(qint64 seconds, int milliseconds)
+LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
 {
     // FILETIME counts 100 ns steps since 1601-01-01 UTC.
-    constexpr qint64 kSecondsFrom1601To1970 = 11644473600LL;
+    constexpr long long kSecondsFrom1601To1970 = 11644473600LL;
     const ULONGLONG ticks = static_cast<ULONGLONG>(seconds + kSecondsFrom1601To1970) * 10000000ULL +
                             static_cast<ULONGLONG>(milliseconds) * 10000ULL;
     FILETIME at{};
@@ -70,13 +70,13 @@ QTime localTimeOfDayAt(qint64 seconds, int milliseconds)
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&at, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         return {};
-    return QTime(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
 }
 
-QTime localTimeOfDay()
+LocalTimeOfDay localTimeOfDay()
 {
     // The system keeps the local time with the zone and summer time as they are now.
     SYSTEMTIME local{};
     GetLocalTime(&local);
-    return QTime(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
 }

@@ -9,6 +9,11 @@
 
 namespace {
 
+QTime asTime(const LocalTimeOfDay& local)
+{
+    return local.valid ? QTime(local.hour, local.minute, local.second, local.millisecond) : QTime();
+}
+
 qint64 utcSeconds(int year, int month, int day, int hour, int minute, int second)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC)
@@ -96,9 +101,9 @@ void TestLocalTime::followsTheZoneOfTheMoment()
 
     ZoneScope zone;
     zone.set(zoneBefore);
-    QCOMPARE(localTimeOfDayAt(before, 0), timeBefore);
+    QCOMPARE(asTime(localTimeOfDayAt(before, 0)), timeBefore);
     zone.set(zoneAfter);
-    QCOMPARE(localTimeOfDayAt(after, 250), timeAfter.addMSecs(250));
+    QCOMPARE(asTime(localTimeOfDayAt(after, 250)), timeAfter.addMSecs(250));
 }
 
 // The running clock, not a given instant: a zone set while the program runs shows within a
@@ -107,7 +112,7 @@ void TestLocalTime::systemClockFollowsAZoneChange()
 {
     ZoneScope zone;
     const auto offsetSeconds = [] {
-        const QTime local = localTimeOfDay();
+        const QTime local = asTime(localTimeOfDay());
         const QTime utc = QDateTime::currentDateTimeUtc().time();
         // Rounded to the quarter hour, so that the second between the two readings does not count.
         const int offset = utc.secsTo(local);
