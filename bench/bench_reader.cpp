@@ -91,7 +91,6 @@ qint64 writeJournal(const QString& path, qint64 lines, bool record)
                        QString::number(i / stems.size() + 1);
         return all;
     }();
-    const QString stars(39, QLatin1Char('*'));
     QByteArray journalBuffer;
     QByteArray recordBuffer;
     qint64 written = 0;
@@ -125,32 +124,27 @@ qint64 writeJournal(const QString& path, qint64 lines, bool record)
         event.surname = surnames[static_cast<int>((run * 7) % surnames.size())];
         event.at =
             QDateTime(QDate(2026, 9, 1).addDays(run / 100), QTime(0, 0).addSecs(second % 86400));
-        line(stars);
-        line(QStringLiteral("Программа запущена."));
-        line(QStringLiteral("Фамилия: ") + event.surname);
-        line(kJournalSeparator);
+        for (const QString& header : journalHeaderLines(event.surname))
+            line(header);
         recordEvent(RunEventKind::SignIn);
         for (int e = 0; e < 6 && written < lines; ++e) {
             const Level level = kLevels[static_cast<size_t>((run + e) % kLevelCount)];
             event.level = level;
             event.variant = static_cast<int>((run + e) % 8) + 1;
             second += 20;
-            line(QStringLiteral("Уровень: ") + (level == Level::Easy ? QStringLiteral("Легкий")
-                                                : level == Level::Medium
-                                                    ? QStringLiteral("Средний")
-                                                    : QStringLiteral("Сложный")));
-            line(QStringLiteral("Вариант: ") + QString::number(event.variant));
+            line(journalLevelLine(level));
+            line(journalVariantLine(event.variant));
             recordEvent(RunEventKind::Start);
             second += 150;
             event.answers = QString(cellCount(level), QLatin1Char('1'));
             if ((run + e) % 5 == 0) {
-                line(QStringLiteral("Задание не выполнено."));
+                line(kJournalNotDone);
                 line(kJournalSeparator);
                 recordEvent(RunEventKind::NotDone);
             } else {
                 event.grade = static_cast<int>((run + e) % 4) + 2;
                 event.wrong = {0};
-                line(QStringLiteral("Оценка: ") + QString::number(event.grade));
+                line(journalGradeLine(event.grade));
                 line(kJournalSeparator);
                 recordEvent(RunEventKind::Check);
             }

@@ -16,13 +16,6 @@
 
 namespace {
 
-const QString kStars = QString(39, QLatin1Char('*'));
-const QString kStarted = QStringLiteral("Программа запущена.");
-const QString kSurnamePrefix = QStringLiteral("Фамилия: ");
-const QString kLevelPrefix = QStringLiteral("Уровень: ");
-const QString kVariantPrefix = QStringLiteral("Вариант: ");
-const QString kGradePrefix = QStringLiteral("Оценка: ");
-const QString kNotDone = QStringLiteral("Задание не выполнено.");
 const QString kTimeMark = QStringLiteral(" //");
 
 // How many of the newest runs a line may still belong to: more than the computers of a lab that
@@ -67,31 +60,31 @@ bool isBlank(QChar c)
 std::optional<Event> classify(QStringView message)
 {
     Event event;
-    if (message == kStars) {
+    if (message == kJournalStars) {
         event.kind = Kind::Stars;
         return event;
     }
-    if (message == kStarted) {
+    if (message == kJournalStarted) {
         event.kind = Kind::Started;
         return event;
     }
-    if (message.startsWith(kSurnamePrefix)) {
+    if (message.startsWith(kJournalSurnamePrefix)) {
         event.kind = Kind::Surname;
-        event.surname = message.mid(kSurnamePrefix.size()).toString();
+        event.surname = message.mid(kJournalSurnamePrefix.size()).toString();
         return event;
     }
     if (message == kJournalSeparator) {
         event.kind = Kind::Separator;
         return event;
     }
-    if (message == kNotDone) {
+    if (message == kJournalNotDone) {
         event.kind = Kind::NotDone;
         return event;
     }
-    if (message.startsWith(kLevelPrefix)) {
-        const QStringView word = message.mid(kLevelPrefix.size());
+    if (message.startsWith(kJournalLevelPrefix)) {
+        const QStringView word = message.mid(kJournalLevelPrefix.size());
         for (Level level : kLevels) {
-            if (word == levelName(level)) {
+            if (word == journalLevelWord(level)) {
                 event.kind = Kind::LevelLine;
                 event.level = level;
                 return event;
@@ -111,12 +104,12 @@ std::optional<Event> classify(QStringView message)
             return std::nullopt;
         return value;
     };
-    if (const auto variant = number(kVariantPrefix, 1, 8)) {
+    if (const auto variant = number(kJournalVariantPrefix, 1, 8)) {
         event.kind = Kind::VariantLine;
         event.number = *variant;
         return event;
     }
-    if (const auto grade = number(kGradePrefix, 2, 5)) {
+    if (const auto grade = number(kJournalGradePrefix, 2, 5)) {
         event.kind = Kind::GradeLine;
         event.number = *grade;
         return event;
@@ -218,7 +211,7 @@ std::optional<Event> parseLine(QStringView line, bool cutShort)
 std::optional<Event> readLine(QStringView line, bool cutShort)
 {
     std::optional<Event> event = parseLine(line, cutShort);
-    if (event && event->kind == Kind::Surname && event->surname.contains(kStars))
+    if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
         return std::nullopt;
     return event;
 }
@@ -232,30 +225,29 @@ qsizetype joinPoint(QStringView line, bool cutShort)
 {
     QList<qsizetype> candidates;
     const qsizetype ends[2] = {messageEnd(line, cutShort), line.size()};
-    const QString fixed[] = {kStars,
-                             kStarted,
-                             kJournalSeparator,
-                             kNotDone,
-                             kLevelPrefix + levelName(Level::Easy),
-                             kLevelPrefix + levelName(Level::Medium),
-                             kLevelPrefix + levelName(Level::Hard)};
+    static const QStringList fixed = [] {
+        QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
+        for (Level level : kLevels)
+            texts << journalLevelLine(level);
+        return texts;
+    }();
     for (const qsizetype end : ends) {
         for (const QString& text : fixed) {
             const qsizetype at = end - text.size();
             if (at > 0 && line.mid(at, text.size()) == text)
                 candidates << at;
         }
-        for (const QString* prefix : {&kVariantPrefix, &kGradePrefix}) {
+        for (const QString* prefix : {&kJournalVariantPrefix, &kJournalGradePrefix}) {
             const qsizetype at = end - prefix->size() - 1;
             if (at > 0 && line.mid(at, prefix->size()) == *prefix)
                 candidates << at;
         }
         // The surname may not hold the stars, so it starts after the last of them.
         const qsizetype stars =
-            end >= kStars.size() ? line.lastIndexOf(kStars, end - kStars.size()) : -1;
+            end >= kJournalStars.size() ? line.lastIndexOf(kJournalStars, end - kJournalStars.size()) : -1;
         const qsizetype from =
-            std::max<qsizetype>(1, stars < 0 ? 1 : stars - kSurnamePrefix.size() + 1);
-        const qsizetype at = line.indexOf(kSurnamePrefix, from);
+            std::max<qsizetype>(1, stars < 0 ? 1 : stars - kJournalSurnamePrefix.size() + 1);
+        const qsizetype at = line.indexOf(kJournalSurnamePrefix, from);
         if (at > 0)
             candidates << at;
     }
@@ -817,7 +809,7 @@ struct JournalReader::State
         const std::optional<Event> headEvent = readLine(head, true);
         // A surname that holds the header's stars followed by a line of its own is what a pupil
         // typed to forge that line, not two lines: the stars would have begun the next run.
-        if (!headEvent && head.startsWith(kSurnamePrefix) && head.contains(kStars)) {
+        if (!headEvent && head.startsWith(kJournalSurnamePrefix) && head.contains(kJournalStars)) {
             addNote({JournalNote::Kind::Unknown, number, noteText(line)});
             return;
         }

@@ -67,10 +67,8 @@ public:
 
     void signIn()
     {
-        log(QString(39, QLatin1Char('*')));
-        log(QStringLiteral("Программа запущена."));
-        log(QStringLiteral("Фамилия: ") + m_surname);
-        log(kJournalSeparator);
+        for (const QString& line : journalHeaderLines(m_surname))
+            log(line);
         RunEvent event;
         event.kind = RunEventKind::SignIn;
         event.surname = m_surname;
@@ -79,8 +77,8 @@ public:
 
     void exercise(Level level, int variant, int grade)
     {
-        log(QStringLiteral("Уровень: ") + levelName(level));
-        log(QStringLiteral("Вариант: ") + QString::number(variant));
+        log(journalLevelLine(level));
+        log(journalVariantLine(variant));
         RunEvent event;
         event.kind = RunEventKind::Start;
         event.level = level;
@@ -88,10 +86,10 @@ public:
         m_record.write(event);
         event.answers = QString(cellCount(level), QLatin1Char('0'));
         if (grade == 0) {
-            log(QStringLiteral("Задание не выполнено."));
+            log(kJournalNotDone);
             event.kind = RunEventKind::NotDone;
         } else {
-            log(QStringLiteral("Оценка: ") + QString::number(grade));
+            log(journalGradeLine(grade));
             event.kind = RunEventKind::Check;
             event.grade = grade;
         }
