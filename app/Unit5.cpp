@@ -32,8 +32,6 @@ public:
     }
 };
 
-const QString kHeaderStars = QString(39, QLatin1Char('*'));
-
 } // namespace
 
 TLoginForm::TLoginForm(AppContext& context)
@@ -112,10 +110,8 @@ void TLoginForm::Button1Click()
             event.surname = m_surname;
             journal.runLog().write(std::move(event));
         });
-        journal.ToLog(kHeaderStars);
-        journal.ToLog(QStringLiteral("Программа запущена."));
-        journal.ToLog(QStringLiteral("Фамилия: ") + m_surname);
-        journal.ToLog(kJournalSeparator);
+        for (const QString& line : journalHeaderLines(m_surname))
+            journal.ToLog(line);
     });
 }
 

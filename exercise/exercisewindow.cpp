@@ -251,7 +251,7 @@ void ExerciseWindow::FormCloseQuery()
     if (!m_sheet->isGraded()) {
         const auto record = qScopeGuard(
             [this, mainForm] { mainForm->runLog().write(sheetEvent(RunEventKind::NotDone)); });
-        mainForm->ToLog(QStringLiteral("Задание не выполнено."));
+        mainForm->ToLog(kJournalNotDone);
         mainForm->ToLog(kJournalSeparator);
     }
     mainForm->show();

@@ -71,7 +71,7 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     setCheckEnabled(false);
     m_graded = true;
     m_grade = result.grade;
-    journal.ToLog(QStringLiteral("Оценка: ") + digit);
+    journal.ToLog(journalGradeLine(result.grade));
     journal.ToLog(kJournalSeparator);
 }
 

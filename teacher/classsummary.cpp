@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -54,6 +55,8 @@ void SummaryBuilder::add(const RunRecord& run)
             summary.pupils.last().surname = run.surname;
         }
     }
+    if (m_order.size() <= index)
+        m_order.resize(index + 1);
     PupilSummary& pupil = summary.pupils[index];
     ++pupil.runs;
     ++summary.runs;
@@ -61,11 +64,13 @@ void SummaryBuilder::add(const RunRecord& run)
         ++pupil.rebuiltRuns;
         ++summary.rebuiltRuns;
     }
-    for (const ExerciseRecord& exercise : run.exercises) {
+    for (qsizetype e = 0; e < run.exercises.size(); ++e) {
+        const ExerciseRecord& exercise = run.exercises[e];
         const bool guessed = run.interleaved || exercise.ownerGuessed;
         if (m_keepExercises) {
             pupil.exercises.append({exercise, run.time, run.interleaved, run.rebuilt, guessed,
                                     run.startedAt, run.computer, run.journal});
+            m_order[index].append({run.journal, run.line, static_cast<int>(e)});
         }
         if (guessed) {
             ++pupil.guessedExercises;
@@ -94,10 +99,28 @@ void SummaryBuilder::add(const RunRecord& run)
 
 ClassSummary SummaryBuilder::finish()
 {
+    // Runs may come in any order (a run handed on once final, several journals): a pupil's
+    // exercises go by journal, then by their run's first line, then in their run's order. The
+    // run's order is the record's own; the journal lines that two computers wrote alike in one
+    // second may be each other's, so an exercise's own line number is no guide.
+    for (qsizetype p = 0; p < m_summary.pupils.size() && p < m_order.size(); ++p) {
+        QList<PupilExercise>& exercises = m_summary.pupils[p].exercises;
+        QList<qsizetype> order(exercises.size());
+        std::iota(order.begin(), order.end(), 0);
+        const auto& keys = m_order[p];
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+        QList<PupilExercise> sorted;
+        sorted.reserve(exercises.size());
+        for (qsizetype i : order)
+            sorted.append(std::move(exercises[i]));
+        exercises = std::move(sorted);
+    }
     ClassSummary summary = std::move(m_summary);
     m_summary = ClassSummary();
     m_bySurname.clear();
     m_unnamed = -1;
+    m_order.clear();
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
     std::stable_sort(summary.pupils.begin(), summary.pupils.end(),
                      [&collator](const PupilSummary& a, const PupilSummary& b) {
@@ -106,16 +129,6 @@ ClassSummary SummaryBuilder::finish()
                          const int order = collator.compare(a.surname, b.surname);
                          return order != 0 ? order < 0 : a.surname < b.surname;
                      });
-    // Runs may come in any order (a run handed on once final, several journals): a pupil's
-    // exercises go by journal, then by line.
-    for (PupilSummary& pupil : summary.pupils) {
-        std::stable_sort(pupil.exercises.begin(), pupil.exercises.end(),
-                         [](const PupilExercise& a, const PupilExercise& b) {
-                             if (a.journal != b.journal)
-                                 return a.journal < b.journal;
-                             return a.exercise.line < b.exercise.line;
-                         });
-    }
     return summary;
 }
 

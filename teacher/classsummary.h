@@ -68,6 +68,8 @@ private:
     ClassSummary m_summary;
     QHash<QString, qsizetype> m_bySurname;
     qsizetype m_unnamed = -1;
+    // Per pupil, per exercise: its journal, its run's first line and its place in the run.
+    QList<QList<std::array<int, 3>>> m_order;
 };
 
 // One row per pupil, by surname as typed (the trainer compares surnames exactly), in Russian

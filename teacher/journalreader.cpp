@@ -12,16 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
-const QString kStars = QString(39, QLatin1Char('*'));
-const QString kStarted = QStringLiteral("Программа запущена.");
-const QString kSurnamePrefix = QStringLiteral("Фамилия: ");
-const QString kLevelPrefix = QStringLiteral("Уровень: ");
-const QString kVariantPrefix = QStringLiteral("Вариант: ");
-const QString kGradePrefix = QStringLiteral("Оценка: ");
-const QString kNotDone = QStringLiteral("Задание не выполнено.");
 const QString kTimeMark = QStringLiteral(" //");
 
 // How many of the newest runs a line may still belong to: more than the computers of a lab that
@@ -66,31 +60,31 @@ bool isBlank(QChar c)
 std::optional<Event> classify(QStringView message)
 {
     Event event;
-    if (message == kStars) {
+    if (message == kJournalStars) {
         event.kind = Kind::Stars;
         return event;
     }
-    if (message == kStarted) {
+    if (message == kJournalStarted) {
         event.kind = Kind::Started;
         return event;
     }
-    if (message.startsWith(kSurnamePrefix)) {
+    if (message.startsWith(kJournalSurnamePrefix)) {
         event.kind = Kind::Surname;
-        event.surname = message.mid(kSurnamePrefix.size()).toString();
+        event.surname = message.mid(kJournalSurnamePrefix.size()).toString();
         return event;
     }
     if (message == kJournalSeparator) {
         event.kind = Kind::Separator;
         return event;
     }
-    if (message == kNotDone) {
+    if (message == kJournalNotDone) {
         event.kind = Kind::NotDone;
         return event;
     }
-    if (message.startsWith(kLevelPrefix)) {
-        const QStringView word = message.mid(kLevelPrefix.size());
+    if (message.startsWith(kJournalLevelPrefix)) {
+        const QStringView word = message.mid(kJournalLevelPrefix.size());
         for (Level level : kLevels) {
-            if (word == levelName(level)) {
+            if (word == journalLevelWord(level)) {
                 event.kind = Kind::LevelLine;
                 event.level = level;
                 return event;
@@ -110,12 +104,12 @@ std::optional<Event> classify(QStringView message)
             return std::nullopt;
         return value;
     };
-    if (const auto variant = number(kVariantPrefix, 1, 8)) {
+    if (const auto variant = number(kJournalVariantPrefix, 1, 8)) {
         event.kind = Kind::VariantLine;
         event.number = *variant;
         return event;
     }
-    if (const auto grade = number(kGradePrefix, 2, 5)) {
+    if (const auto grade = number(kJournalGradePrefix, 2, 5)) {
         event.kind = Kind::GradeLine;
         event.number = *grade;
         return event;
@@ -217,7 +211,7 @@ std::optional<Event> parseLine(QStringView line, bool cutShort)
 std::optional<Event> readLine(QStringView line, bool cutShort)
 {
     std::optional<Event> event = parseLine(line, cutShort);
-    if (event && event->kind == Kind::Surname && event->surname.contains(kStars))
+    if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
         return std::nullopt;
     return event;
 }
@@ -231,30 +225,29 @@ qsizetype joinPoint(QStringView line, bool cutShort)
 {
     QList<qsizetype> candidates;
     const qsizetype ends[2] = {messageEnd(line, cutShort), line.size()};
-    const QString fixed[] = {kStars,
-                             kStarted,
-                             kJournalSeparator,
-                             kNotDone,
-                             kLevelPrefix + levelName(Level::Easy),
-                             kLevelPrefix + levelName(Level::Medium),
-                             kLevelPrefix + levelName(Level::Hard)};
+    static const QStringList fixed = [] {
+        QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
+        for (Level level : kLevels)
+            texts << journalLevelLine(level);
+        return texts;
+    }();
     for (const qsizetype end : ends) {
         for (const QString& text : fixed) {
             const qsizetype at = end - text.size();
             if (at > 0 && line.mid(at, text.size()) == text)
                 candidates << at;
         }
-        for (const QString* prefix : {&kVariantPrefix, &kGradePrefix}) {
+        for (const QString* prefix : {&kJournalVariantPrefix, &kJournalGradePrefix}) {
             const qsizetype at = end - prefix->size() - 1;
             if (at > 0 && line.mid(at, prefix->size()) == *prefix)
                 candidates << at;
         }
         // The surname may not hold the stars, so it starts after the last of them.
         const qsizetype stars =
-            end >= kStars.size() ? line.lastIndexOf(kStars, end - kStars.size()) : -1;
+            end >= kJournalStars.size() ? line.lastIndexOf(kJournalStars, end - kJournalStars.size()) : -1;
         const qsizetype from =
-            std::max<qsizetype>(1, stars < 0 ? 1 : stars - kSurnamePrefix.size() + 1);
-        const qsizetype at = line.indexOf(kSurnamePrefix, from);
+            std::max<qsizetype>(1, stars < 0 ? 1 : stars - kJournalSurnamePrefix.size() + 1);
+        const qsizetype at = line.indexOf(kJournalSurnamePrefix, from);
         if (at > 0)
             candidates << at;
     }
@@ -632,7 +625,43 @@ struct JournalReader::State
     QByteArray recordPending;
     QList<RecordRun> recordRuns;
     QHash<QString, int> recordIndex;
-    QHash<quint64, QList<Claim>> claims;
+    // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
+    // list, so that millions of record lines cost a few words each.
+    struct ClaimNode
+    {
+        Claim claim;
+        qint32 next = -1;
+    };
+    struct ClaimQueue
+    {
+        qint32 head = -1;
+        qint32 tail = -1;
+    };
+    QHash<quint64, ClaimQueue> claims;
+    std::vector<ClaimNode> claimNodes;
+
+    void addClaim(quint64 key, Claim claim)
+    {
+        const auto node = static_cast<qint32>(claimNodes.size());
+        claimNodes.push_back({claim, -1});
+        ClaimQueue& queue = claims[key];
+        if (queue.tail >= 0)
+            claimNodes[static_cast<size_t>(queue.tail)].next = node;
+        else
+            queue.head = node;
+        queue.tail = node;
+    }
+
+    // Puts a claim taken back at the front of its queue.
+    void giveBack(quint64 key, Claim claim)
+    {
+        const auto node = static_cast<qint32>(claimNodes.size());
+        ClaimQueue& queue = claims[key];
+        claimNodes.push_back({claim, queue.head});
+        queue.head = node;
+        if (queue.tail < 0)
+            queue.tail = node;
+    }
 
     // What the lines have built, and the same at a point some lines back, with those lines, so
     // that a run whose record line comes after its journal lines can still be taken from there.
@@ -715,9 +744,13 @@ struct JournalReader::State
     std::optional<Claim> takeClaim(quint64 key, QList<std::pair<quint64, Claim>>* used)
     {
         const auto found = claims.find(key);
-        if (found == claims.end() || found->isEmpty())
+        if (found == claims.end() || found->head < 0)
             return std::nullopt;
-        const Claim claim = found->takeFirst();
+        const ClaimNode& node = claimNodes[static_cast<size_t>(found->head)];
+        const Claim claim = node.claim;
+        found->head = node.next;
+        if (found->head < 0)
+            found->tail = -1;
         if (used)
             used->append({key, claim});
         return claim;
@@ -776,7 +809,7 @@ struct JournalReader::State
         const std::optional<Event> headEvent = readLine(head, true);
         // A surname that holds the header's stars followed by a line of its own is what a pupil
         // typed to forge that line, not two lines: the stars would have begun the next run.
-        if (!headEvent && head.startsWith(kSurnamePrefix) && head.contains(kStars)) {
+        if (!headEvent && head.startsWith(kJournalSurnamePrefix) && head.contains(kJournalStars)) {
             addNote({JournalNote::Kind::Unknown, number, noteText(line)});
             return;
         }
@@ -829,7 +862,7 @@ struct JournalReader::State
         // same order.
         for (qsizetype i = replay.size() - 1; i >= 0; --i) {
             for (qsizetype u = replay[i].used.size() - 1; u >= 0; --u)
-                claims[replay[i].used[u].first].prepend(replay[i].used[u].second);
+                giveBack(replay[i].used[u].first, replay[i].used[u].second);
         }
         restore(*mark);
         for (Replay& entry : replay) {
@@ -919,7 +952,7 @@ struct JournalReader::State
         }
         for (const QString& journalLine : event->journal) {
             const quint64 key = lineKey(journalLine);
-            claims[key].append({index, exercise});
+            addClaim(key, {index, exercise});
             newKeys.append(key);
             run.wroteJournal = true;
         }
@@ -1047,13 +1080,13 @@ void JournalReader::State::buildReport()
     // The last line as it stands now, cut short or still being written, goes into the report
     // only: it is read for good once it is whole.
     const Built before = built();
-    const auto claimsBefore = claims;
+    QList<std::pair<quint64, Claim>> used;
     const bool torn =
         encoding == Encoding::Utf16 ? !pendingText.isEmpty() : !pendingBytes.isEmpty();
     if (torn && !stopped) {
         const QString text =
             encoding == Encoding::Utf16 ? lineText(pendingText) : bytesText(pendingBytes);
-        takeLine(text, pendingTooLong, !pendingTooLong, nullptr);
+        takeLine(text, pendingTooLong, !pendingTooLong, &used);
     }
     report = JournalReport();
     report.lineCount = lineCount;
@@ -1086,7 +1119,8 @@ void JournalReader::State::buildReport()
     report.noteCount = noteCount;
     if (!sink) {
         restore(before);
-        claims = claimsBefore;
+        for (qsizetype u = used.size() - 1; u >= 0; --u)
+            giveBack(used[u].first, used[u].second);
     }
 }
 
