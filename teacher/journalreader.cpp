@@ -243,8 +243,9 @@ qsizetype joinPoint(QStringView line, bool cutShort)
                 candidates << at;
         }
         // The surname may not hold the stars, so it starts after the last of them.
-        const qsizetype stars =
-            end >= kJournalStars.size() ? line.lastIndexOf(kJournalStars, end - kJournalStars.size()) : -1;
+        const qsizetype stars = end >= kJournalStars.size()
+                                    ? line.lastIndexOf(kJournalStars, end - kJournalStars.size())
+                                    : -1;
         const qsizetype from =
             std::max<qsizetype>(1, stars < 0 ? 1 : stars - kJournalSurnamePrefix.size() + 1);
         const qsizetype at = line.indexOf(kJournalSurnamePrefix, from);

@@ -209,7 +209,8 @@ void writeRecordedRun(const QString& journalPath, const QString& surname,
     event.computer = computer;
     event.account = QStringLiteral("pupil");
     event.surname = surname;
-    event.at = at;
+    // As the trainer writes it: local time with its offset from UTC, here Moscow's.
+    event.at = QDateTime(at.date(), at.time(), Qt::OffsetFromUTC, 3 * 3600);
     event.journal = lines.mid(0, 4);
     event.sequence = 1;
     QByteArray record = runEventLine(event);
