@@ -216,6 +216,9 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(header->count() - 1, QHeaderView::Stretch);
     }
+    // Its row columns are alike: none of them takes the rest of the width.
+    m_missesTable->horizontalHeader()->setStretchLastSection(false);
+    m_missesTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     m_chart = new GradeChart(this);
     m_chart->setObjectName(QStringLiteral("gradeChart"));
@@ -839,7 +842,8 @@ void TeacherWindow::fitPanes()
                            2 * m_pupilTable->frameWidth() +
                            m_pupilTable->verticalScrollBar()->sizeHint().width() + 2;
     const int width = m_topSplitter->width() - m_topSplitter->handleWidth();
-    const int chartWidth = std::max(width - tableWidth, std::min(width / 3, 320));
+    const int chartWidth = std::max(
+        {width - tableWidth, std::min(width / 3, 320), m_chart->minimumSizeHint().width()});
     m_topSplitter->setSizes({width - chartWidth, chartWidth});
 
     const int height = m_mainSplitter->height() - m_mainSplitter->handleWidth();

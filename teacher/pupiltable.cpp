@@ -6,7 +6,7 @@ namespace {
 
 // Up to this many grades are listed one by one; a pupil who went through a level more often
 // gets counts per grade, so the cell stays as wide as it is.
-constexpr int kListedGrades = 5;
+constexpr int kListedGrades = 4;
 
 double mean(const QList<int>& grades)
 {
@@ -50,10 +50,12 @@ QString levelGradesText(const QList<int>& grades)
     if (grades.isEmpty())
         return {};
     QStringList parts;
+    QString between = QStringLiteral(", ");
     if (grades.size() <= kListedGrades) {
         for (int grade : grades)
             parts << QString::number(grade);
     } else {
+        between = QStringLiteral(" ");
         std::array<int, 4> counts{};
         for (int grade : grades)
             ++counts[grade - 2];
@@ -62,8 +64,7 @@ QString levelGradesText(const QList<int>& grades)
                 parts << QStringLiteral("%1×%2").arg(grade).arg(counts[grade - 2]);
         }
     }
-    return formatMean(grades) + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    return formatMean(grades) + QStringLiteral(" (") + parts.join(between) + QLatin1Char(')');
 }
 
 QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)

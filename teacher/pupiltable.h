@@ -32,5 +32,5 @@ constexpr int kFirstLevelColumn = 8;
 QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order);
 
 // A level's grades in a cell: "4,50 (5, 4)"; more grades than a cell can show are told as how
-// many of each, best first: "4,43 (5×3, 4×2, 3×2)". Empty for none.
+// many of each, best first: "4,43 (5×3 4×2 3×2)". Empty for none.
 QString levelGradesText(const QList<int>& grades);

@@ -768,12 +768,12 @@ void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts_data()
 
     QTest::newRow("none") << QList<int>{} << QString();
     QTest::newRow("one") << QList<int>{4} << QStringLiteral("4,00 (4)");
-    QTest::newRow("five, in order")
-        << QList<int>{2, 5, 3, 5, 4} << QStringLiteral("3,80 (2, 5, 3, 5, 4)");
-    QTest::newRow("six, as counts")
-        << QList<int>{2, 5, 3, 5, 4, 5} << QStringLiteral("4,00 (5×3, 4×1, 3×1, 2×1)");
+    QTest::newRow("four, in order")
+        << QList<int>{2, 5, 3, 5} << QStringLiteral("3,75 (2, 5, 3, 5)");
+    QTest::newRow("five, as counts")
+        << QList<int>{2, 5, 3, 5, 4} << QStringLiteral("3,80 (5×2 4×1 3×1 2×1)");
     QTest::newRow("a grade never got is left out")
-        << QList<int>(40, 5) + QList<int>(3, 2) << QStringLiteral("4,79 (5×40, 2×3)");
+        << QList<int>(40, 5) + QList<int>(3, 2) << QStringLiteral("4,79 (5×40 2×3)");
 }
 
 void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts()
