@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/journal.h"
+#include "app/appcontext.h"
 #include "exercise/level.h"
 
 #include <QPoint>
@@ -8,7 +8,6 @@
 
 #include <optional>
 
-struct AppContext;
 class ClickArea;
 class QGroupBox;
 class QPushButton;
@@ -17,7 +16,7 @@ class SpinEdit;
 
 // The level and variant window: the trainee picks a level and a variant and starts an exercise.
 // It carries the journal writer that every window uses.
-class TMainForm final : public QWidget, public JournalWriter
+class TMainForm final : public QWidget, public ReturnWindow
 {
     Q_OBJECT
 
@@ -26,6 +25,7 @@ public:
     ~TMainForm() override;
 
     void ToLog(const QString& message) override;
+    void comeBack() override;
 
     void Button1Click();
     void RadioButton1Click();

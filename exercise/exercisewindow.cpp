@@ -1,11 +1,10 @@
 #include "exercise/exercisewindow.h"
 
-#include "app/Unit2.h"
-#include "app/Unit5.h"
 #include "app/appcontext.h"
 #include "app/journal.h"
 #include "app/messageboxes.h"
 #include "app/windowstyle.h"
+#include "exercise/circuitpicture.h"
 #include "exercise/picturearea.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
@@ -212,8 +211,7 @@ bool ExerciseWindow::FormCreate(int variant)
     setWindowTitle(QString::fromUtf8(levelFacts(m_layout.level).captionPrefix) +
                    QString::number(variant));
 
-    const QString installDir = m_context.LoginForm ? m_context.LoginForm->InstallDir() : QString();
-    const QString path = picturePath(installDir, m_layout.level, variant);
+    const QString path = picturePath(m_context.InstallDir, m_layout.level, variant);
     const std::optional<QImage> picture = loadCircuitPicture(path);
     if (!picture) {
         m_context.boxes.show(QStringLiteral("Файл не найден ") + path, QStringLiteral("Ошибка"),
@@ -226,26 +224,24 @@ bool ExerciseWindow::FormCreate(int variant)
 
 void ExerciseWindow::FormCloseQuery()
 {
-    TMainForm* mainForm = m_context.MainForm;
-    if (!mainForm)
+    ReturnWindow* back = m_context.returnWindow;
+    if (!back)
         throw std::logic_error("the level and variant window is missing");
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
-        mainForm->ToLog(kJournalNotDone);
-        mainForm->ToLog(kJournalSeparator);
+        back->ToLog(kJournalNotDone);
+        back->ToLog(kJournalSeparator);
     }
-    mainForm->show();
-    mainForm->raise();
-    mainForm->activateWindow();
+    back->comeBack();
 }
 
 void ExerciseWindow::BitBtn1Click()
 {
     runGuarded(m_context.boxes, [this] {
-        TMainForm* mainForm = m_context.MainForm;
-        if (!mainForm)
+        ReturnWindow* back = m_context.returnWindow;
+        if (!back)
             throw std::logic_error("the level and variant window is missing");
-        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *mainForm);
+        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back);
     });
 }
 
