@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/appcontext.h"
+#include "app/runlog.h"
 #include "exercise/level.h"
 
 #include <QPoint>
@@ -26,6 +27,7 @@ public:
 
     void ToLog(const QString& message) override;
     void comeBack() override;
+    RunLog& runLog() override { return m_runLog; }
 
     void Button1Click();
     void RadioButton1Click();
@@ -44,6 +46,7 @@ protected:
 private:
     AppContext& m_context;
     Journal m_journal;
+    RunLog m_runLog;
     ClickArea* m_image1;
     QGroupBox* m_groupBox1;
     QRadioButton* m_radioButton1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/journal.h"
+#include "app/runlog.h"
 #include "exercise/level.h"
 
 #include <QString>
@@ -27,12 +28,14 @@ public:
 };
 
 // The window an exercise goes back to when it closes, the level and variant window. The exercise
-// writes its journal lines through it.
+// writes its journal lines and its run record events through it.
 class ReturnWindow : public JournalWriter
 {
 public:
     // Shows the window again, in front and active.
     virtual void comeBack() = 0;
+    // The run record beside the journal: which run wrote the journal's lines.
+    virtual RunLog& runLog() = 0;
 };
 
 // What the windows of one run share: the services they use and the run's process-wide state.
