@@ -1,5 +1,6 @@
 // Rebuilding runs from journals as real files hold them: damaged, mixed and re-saved ones.
 #include "app/journal.h"
+#include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 
 #include "app/runlog.h"
@@ -161,6 +162,7 @@ private slots:
     void readsAReplacedJournalAfresh();
     void letsNoControlCharacterThrough();
     void marksExercisesWhoseOwnerIsAGuess();
+    void summaryNamesTheRunsTheRecordLacks();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -614,6 +616,27 @@ void TestJournalReader::marksExercisesWhoseOwnerIsAGuess()
     QCOMPARE(guessed(exact), QStringLiteral("0 0"));
     QCOMPARE(describeRuns(exact), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@5: E1=-"));
     QCOMPARE(exact.rebuiltRuns(), 0);
+}
+
+void TestJournalReader::summaryNamesTheRunsTheRecordLacks()
+{
+    const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
+                               QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
+                                           QStringLiteral("Вариант: 1 //10:02:10")};
+    // The second trainer's record lines were lost.
+    const JournalReport report =
+        readJournal(journal(exampleRun() + second), recordFor(exampleRun()));
+    const QString text = summaryText(QStringLiteral("brelion.log"), report, summarize(report));
+    QVERIFY2(text.contains(QStringLiteral("Восстановлено по журналу: запусков 1; заданий, чей "
+                                          "ученик под вопросом: 0.\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Запуски, которых нет в записи о запусках:\n"
+                                          "  строка 13, 10:02:00: Иванова\n")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("  Иванова: запусков 1, начато 1, с оценкой 0, не "
+                                         "выполнено 0, без итога 1; по журналу: запусков 1")));
+    QVERIFY(!text.contains(QStringLiteral("Примеров: запусков 1, начато 2, с оценкой 1, не "
+                                          "выполнено 1, без итога 0; по журналу")));
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
