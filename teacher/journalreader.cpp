@@ -905,17 +905,15 @@ struct JournalReader::State
     {
         if (!mark || replay.isEmpty() || newKeys.isEmpty())
             return;
-        bool hit = false;
+        QSet<quint64> kept;
         for (const Replay& entry : replay) {
-            QString text = entry.text;
+            QStringView text = entry.text;
             if (text.endsWith(QLatin1Char('\r')))
                 text.chop(1);
-            if (newKeys.contains(lineKey(text))) {
-                hit = true;
-                break;
-            }
+            kept.insert(lineKey(text));
         }
-        if (!hit)
+        if (std::none_of(newKeys.cbegin(), newKeys.cend(),
+                         [&kept](quint64 key) { return kept.contains(key); }))
             return;
         // Give back the claims the lines took, oldest last, so that they are taken again in the
         // same order.
@@ -1001,6 +999,9 @@ struct JournalReader::State
                 e.wrongCells = event->wrong;
             } else if (e.outcome == Outcome::NotDone) {
                 break; // a close tried again after a failed line
+            } else if (e.outcome == Outcome::Graded) {
+                ++recordBadLines; // a graded sheet is never closed as not done
+                return;
             } else {
                 e.outcome = Outcome::NotDone;
             }

@@ -405,15 +405,14 @@ void TestJournalReader::readsLongLinesInLinearTime()
         }
         return best;
     };
-    const qint64 shorter = readingTime(75000);
-    const qint64 longer = readingTime(300000);
+    const qint64 shorter = readingTime(200000);
+    const qint64 longer = readingTime(2000000);
     QVERIFY(shorter > 0 && longer > 0);
-    // Four times the line: about four times the time, where a search inside the line for every
-    // place it could start would take sixteen.
-    QVERIFY2(
-        longer < 8 * shorter,
-        qPrintable(
-            QStringLiteral("75,000: %1 ms, 300,000: %2 ms").arg(shorter / 1e6).arg(longer / 1e6)));
+    // Ten times the line: about ten times the time, where a search inside the line for every
+    // place it could start takes a hundred (a line of 300,000 stars took half a minute so).
+    QVERIFY2(longer < 30 * shorter, qPrintable(QStringLiteral("200,000: %1 ms, 2,000,000: %2 ms")
+                                                   .arg(shorter / 1e6)
+                                                   .arg(longer / 1e6)));
 }
 
 void TestJournalReader::refusesAForgedGrade()
