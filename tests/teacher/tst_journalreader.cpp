@@ -580,13 +580,16 @@ void TestJournalReader::letsNoControlCharacterThrough()
     // override that would show the text reversed.
     const QByteArray bytes = journal(header(QStringLiteral("Ив\x1B[31mанов\a"))) +
                              QStringLiteral("Фамилия: \u202Eвонави //9:41:02\r\n").toUtf8() +
-                             "\x1B]0;title\x07\r\n";
+                             "\x1B]0;title\x07\r\n"
+                             // Windows-1251 has no letter for 0x98: converters make it U+0098.
+                             "\xC8\x98\xC8\r\n";
     const JournalReport report = readJournal(bytes);
     QCOMPARE(report.runs.size(), 2);
     QCOMPARE(report.runs[0].surname, QStringLiteral("Ив\uFFFD[31mанов\uFFFD"));
     QCOMPARE(report.runs[1].surname, QStringLiteral("\uFFFDвонави"));
-    QCOMPARE(report.notes.size(), 1);
+    QCOMPARE(report.notes.size(), 2);
     QCOMPARE(report.notes[0].text, QStringLiteral("\uFFFD]0;title\uFFFD"));
+    QCOMPARE(report.notes[1].text, QStringLiteral("И\uFFFDИ"));
 }
 
 void TestJournalReader::marksExercisesWhoseOwnerIsAGuess()
