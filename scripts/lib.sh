@@ -4,11 +4,9 @@ BRELION_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BRELION_ROOT
 
 # The Debian packages each command needs, found by running the commands on a new Debian 12.
-# Every build of the trainer and the teacher's program (scripts/start needs no more):
+# Every build of the trainer and the teacher's program; scripts/start needs no more.
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
-# the teacher's chart (Qt Charts' CMake package needs Qt6OpenGL's):
-BRELION_BUILD_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 # The tests on top of the build: the PDF tools that read the teacher's exports, and what the
 # packaging test builds the Debian package with and checks it with.
 BRELION_TEST_PACKAGES=(poppler-utils)
