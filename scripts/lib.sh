@@ -7,6 +7,8 @@ export BRELION_ROOT
 # Every build of the trainer and the teacher's program; scripts/start needs no more.
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
+# scripts/start on a Wayland desktop without X: Qt's Wayland platform plugin.
+BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 # The tests on top of the build: the PDF tools that read the teacher's exports, and what the
 # packaging test builds the Debian package with and checks it with.
 BRELION_TEST_PACKAGES=(poppler-utils)
@@ -16,7 +18,8 @@ BRELION_BENCH_PACKAGES=(xvfb valgrind)
 # scripts/fuzz: libFuzzer comes with clang.
 BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/test-windows: the cross compiler and 64-bit Wine; Qt's headers for the adapter.
-BRELION_WINDOWS_PACKAGES=(cmake ninja-build pkg-config qt6-base-dev g++-mingw-w64-x86-64 wine64 wine)
+BRELION_WINDOWS_PACKAGES=(cmake ninja-build pkg-config qt6-base-dev g++-mingw-w64-x86-64 wine64
+    wine)
 
 # How long apt-get waits for another apt-get or dpkg that holds the package database or lists.
 BRELION_APT_LOCK_SECONDS=600
