@@ -12,7 +12,7 @@ BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 # The tests on top of the build: the PDF tools that read the teacher's exports, and what the
 # packaging test builds the Debian package with and checks it with.
 BRELION_TEST_PACKAGES=(poppler-utils)
-BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
+BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
 # scripts/bench: its own virtual display, and callgrind.
 BRELION_BENCH_PACKAGES=(xvfb valgrind)
 # scripts/fuzz: libFuzzer comes with clang.
