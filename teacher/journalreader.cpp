@@ -572,8 +572,13 @@ struct RecordRun
 {
     RunRecord record;
     qint64 lastSequence = 0;
-    bool inJournal = false;    // one of its journal lines is in the journal
-    bool wroteJournal = false; // one of its events says it wrote journal lines
+    int lines = 0;   // journal lines its events say they wrote
+    int matched = 0; // of those, found in the journal
+
+    // A run whose lines are not in this journal belongs to an earlier one, moved away with its
+    // record left behind: a line or two of it may read like one of this journal's by chance,
+    // most of them do not. One that could write no journal line at all is still a run.
+    bool inJournal() const { return lines == 0 || 2 * matched >= lines; }
 };
 
 // A journal line that the run record says a run wrote.
@@ -717,6 +722,7 @@ struct JournalReader::State
         queue.head = node;
         if (queue.tail < 0)
             queue.tail = node;
+        --recordRuns[claim.run].matched;
     }
 
     // What the lines have built, and the same at a point some lines back, with those lines, so
@@ -809,6 +815,7 @@ struct JournalReader::State
             found->tail = -1;
         if (used)
             used->append({key, claim});
+        ++recordRuns[claim.run].matched;
         return claim;
     }
 
@@ -840,7 +847,6 @@ struct JournalReader::State
         if (const std::optional<Claim> claim = takeClaim(lineKey(line), used)) {
             ++journalLines;
             RecordRun& run = recordRuns[claim->run];
-            run.inJournal = true;
             if (run.record.line == 0 || number < run.record.line)
                 run.record.line = number;
             if (claim->exercise >= 0) {
@@ -1015,7 +1021,7 @@ struct JournalReader::State
             const quint64 key = lineKey(journalLine);
             addClaim(key, {index, exercise});
             newKeys.append(key);
-            run.wroteJournal = true;
+            ++run.lines;
         }
     }
 };
@@ -1165,9 +1171,7 @@ void JournalReader::State::buildReport()
             report.runs.append(run.record);
     }
     for (const RecordRun& run : recordRuns) {
-        // A run whose lines are not in this journal belongs to an earlier one that was moved
-        // away; one that could write no journal line at all is still a run.
-        if (!run.inJournal && run.wroteJournal)
+        if (!run.inJournal())
             continue;
         if (sink)
             sink(RunRecord(run.record));
