@@ -1170,6 +1170,10 @@ void JournalReader::State::buildReport()
         for (const Building& run : assembler.runs())
             report.runs.append(run.record);
     }
+    // The rebuilt runs stand in line order already, the record's nearly so: the window asks
+    // for this after every line a pupil writes, so the two are merged rather than sorted anew.
+    const auto byLine = [](const RunRecord& a, const RunRecord& b) { return a.line < b.line; };
+    const qsizetype rebuilt = report.runs.size();
     for (const RecordRun& run : recordRuns) {
         if (!run.inJournal())
             continue;
@@ -1178,8 +1182,12 @@ void JournalReader::State::buildReport()
         else
             report.runs.append(run.record);
     }
-    std::stable_sort(report.runs.begin(), report.runs.end(),
-                     [](const RunRecord& a, const RunRecord& b) { return a.line < b.line; });
+    const auto middle = report.runs.begin() + rebuilt;
+    if (!std::is_sorted(report.runs.begin(), middle, byLine))
+        std::stable_sort(report.runs.begin(), middle, byLine);
+    if (!std::is_sorted(middle, report.runs.end(), byLine))
+        std::stable_sort(middle, report.runs.end(), byLine);
+    std::inplace_merge(report.runs.begin(), middle, report.runs.end(), byLine);
     report.notes = notes;
     report.noteCount = noteCount;
     if (!sink) {
