@@ -50,7 +50,8 @@ struct Event
     QString surname;
     Level level = Level::Easy;
     int number = 0;
-    QString time;
+    QStringView timeText; // into the line read, while it is read
+    QString time;         // the same, kept, for the lines whose time a run keeps
 };
 
 bool isBlank(QChar c)
@@ -70,28 +71,33 @@ std::optional<Event> classify(QStringView message)
     }();
     if (message.isEmpty() || !firsts.contains(message.front()))
         return std::nullopt;
-    if (message == kJournalStars) {
+    // The first character tells most lines apart before any text is compared.
+    const QChar first = message.front();
+    const auto starts = [first, message](const QString& text) {
+        return first == text.front() && message.startsWith(text);
+    };
+    if (first == kJournalStars.front() && message == kJournalStars) {
         event.kind = Kind::Stars;
         return event;
     }
-    if (message == kJournalStarted) {
+    if (first == kJournalStarted.front() && message == kJournalStarted) {
         event.kind = Kind::Started;
         return event;
     }
-    if (message.startsWith(kJournalSurnamePrefix)) {
+    if (starts(kJournalSurnamePrefix)) {
         event.kind = Kind::Surname;
         event.surname = message.mid(kJournalSurnamePrefix.size()).toString();
         return event;
     }
-    if (message == kJournalSeparator) {
+    if (first == kJournalSeparator.front() && message == kJournalSeparator) {
         event.kind = Kind::Separator;
         return event;
     }
-    if (message == kJournalNotDone) {
+    if (first == kJournalNotDone.front() && message == kJournalNotDone) {
         event.kind = Kind::NotDone;
         return event;
     }
-    if (message.startsWith(kJournalLevelPrefix)) {
+    if (starts(kJournalLevelPrefix)) {
         const QStringView word = message.mid(kJournalLevelPrefix.size());
         for (Level level : kLevels) {
             if (word == journalLevelWord(level)) {
@@ -103,8 +109,9 @@ std::optional<Event> classify(QStringView message)
         return std::nullopt;
     }
     // Only the numbers the trainer writes: a variant 1 to 8, a grade 2 to 5.
-    const auto number = [&message](const QString& prefix, int low, int high) -> std::optional<int> {
-        if (!message.startsWith(prefix))
+    const auto number = [&message, &starts](const QString& prefix, int low,
+                                            int high) -> std::optional<int> {
+        if (!starts(prefix))
             return std::nullopt;
         const QStringView digits = message.mid(prefix.size());
         if (digits.size() != 1 || !digits.at(0).isDigit())
@@ -209,7 +216,7 @@ std::optional<Event> parseLine(QStringView line, bool cutShort)
     const qsizetype end = messageEnd(line, cutShort);
     if (end < line.size()) {
         if (std::optional<Event> event = classify(line.left(end))) {
-            event->time = line.mid(end + kTimeMark.size()).toString();
+            event->timeText = line.mid(end + kTimeMark.size());
             return event;
         }
     }
@@ -283,6 +290,11 @@ QString lineText(QString text)
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return withoutControls(std::move(text));
+}
+
+bool isBlankLine(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
 QString noteText(QStringView line)
@@ -678,12 +690,15 @@ struct JournalReader::State
 
     QString lastTime;
 
-    QString shared(const QString& time)
+    QString shared(QStringView time)
     {
         // Lines come in bursts of one second.
-        if (time == lastTime || time.isEmpty())
-            return time.isEmpty() ? time : lastTime;
-        lastTime = *times.insert(time);
+        if (time.isEmpty())
+            return {};
+        if (time == lastTime)
+            return lastTime;
+        // A summary of one pass keeps no exercise's times: no table of them is needed.
+        lastTime = sink ? time.toString() : *times.insert(time.toString());
         return lastTime;
     }
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
@@ -823,7 +838,7 @@ struct JournalReader::State
     {
         // Only the times that runs keep: a run's sign-in, an exercise's start and end.
         if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
-            event.time = shared(event.time);
+            event.time = shared(event.timeText);
         const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
         if (std::optional<JournalNote> note = assembler.take(event, number, text, finished))
             addNote(std::move(*note));
@@ -841,10 +856,12 @@ struct JournalReader::State
         }
         if (cutShort)
             addNote({JournalNote::Kind::Torn, number, noteText(line)});
-        if (line.trimmed().isEmpty())
+        if (isBlankLine(line))
             return;
 
-        if (const std::optional<Claim> claim = takeClaim(lineKey(line), used)) {
+        const std::optional<Claim> claim =
+            claims.isEmpty() ? std::nullopt : takeClaim(lineKey(line), used);
+        if (claim) {
             ++journalLines;
             RecordRun& run = recordRuns[claim->run];
             if (run.record.line == 0 || number < run.record.line)
