@@ -421,6 +421,15 @@ QString canonicalForm(const Circuit& circuit, Level level)
 QStringList levelProblems(const QList<Circuit>& circuits, Level level)
 {
     QStringList problems;
+    // The three-input levels teach the exclusive OR too.
+    if (level != Level::Easy) {
+        const bool hasXor = std::any_of(circuits.begin(), circuits.end(), [](const Circuit& c) {
+            return std::any_of(c.gates.begin(), c.gates.end(),
+                               [](const Gate& g) { return g.kind == GateKind::Xor; });
+        });
+        if (!hasXor)
+            problems.append(QStringLiteral("no circuit of the level has an XOR gate"));
+    }
     QHash<QString, int> seen;
     for (const Circuit& circuit : circuits) {
         problems.append(circuitProblems(circuit, level));

@@ -78,5 +78,6 @@ QStringList circuitProblems(const Circuit& circuit, Level level);
 // gate's inputs and the names of the inner gates.
 QString canonicalForm(const Circuit& circuit, Level level);
 
-// The rules for a whole level: each circuit's problems and no two circuits alike.
+// The rules for a whole level: each circuit's problems, no two circuits alike and, on Medium and
+// Hard, at least one XOR gate.
 QStringList levelProblems(const QList<Circuit>& circuits, Level level);

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kGrid = 4;
-constexpr int kSourceStub = 2; // grid steps of straight wire out of every source
+constexpr int kSourceStub = 2;                    // grid steps of straight wire out of every source
 constexpr int kSinkStub = kMinPinStretch / kGrid; // and into every pin
 constexpr int kMaxAttempts = 20000;
 constexpr int kLabelLeft = 4;

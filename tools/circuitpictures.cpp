@@ -313,8 +313,8 @@ int main(int argc, char* argv[])
                                                   .arg(level.circuits.at(v).variant));
             const QString plain = stem + QStringLiteral(".bmp");
             const QString doubled = stem + QStringLiteral("@%1x.bmp").arg(kHighDensity);
-            for (const auto& [path, image] :
-                 {std::pair(plain, level.images.at(v)), std::pair(doubled, level.doubleImages.at(v))}) {
+            for (const auto& [path, image] : {std::pair(plain, level.images.at(v)),
+                                              std::pair(doubled, level.doubleImages.at(v))}) {
                 if (!image.save(path, "BMP")) {
                     fail(QStringLiteral("cannot write %1").arg(path));
                     return 1;

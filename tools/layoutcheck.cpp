@@ -199,6 +199,9 @@ int widestPinSpacing(const CircuitLayout& layout)
     return widest;
 }
 
+// Every circle that passes is clearly larger than a dot.
+static_assert(kMinBubble >= kDotDiameter + kMinBubbleOverDot);
+
 void checkSizes(const CircuitLayout& layout, QStringList& problems)
 {
     const int spacing = widestPinSpacing(layout);
@@ -213,10 +216,6 @@ void checkSizes(const CircuitLayout& layout, QStringList& problems)
                                 .arg(gate.name)
                                 .arg(bubble)
                                 .arg(minBubble));
-        else if (!layout.dots.isEmpty() && bubble < kDotDiameter + kMinBubbleOverDot)
-            problems.append(
-                QStringLiteral("the inversion circle of gate %1 looks like a junction dot")
-                    .arg(gate.name));
     }
 
     for (const PlacedGate& a : layout.gates) {
@@ -225,18 +224,20 @@ void checkSizes(const CircuitLayout& layout, QStringList& problems)
                 continue;
             const int gap = b.footprint.top() - (a.footprint.top() + a.footprint.height());
             if (gap >= 0 && gap < kMinGateGap)
-                problems.append(QStringLiteral("gates %1 and %2 stand %3 pixels apart, less than %4")
-                                    .arg(a.name, b.name)
-                                    .arg(gap)
-                                    .arg(kMinGateGap));
+                problems.append(
+                    QStringLiteral("gates %1 and %2 stand %3 pixels apart, less than %4")
+                        .arg(a.name, b.name)
+                        .arg(gap)
+                        .arg(kMinGateGap));
         }
     }
 
     const double share = heightShare(layout);
     if (share < minHeightShare(layout.level))
-        problems.append(QStringLiteral("the drawing spans %1 % of the picture's height, less than %2 %")
-                            .arg(std::floor(share * 1000) / 10)
-                            .arg(minHeightShare(layout.level) * 100));
+        problems.append(
+            QStringLiteral("the drawing spans %1 % of the picture's height, less than %2 %")
+                .arg(std::floor(share * 1000) / 10)
+                .arg(minHeightShare(layout.level) * 100));
 }
 
 // A wire comes into every pin along a straight stretch, so that a bend never sits at the pin.
