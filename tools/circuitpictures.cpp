@@ -8,6 +8,7 @@
 // shipping a wrong or unreadable exercise.
 
 #include "exercise/answerkeys.h"
+#include "exercise/picturepath.h"
 #include "tools/circuit.h"
 #include "tools/circuitlayout.h"
 
@@ -22,11 +23,14 @@
 
 #include <cstdio>
 
+static_assert(kLevelCount == BRELION_LEVEL_COUNT,
+              "BRELION_LEVELS in the top CMakeLists.txt names every level of kLevelFacts");
+
 namespace {
 
 // Pictures for screens of twice the usual density are drawn from the same layout at twice the
-// size and stand beside the plain ones under Qt's own name for them: sc11@2x.bmp.
-constexpr int kHighDensity = 2;
+// size and stand beside the plain ones.
+constexpr int kHighDensity = kDoubleDensityScale;
 
 struct LevelPictures
 {
@@ -39,24 +43,6 @@ struct LevelPictures
     QList<QImage> compared;
     double closestPair = 1.0; // the smallest difference between two of them
 };
-
-QString folderOf(Level level)
-{
-    return QStringLiteral("SC%1").arg(levelIndex(level) + 1);
-}
-
-QString captionOf(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return QStringLiteral("Уровень: легкий, вариант ");
-    case Level::Medium:
-        return QStringLiteral("Уровень: средний, вариант ");
-    case Level::Hard:
-        break;
-    }
-    return QStringLiteral("Уровень: сложный, вариант ");
-}
 
 void fail(const QString& message)
 {
@@ -229,9 +215,10 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
         for (int v = 0; v < level.images.size(); ++v) {
             const QPoint cell(margin + l * cellWidth, margin + title + v * cellHeight);
             painter.setFont(small);
-            painter.drawText(
-                QRect(cell.x(), cell.y(), cellWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                captionOf(level.level) + QString::number(level.circuits.at(v).variant));
+            painter.drawText(QRect(cell.x(), cell.y(), cellWidth, 16),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromUtf8(levelFacts(level.level).captionPrefix) +
+                                 QString::number(level.circuits.at(v).variant));
             const QPoint picture = cell + QPoint(0, 18);
             painter.drawImage(picture, level.images.at(v));
             painter.setPen(QColor(160, 160, 160));
@@ -300,26 +287,25 @@ int main(int argc, char* argv[])
         return 1;
 
     const QDir out(options.value(QStringLiteral("out")));
+    int written = 0;
     for (const LevelPictures& level : std::as_const(levels)) {
-        const QString folder = folderOf(level.level);
+        const QString folder = pictureFolder(level.level);
         if (!out.mkpath(folder)) {
             fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
             return 1;
         }
         for (int v = 0; v < level.images.size(); ++v) {
-            const QString stem = out.filePath(QStringLiteral("%1/sc%2%3")
-                                                  .arg(folder)
-                                                  .arg(levelIndex(level.level) + 1)
-                                                  .arg(level.circuits.at(v).variant));
-            const QString plain = stem + QStringLiteral(".bmp");
-            const QString doubled = stem + QStringLiteral("@%1x.bmp").arg(kHighDensity);
-            for (const auto& [path, image] : {std::pair(plain, level.images.at(v)),
-                                              std::pair(doubled, level.doubleImages.at(v))}) {
+            const QString plain =
+                picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
+            for (const auto& [path, image] :
+                 {std::pair(plain, level.images.at(v)),
+                  std::pair(doubleDensityPicturePath(plain), level.doubleImages.at(v))}) {
                 if (!image.save(path, "BMP")) {
                     fail(QStringLiteral("cannot write %1").arg(path));
                     return 1;
                 }
             }
+            ++written;
         }
     }
     if (options.isSet(QStringLiteral("overview"))) {
@@ -329,9 +315,9 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("circuitpictures: 24 pictures and their doubles in %s; the two most alike of "
+    std::printf("circuitpictures: %d pictures and their doubles in %s; the two most alike of "
                 "each level differ in %.2f %%, %.2f %% and %.2f %% of their pixels\n",
-                qPrintable(QDir::toNativeSeparators(out.absolutePath())),
+                written, qPrintable(QDir::toNativeSeparators(out.absolutePath())),
                 levels.at(0).closestPair * 100, levels.at(1).closestPair * 100,
                 levels.at(2).closestPair * 100);
     return 0;
