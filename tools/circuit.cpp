@@ -149,20 +149,6 @@ int Circuit::indexOf(const QString& gateName) const
     return -1;
 }
 
-QStringList inputNames(Level level)
-{
-    if (inputCount(level) == 2)
-        return {QStringLiteral("X"), QStringLiteral("Y")};
-    return {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
-}
-
-QStringList outputNames(Level level)
-{
-    if (outputCount(level) == 2)
-        return {QStringLiteral("V"), QStringLiteral("K")};
-    return {QStringLiteral("V")};
-}
-
 QString levelFileName(Level level)
 {
     return QLatin1String(levelFacts(level).name);

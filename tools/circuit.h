@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "exercise/answerkeys.h"
 
 #include <QList>
 #include <QString>
@@ -42,10 +42,6 @@ struct Circuit
     const Gate& gate(const QString& gateName) const { return gates.at(indexOf(gateName)); }
 };
 
-// The input names of a level: X, Y, and Z except on Easy.
-QStringList inputNames(Level level);
-// The output names of a level: V, and K on Hard.
-QStringList outputNames(Level level);
 // "easy", "medium" or "hard": the name of the level's circuit file without ".txt".
 QString levelFileName(Level level);
 

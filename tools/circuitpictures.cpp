@@ -195,7 +195,8 @@ void drawTable(QPainter& painter, QPoint topLeft, const Circuit& circuit, Level 
 QImage overview(const QList<LevelPictures>& levels, const QFont& font)
 {
     const int cellWidth = 257 + 120;
-    const int cellHeight = 153 + 30;
+    const int notesHeight = 18;
+    const int cellHeight = 153 + 30 + notesHeight;
     const int margin = 16;
     const int title = 36;
     QImage sheet(margin * 2 + cellWidth * static_cast<int>(levels.size()),
@@ -227,6 +228,15 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
             painter.setPen(Qt::black);
             drawTable(painter, picture + QPoint(kPictureWidth + 12, 0), level.circuits.at(v),
                       level.level);
+            // What a teacher should know before handing the variant out.
+            const QStringList notes = answerKeyNotes(level.level, level.circuits.at(v).variant);
+            if (!notes.isEmpty()) {
+                painter.setPen(QColor(160, 0, 0));
+                painter.drawText(
+                    QRect(picture.x(), picture.y() + kPictureHeight + 3, cellWidth, notesHeight),
+                    Qt::AlignLeft | Qt::AlignVCenter, notes.join(QStringLiteral("; ")));
+                painter.setPen(Qt::black);
+            }
         }
     }
     painter.end();

@@ -412,6 +412,12 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
         }
         QVERIFY2(found, qPrintable(row.join(QLatin1Char(' '))));
     }
+    // Under each level's keys, what a teacher should know: Medium 6 is NOT Z whatever X and Y,
+    // Hard 2 always gives V = 1, Hard 7 has V = K with X unused. No variant 8 has a remark.
+    for (const char* note : {"Вариант 6: V не зависит от X и Y", "Вариант 2: V всегда равно 1",
+                             "Вариант 7: V не зависит от X; K не зависит от X; V равно K"})
+        QVERIFY2(answers.contains(QString::fromUtf8(note)), qPrintable(answers));
+    QVERIFY(!answers.contains(QStringLiteral("Вариант 8:")));
 }
 
 void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()

@@ -220,28 +220,53 @@ void TestPictures::buildFolderHoldsOnlyThePictures()
     QCOMPARE(filesUnder(QStringLiteral(BRELION_PICTURES_DIR)), expectedFilesWithDoubles());
 }
 
-// The sheet for people holds every picture as written, side by side with its table.
+// Where a picture stands on the sheet, found by its middle row and then compared whole; (-1, -1)
+// when it is not there.
+QPoint placeOnSheet(const QImage& sheet, const QImage& picture)
+{
+    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage whole = sheet.convertToFormat(QImage::Format_RGB32);
+    const int middle = 76;
+    const QByteArrayView row(reinterpret_cast<const char*>(wanted.constScanLine(middle)), 257 * 4);
+    for (int y = middle; y + 153 - middle <= whole.height(); ++y) {
+        const QByteArrayView line(reinterpret_cast<const char*>(whole.constScanLine(y)),
+                                  whole.width() * 4);
+        for (qsizetype at = line.indexOf(row); at >= 0; at = line.indexOf(row, at + 4)) {
+            if (at % 4 == 0 && whole.copy(int(at / 4), y - middle, 257, 153) == wanted)
+                return QPoint(int(at / 4), y - middle);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+// Pixels of a reddish colour in a strip of the sheet: the teacher's notes are written in red.
+int redPixels(const QImage& sheet, const QRect& strip)
+{
+    int red = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            red += c.red() > 100 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+        }
+    }
+    return red;
+}
+
+// The sheet for people holds every picture as written, side by side with its table, and a note
+// under each variant whose key a teacher should know about, such as Medium 6, where V is NOT Z.
 void TestPictures::overviewSheet()
 {
     const QImage sheet(m_sheet.filePath(QStringLiteral("overview.png")), "PNG");
     QVERIFY(!sheet.isNull());
     QVERIFY(sheet.width() >= 3 * 257 && sheet.height() >= 8 * 153);
-    const QImage picture(m_first.filePath(QStringLiteral("SC3/sc38.bmp")), "BMP");
-    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
-    const QImage whole = sheet.convertToFormat(QImage::Format_RGB32);
-    // Find the picture's middle row in the sheet's rows, then compare the whole picture there.
-    const int middle = 76;
-    const QByteArrayView row(reinterpret_cast<const char*>(wanted.constScanLine(middle)), 257 * 4);
-    bool found = false;
-    for (int y = middle; y + 153 - middle <= whole.height() && !found; ++y) {
-        const QByteArrayView line(reinterpret_cast<const char*>(whole.constScanLine(y)),
-                                  whole.width() * 4);
-        for (qsizetype at = line.indexOf(row); at >= 0 && !found; at = line.indexOf(row, at + 4)) {
-            if (at % 4 == 0 && whole.copy(int(at / 4), y - middle, 257, 153) == wanted)
-                found = true;
-        }
+    for (const char* file : {"SC3/sc38.bmp", "SC2/sc26.bmp", "SC2/sc25.bmp", "SC3/sc37.bmp"}) {
+        const QImage picture(m_first.filePath(QLatin1String(file)), "BMP");
+        const QPoint at = placeOnSheet(sheet, picture);
+        QVERIFY2(at.x() >= 0, file);
+        const QRect below(at.x(), at.y() + 153 + 2, 257, 18);
+        const bool noted = QByteArray(file) == "SC2/sc26.bmp" || QByteArray(file) == "SC3/sc37.bmp";
+        QVERIFY2((redPixels(sheet, below) > 50) == noted, file);
     }
-    QVERIFY2(found, "the hard variant 8 picture is not on the sheet");
 }
 
 void TestPictures::otherGateShapes()
