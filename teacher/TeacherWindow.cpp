@@ -4,6 +4,7 @@
 #include "app/messageboxes.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
+#include "teacher/overviewsheet.h"
 #include "teacher/pdfexport.h"
 
 #include <QAction>
@@ -68,8 +69,9 @@ QString withSuffix(const QString& path, const QString& suffix)
 TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString installDir,
                              QWidget* parent)
     : QMainWindow(parent), m_boxes(boxes), m_dialogs(dialogs), m_installDir(std::move(installDir)),
-      m_statusLabel(new QLabel(this)), m_watcher(new QFileSystemWatcher(this)),
-      m_pollTimer(new QTimer(this)), m_reloadSoon(new QTimer(this))
+      m_overviewPath(installedOverviewPath()), m_statusLabel(new QLabel(this)),
+      m_watcher(new QFileSystemWatcher(this)), m_pollTimer(new QTimer(this)),
+      m_reloadSoon(new QTimer(this))
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
@@ -92,6 +94,8 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
                                   &TeacherWindow::exportPdfClicked));
     toolBar->addAction(makeAction("worksheetsAction", QStringLiteral("Листы заданий PDF…"),
                                   &TeacherWindow::worksheetsClicked));
+    toolBar->addAction(makeAction("overviewAction", QStringLiteral("Схемы заданий"),
+                                  &TeacherWindow::overviewClicked));
 
     m_pupilTable = makeTable(this, "pupilTable", pupilColumns());
     m_exerciseTable =
@@ -448,4 +452,18 @@ void TeacherWindow::worksheetsClicked()
                                                 suggested, QStringLiteral("Документ PDF (*.pdf)"));
     if (!path.isEmpty())
         exportWorksheets(withSuffix(path, QStringLiteral("pdf")));
+}
+
+void TeacherWindow::overviewClicked()
+{
+    const QImage sheet(m_overviewPath, "PNG");
+    if (sheet.isNull()) {
+        m_boxes.show(QStringLiteral("Не удалось открыть лист со схемами заданий «%1».")
+                         .arg(QDir::toNativeSeparators(m_overviewPath)),
+                     kErrorCaption, BoxIcon::Error);
+        return;
+    }
+    auto* window = new OverviewSheet(sheet, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }

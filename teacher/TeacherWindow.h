@@ -43,12 +43,15 @@ public:
     bool exportCsv(const QString& path);
     bool exportPdf(const QString& path);
     bool exportWorksheets(const QString& path);
+    // The circuits' overview sheet that overviewClicked() shows; the installed one by default.
+    void setOverviewPath(const QString& path) { m_overviewPath = path; }
 
     void openFileClicked();
     void openInstallationClicked();
     void exportCsvClicked();
     void exportPdfClicked();
     void worksheetsClicked();
+    void overviewClicked();
 
 public slots:
     // Reads the journal again if it has changed since the last reading.
@@ -71,6 +74,7 @@ private:
     MessageBoxes& m_boxes;
     FileDialogs& m_dialogs;
     QString m_installDir;
+    QString m_overviewPath;
     QString m_path;
     JournalReport m_report;
     ClassSummary m_summary;

@@ -13,6 +13,7 @@
 #include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -198,6 +199,7 @@ private slots:
     void exportsAPdfReport();
     void worksheetsHaveOnePagePerLevelAndAnAnswerPage();
     void worksheetsWithMissingPicturesSaySo();
+    void showsTheCircuitsOverview();
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
     void reportsFilesItCannotOpenOrWrite();
@@ -418,6 +420,34 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
                              "Вариант 7: V не зависит от X; K не зависит от X; V равно K"})
         QVERIFY2(answers.contains(QString::fromUtf8(note)), qPrintable(answers));
     QVERIFY(!answers.contains(QStringLiteral("Вариант 8:")));
+}
+
+// The overview sheet the build drew opens at its own size from the tool bar; one that is not
+// there is said so, with its path.
+void TestTeacherWindow::showsTheCircuitsOverview()
+{
+    const QImage built(QStringLiteral(BRELION_OVERVIEW_PNG), "PNG");
+    QVERIFY(!built.isNull());
+    m_window->setOverviewPath(QStringLiteral(BRELION_OVERVIEW_PNG));
+    auto* action = m_window->findChild<QAction*>(QStringLiteral("overviewAction"));
+    QVERIFY(action);
+    action->trigger();
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    auto* sheet = m_window->findChild<QDialog*>(QStringLiteral("overviewSheet"));
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    auto* picture = sheet->findChild<QLabel*>(QStringLiteral("overviewPicture"));
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             built.convertToFormat(QImage::Format_RGB32));
+    sheet->close();
+
+    const QString missing = m_install->dir() + QStringLiteral("/no-overview.png");
+    m_window->setOverviewPath(missing);
+    action->trigger();
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QVERIFY2(m_boxes->shown.first().text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(m_boxes->shown.first().text));
 }
 
 void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
