@@ -221,10 +221,11 @@ bool ExerciseWindow::FormCreate(int variant)
         return false;
     }
     // On a high-density screen the picture drawn at twice the size, where the installation has
-    // one; the plain picture alone decides whether the exercise can be shown.
+    // one of this very picture; the plain picture alone decides whether the exercise can be shown.
     QImage doubleDensity;
     if (devicePixelRatioF() > 1) {
-        if (const std::optional<QImage> dense = loadCircuitPicture(doubleDensityPicturePath(path)))
+        const std::optional<QImage> dense = loadCircuitPicture(doubleDensityPicturePath(path));
+        if (dense && isDoubleDensityOf(*dense, *picture))
             doubleDensity = *dense;
     }
     m_image1->setPicture(*picture, doubleDensity);

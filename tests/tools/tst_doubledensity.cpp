@@ -56,12 +56,15 @@ void TestDoubleDensity::windowShowsItsPicture_data()
 {
     QTest::addColumn<Level>("level");
     QTest::addColumn<int>("variant");
-    QTest::addColumn<QString>("doubled"); // the installation's @2x file: built, missing, damaged
+    // The installation's files: "built" as the build wrote them, the double "missing" or
+    // "damaged", or the plain picture replaced by one of its "own" with our double left beside it.
+    QTest::addColumn<QString>("doubled");
     QTest::newRow("easy 1") << Level::Easy << 1 << "built";
     QTest::newRow("medium 3") << Level::Medium << 3 << "built";
     QTest::newRow("hard 8") << Level::Hard << 8 << "built";
     QTest::newRow("hard 8, no double") << Level::Hard << 8 << "missing";
     QTest::newRow("hard 8, damaged double") << Level::Hard << 8 << "damaged";
+    QTest::newRow("hard 8, own picture beside our double") << Level::Hard << 8 << "own";
 }
 
 void TestDoubleDensity::windowShowsItsPicture()
@@ -75,9 +78,12 @@ void TestDoubleDensity::windowShowsItsPicture()
     run.context.exercises = &factory;
     const QDir install(run.install.dir());
     QVERIFY(install.mkpath(QFileInfo(pictureRelative(level, variant)).path()));
-    QVERIFY(QFile::copy(m_built.filePath(pictureRelative(level, variant)),
+    const QString plainSource = doubled == QLatin1String("own")
+                                    ? pictureRelative(level, variant == 1 ? 2 : variant - 1)
+                                    : pictureRelative(level, variant);
+    QVERIFY(QFile::copy(m_built.filePath(plainSource),
                         install.filePath(pictureRelative(level, variant))));
-    if (doubled == QLatin1String("built")) {
+    if (doubled == QLatin1String("built") || doubled == QLatin1String("own")) {
         QVERIFY(QFile::copy(m_built.filePath(doubleRelative(level, variant)),
                             install.filePath(doubleRelative(level, variant))));
     } else if (doubled == QLatin1String("damaged")) {
@@ -101,7 +107,7 @@ void TestDoubleDensity::windowShowsItsPicture()
     QVERIFY(area);
     QCOMPARE(area->size(), QSize(257, 153));
 
-    const QImage plain(m_built.filePath(pictureRelative(level, variant)), "BMP");
+    const QImage plain(install.filePath(pictureRelative(level, variant)), "BMP");
     const QImage twice(m_built.filePath(doubleRelative(level, variant)), "BMP");
     QCOMPARE(twice.size(), plain.size() * 2);
     const QImage shown = area->grab().toImage();
