@@ -318,7 +318,7 @@ void TestPictures::refusesBadCircuits_data()
     QTest::newRow("unreadable line") << "easy.txt"
                                      << "    V = NOR X Y\n"
                                      << "    V = NOR X Y Q R\n"
-                                     << "easy.txt: line 14: NOR takes 2 or 3 inputs, not 4";
+                                     << "easy.txt: line 16: NOR takes 2 or 3 inputs, not 4";
 }
 
 // A wrong or unreadable circuit fails the run before any picture is written.
