@@ -34,12 +34,14 @@ public:
 
 } // namespace
 
-TLoginForm::TLoginForm(AppContext& context)
-    : m_context(context), m_label1(new QLabel(QStringLiteral("Введите свою фамилию:"), this)),
-      m_edit1(new QLineEdit(this)), m_button1(new QPushButton(QStringLiteral("OK"), this))
+TLoginForm::TLoginForm(AppContext& context) : m_context(context)
 {
+    // The window's font first, so that its controls lay their text out once, in that font.
     setupTrainerWindow(this, QStringLiteral("LoginForm"), kApplicationTitle, 306, 65);
     move(346, 352);
+    m_label1 = new QLabel(QStringLiteral("Введите свою фамилию:"), this);
+    m_edit1 = new QLineEdit(this);
+    m_button1 = new QPushButton(QStringLiteral("OK"), this);
 
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(16, 8, 125, 13);
@@ -75,13 +77,18 @@ bool TLoginForm::FormCreate()
     case InstallKeyValue::State::WrongKind:
         // Reported like any error inside a creation handler; creation goes on with no folder.
         m_context.boxes.show(key.errorText, kApplicationTitle, BoxIcon::Error);
-        m_installDir.clear();
+        m_context.InstallDir.clear();
         return true;
     case InstallKeyValue::State::Text:
-        m_installDir = key.text;
+        m_context.InstallDir = key.text;
         return true;
     }
     return true;
+}
+
+const QString& TLoginForm::InstallDir() const
+{
+    return m_context.InstallDir;
 }
 
 void TLoginForm::FormActivate()

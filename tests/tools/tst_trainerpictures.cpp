@@ -2,6 +2,7 @@
 // level and variant opens its exercise window showing its own circuit, pixel for pixel.
 
 #include "app/SpinEdit.h"
+#include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/picturearea.h"
 #include "support/signin.h"
