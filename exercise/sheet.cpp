@@ -5,9 +5,7 @@
 #include "exercise/answerkeys.h"
 
 ExerciseSheet::ExerciseSheet(Level level, QObject* parent)
-    : QObject(parent),
-      m_level(level),
-      m_cells(cellCount(level))
+    : QObject(parent), m_level(level), m_cells(cellCount(level))
 {
 }
 
@@ -68,12 +66,17 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     m_checked = true;
     const CheckResult result = CheckAnswers(variant);
     const QString digit = QString::number(result.grade);
+    // The grade reaches the journal before its box is shown: a trainer that ends while the box
+    // is open (killed, logged out, powered off) has still recorded the grade, and closing it then
+    // does not turn a bad grade into no grade. A journal failure is reported before the grade.
+    runGuarded(boxes, [&journal, &digit] {
+        journal.ToLog(QStringLiteral("Оценка: ") + digit);
+        journal.ToLog(kJournalSeparator);
+    });
+    m_graded = true;
     boxes.show(QStringLiteral("Оценка - ") + digit, GradeWord(result.grade), BoxIcon::None);
     setFinishEnabled(true);
     setCheckEnabled(false);
-    m_graded = true;
-    journal.ToLog(QStringLiteral("Оценка: ") + digit);
-    journal.ToLog(kJournalSeparator);
 }
 
 void ExerciseSheet::setCheckEnabled(bool enabled)

@@ -52,10 +52,11 @@ public:
     // final: the count is still given, but no further cell is marked.
     CheckResult CheckAnswers(int variant);
 
-    // The check of "&Проверка", in order: marks, the grade box, finish enabled, check disabled for
-    // good, then the grade line and the separator through the journal. Does nothing unless the
+    // The check of "&Проверка", in order: marks, the grade line and the separator through the
+    // journal, the grade box, finish enabled, check disabled for good. Does nothing unless the
     // check is enabled, and runs at most once per sheet, even when called again while its box is
-    // open. An IoError from the journal leaves the sheet graded and passes out; nothing retries.
+    // open. A journal failure is shown in the default error box before the grade box and stops the
+    // journal lines there; the sheet is graded all the same and nothing retries.
     void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal);
 
 signals:

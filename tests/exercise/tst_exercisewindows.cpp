@@ -238,13 +238,16 @@ void TestExerciseWindows::fullExercise()
     QVERIFY(!finish->isEnabled());
     QCOMPARE(run.exerciseLines().size(), 2);
 
-    // The marks are on the screen by the time the grade box opens.
+    // The marks are on the screen and the grade is in the journal file by the time the grade box
+    // opens, so a trainer killed while the box is open has recorded the grade.
     QList<int> redAtBox;
+    QStringList journalAtBox;
     run.boxes.onShow = [&](const ShownBox&) {
         for (int cell = 0; cell < answers.size(); ++cell) {
             if (isRed(cellLabel(window, level, cell)))
                 redAtBox.append(cell);
         }
+        journalAtBox = run.exerciseLines();
     };
     QTest::mouseClick(check, Qt::LeftButton);
     run.boxes.onShow = nullptr;
@@ -254,6 +257,8 @@ void TestExerciseWindows::fullExercise()
     QCOMPARE(run.boxes.shown[0].caption, gradeWord);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::None);
     QCOMPARE(redAtBox, wrongCells);
+    QCOMPARE(journalAtBox.mid(2),
+             (QStringList{QStringLiteral("Оценка: %1").arg(grade), kSeparator}));
     for (int cell = 0; cell < answers.size(); ++cell) {
         QCOMPARE(cellLabel(window, level, cell)->text(), QString(answers.at(cell)));
         QVERIFY(!answerButton(window, cell, QLatin1Char('1'))->isEnabled());
