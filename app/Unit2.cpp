@@ -43,12 +43,9 @@ QString levelLine(Level level)
 TMainForm::TMainForm(AppContext& context)
     : m_context(context),
       m_journal(
-          [&context] {
-              return context.LoginForm ? context.LoginForm->InstallDir() : QString();
-          },
+          [&context] { return context.LoginForm ? context.LoginForm->InstallDir() : QString(); },
           context.clock, context.timeFormat),
-      m_image1(new ClickArea(this)),
-      m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
+      m_image1(new ClickArea(this)), m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
       m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),
       m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", QStringLiteral("Средний"), 48)),
       m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", QStringLiteral("Сложный"), 72)),
@@ -121,6 +118,10 @@ void TMainForm::Button1Click()
     const std::optional<Level> level = selectedLevel();
     if (!level)
         return;
+    // Clicks that the window system queued before this window was hidden (a double click, a
+    // trainee pressing twice) reach the button afterwards; they must not open a second window.
+    if (m_exercise && m_exercise->isVisible())
+        return;
     runGuarded(m_context.boxes, [this, level = *level] {
         // Clicking the button has moved the focus out of the box already; applying the rule
         // here as well keeps the stored Variant within 1 to 8 however the click came.
@@ -132,6 +133,7 @@ void TMainForm::Button1Click()
             QWidget* window = m_context.exercises->create(level, variant);
             if (!window)
                 return; // the picture could not be loaded: the program is ending
+            m_exercise = window;
             window->show();
             window->raise();
             window->activateWindow();
@@ -166,7 +168,8 @@ void TMainForm::FormCloseQuery()
 void TMainForm::Image1DblClick()
 {
     m_context.boxes.show(
-        QStringLiteral("Brelion 2.0 — тренажёр чтения логических схем. Разработчики: команда Brelion."),
+        QStringLiteral(
+            "Brelion 2.0 — тренажёр чтения логических схем. Разработчики: команда Brelion."),
         QStringLiteral("About..."), BoxIcon::None);
 }
 

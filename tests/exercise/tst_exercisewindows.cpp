@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include <QtEndian>
 
 Q_DECLARE_METATYPE(Level)
+Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
@@ -169,6 +171,10 @@ private slots:
     void closeWithoutGrade_data();
     void closeWithoutGrade();
     void secondExerciseStartsFresh();
+    void burstOfClicksOpensOneWindow_data();
+    void burstOfClicksOpensOneWindow();
+    void keyPressesTheFocusedStart_data();
+    void keyPressesTheFocusedStart();
     void geometry_data();
     void geometry();
     void controlsAtCreation_data();
@@ -470,6 +476,86 @@ void TestExerciseWindows::secondExerciseStartsFresh()
         (QStringList{QStringLiteral("Уровень: Легкий"), QStringLiteral("Вариант: 1"),
                      QStringLiteral("Оценка: 5"), kSeparator, QStringLiteral("Уровень: Легкий"),
                      QStringLiteral("Вариант: 1"), kNotDone, kSeparator}));
+}
+
+void TestExerciseWindows::burstOfClicksOpensOneWindow_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("double click") << 2;
+    QTest::newRow("thirty clicks") << 30;
+}
+
+// Clicks that the window system queued before the first one opened the exercise reach the button
+// after its window was hidden.
+void TestExerciseWindows::burstOfClicksOpensOneWindow()
+{
+    QFETCH(int, clicks);
+
+    ExerciseRun run;
+    run.writePicture(Level::Hard, 2);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QTest::mouseClick(form->findChild<QRadioButton*>(QStringLiteral("RadioButton3")),
+                      Qt::LeftButton);
+    form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QStringLiteral("2"));
+    auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+    const QPoint at = start->rect().center();
+    for (int i = 0; i < clicks; ++i) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                start,
+                new QMouseEvent(type, at, start->mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+    }
+    QCoreApplication::processEvents();
+
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows += widget->objectName() == QStringLiteral("Form4") && widget->isVisible();
+    QCOMPARE(windows, 1);
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{QStringLiteral("Уровень: Сложный"), QStringLiteral("Вариант: 2")}));
+
+    // Once that window is closed, "Начать" opens the next one.
+    QVERIFY(run.factory.newest(Level::Hard)->close());
+    flushDeletes();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(run.factory.newest(Level::Hard) && run.factory.newest(Level::Hard)->isVisible());
+}
+
+void TestExerciseWindows::keyPressesTheFocusedStart_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Enter") << Qt::Key_Return;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+}
+
+// "Начать" reached with Tab is pressed from the keyboard, as on the trainer's home platform.
+void TestExerciseWindows::keyPressesTheFocusedStart()
+{
+    QFETCH(Qt::Key, key);
+
+    ExerciseRun run;
+    run.writePicture(Level::Medium, 1);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::mouseClick(form->findChild<QRadioButton*>(QStringLiteral("RadioButton2")),
+                      Qt::LeftButton);
+    auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to the variant box
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to "Начать"
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    QTest::keyClick(start, key);
+    ExerciseWindow* window = run.factory.newest(Level::Medium);
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: 1")}));
 }
 
 void TestExerciseWindows::geometry_data()
