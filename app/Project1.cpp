@@ -2,11 +2,13 @@
 #include "app/Unit5.h"
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/qttranslations.h"
 #include "app/qtmessageboxes.h"
 #include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +18,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brelion.brelion2"));
     // The run ends when the sign-in window closes, not when the last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtTranslations(app, QLocale::system());
 
     QtMessageBoxes boxes;
     SystemClock clock;

@@ -47,7 +47,7 @@ void setupTrainerWindow(QWidget* window, const QString& name, const QString& cap
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setFixedSize(width, height);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(windowFontFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     window->setFont(font);
@@ -58,6 +58,11 @@ void setupTrainerWindow(QWidget* window, const QString& name, const QString& cap
     window->setAutoFillBackground(true);
 
     window->installEventFilter(new EnterPressesFocusedButton(window));
+}
+
+QString windowFontFamily()
+{
+    return QStringLiteral(BRELION_WINDOW_FONT);
 }
 
 void centreOnScreen(QWidget* window)

@@ -42,7 +42,7 @@ QString numbered(const char* kind, int number)
 // A label as wide as its text, so that the digit is never cut.
 void fitLabel(QLabel* label)
 {
-    label->resize(label->fontMetrics().horizontalAdvance(label->text()), kLabelHeight);
+    label->resize(label->sizeHint().width(), kLabelHeight);
 }
 
 // The OK tick of "&Проверка", one icon for the whole run. The style makes a new icon at every

@@ -8,6 +8,9 @@ BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-d
     fonts-dejavu-core)
 # The PDF tools the teacher window's tests read the exports with.
 BRELION_BUILD_PACKAGES+=(poppler-utils)
+# The windows' font, Qt's own Russian texts, and the X server and the tool that a test reads a
+# real title bar with.
+BRELION_BUILD_PACKAGES+=(fonts-liberation2 qt6-translations-l10n xvfb x11-utils)
 
 # What the packaging test needs to build the Debian package and check it.
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)

@@ -2,6 +2,7 @@
 // needs no display.
 #include "app/journal.h"
 #include "app/qtmessageboxes.h"
+#include "app/qttranslations.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/classsummary.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstring>
@@ -109,6 +111,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+    installQtTranslations(app, QLocale::system());
     QtMessageBoxes boxes;
     QtFileDialogs dialogs;
     const QString dir = installDir();

@@ -51,7 +51,7 @@ inline void put32(QByteArray& bytes, int at, quint32 value)
 inline QByteArray pixelData(int width, int height, int bits, Coding coding)
 {
     QByteArray data;
-    const int colours = 1 << bits;
+    const int colours = bits < 24 ? 1 << bits : 0; // a palette's size; none above 8 bits
     for (int y = height - 1; y >= 0; --y) {
         if (coding == Coding::Plain) {
             QByteArray row;
