@@ -69,8 +69,8 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     // The grade reaches the journal before its box is shown: a trainer that ends while the box
     // is open (killed, logged out, powered off) has still recorded the grade, and closing it then
     // does not turn a bad grade into no grade. A journal failure is reported before the grade.
-    runGuarded(boxes, [&journal, &digit] {
-        journal.ToLog(QStringLiteral("Оценка: ") + digit);
+    runGuarded(boxes, [&journal, &result] {
+        journal.ToLog(journalGradeLine(result.grade));
         journal.ToLog(kJournalSeparator);
     });
     m_graded = true;

@@ -13,7 +13,7 @@ BRELION_BUILD_PACKAGES+=(poppler-utils)
 BRELION_BUILD_PACKAGES+=(fonts-liberation2 qt6-translations-l10n xvfb x11-utils)
 
 # What the packaging test needs to build the Debian package and check it.
-BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
+BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
 
 # ensure_packages PKG...: installs with apt-get whatever of PKG is not installed yet.
 ensure_packages() {
