@@ -140,6 +140,11 @@ void TestBadInput::surname_data()
     QTest::newRow("line breaks pasted")
         << Entry::Paste << QStringLiteral("Петров\r\nИванов\n")
         << QStringLiteral("Петров\r\nИванов\n") << QString() << QStringLiteral("Петров  Иванов");
+    // Shown with cat, the escape would clear the teacher's terminal; the journal has blanks.
+    QTest::newRow("escape sequence and tab inside")
+        << Entry::Paste << QStringLiteral("Пет\x1b[2J\x1b[1;1Hров\tИван\x7f")
+        << QStringLiteral("Пет\x1b[2J\x1b[1;1Hров\tИван\x7f") << QString()
+        << QStringLiteral("Пет [2J [1;1Hров Иван ");
 }
 
 void TestBadInput::surname()
