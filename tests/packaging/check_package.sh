@@ -132,7 +132,7 @@ awk '$2 != "root/root" { print "FAIL: " $3 " belongs to " $2; bad = 1 }
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 for library in libqt6widgets6 libqt6core6 libc6 fonts-liberation2 qt6-translations-l10n; do
-    [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] ||
+    [[ "$depends" == *"$library "* || "$depends" == *"$library,"* || "$depends" == *"$library" ]] ||
         fail "Depends lacks $library"
 done
 control="$work/control"
