@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,6 +34,7 @@ TMainForm::TMainForm(AppContext& context)
       m_journal(
           [&context] { return context.LoginForm ? context.LoginForm->InstallDir() : QString(); },
           context.clock, context.timeFormat),
+      m_runLog([this] { return runRecordPathFor(m_journal.path()); }),
       m_image1(new ClickArea(this)), m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
       m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),
       m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", QStringLiteral("Средний"), 48)),
@@ -88,6 +90,7 @@ TMainForm::~TMainForm()
 void TMainForm::ToLog(const QString& message)
 {
     m_journal.ToLog(message);
+    m_runLog.noteJournalLine(m_journal.lastLine());
 }
 
 static_assert(kLevelCount == 3, "the level window has one radio button for each level");
@@ -129,6 +132,14 @@ void TMainForm::Button1Click()
             window->activateWindow();
             hide();
         }
+        // Recorded also when a journal line fails: the exercise has begun all the same.
+        const auto record = qScopeGuard([this, level, variant] {
+            RunEvent event;
+            event.kind = RunEventKind::Start;
+            event.level = level;
+            event.variant = variant;
+            m_runLog.write(std::move(event));
+        });
         ToLog(journalLevelLine(level));
         ToLog(journalVariantLine(variant));
     });

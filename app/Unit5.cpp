@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QValidator>
 
 #include <limits>
@@ -34,10 +35,8 @@ public:
 } // namespace
 
 TLoginForm::TLoginForm(AppContext& context)
-    : m_context(context),
-      m_label1(new QLabel(QStringLiteral("Введите свою фамилию:"), this)),
-      m_edit1(new QLineEdit(this)),
-      m_button1(new QPushButton(QStringLiteral("OK"), this))
+    : m_context(context), m_label1(new QLabel(QStringLiteral("Введите свою фамилию:"), this)),
+      m_edit1(new QLineEdit(this)), m_button1(new QPushButton(QStringLiteral("OK"), this))
 {
     setupTrainerWindow(this, QStringLiteral("LoginForm"), kApplicationTitle, 306, 65);
     move(346, 352);
@@ -107,6 +106,13 @@ void TLoginForm::Button1Click()
         m_mainForm->show();
 
         TMainForm& journal = *m_mainForm;
+        // Recorded also when a journal line fails: the run has begun all the same.
+        const auto record = qScopeGuard([&journal, this] {
+            RunEvent event;
+            event.kind = RunEventKind::SignIn;
+            event.surname = m_surname;
+            journal.runLog().write(std::move(event));
+        });
         for (const QString& line : journalHeaderLines(m_surname))
             journal.ToLog(line);
     });

@@ -65,6 +65,8 @@ public:
     void ToLog(const QString& message) override;
 
     QString path() const;
+    // The bytes of the last line written, line end included.
+    const QByteArray& lastLine() const { return m_lastLine; }
     QByteArray lineBytes(const QString& message, const QTime& time) const;
 
     static QString pathFor(const QString& installDir);
@@ -75,6 +77,7 @@ private:
     JournalTimeFormat m_timeFormat;
     mutable QTime m_timeSecond;
     mutable QByteArray m_timeText;
+    QByteArray m_lastLine;
 };
 
 // Windows-1251 bytes of a journal line's text, with every control character (CR, LF, NUL, Tab, ESC,

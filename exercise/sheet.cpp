@@ -74,6 +74,7 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
         journal.ToLog(kJournalSeparator);
     });
     m_graded = true;
+    m_grade = result.grade;
     boxes.show(QStringLiteral("Оценка - ") + digit, GradeWord(result.grade), BoxIcon::None);
     setFinishEnabled(true);
     setCheckEnabled(false);
