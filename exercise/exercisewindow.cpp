@@ -265,12 +265,10 @@ void ExerciseWindow::BitBtn1Click()
         TMainForm* mainForm = m_context.MainForm;
         if (!mainForm)
             throw std::logic_error("the level and variant window is missing");
-        const bool graded = m_sheet->isGraded();
-        const auto record = qScopeGuard([this, mainForm, graded] {
-            if (!graded && m_sheet->isGraded())
-                mainForm->runLog().write(sheetEvent(RunEventKind::Check));
-        });
-        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *mainForm);
+        // The run record takes the check with the journal's grade line, before the grade box.
+        m_sheet->RunCheck(
+            m_context.variantOf(m_layout.level), m_context.boxes, *mainForm,
+            [this, mainForm] { mainForm->runLog().write(sheetEvent(RunEventKind::Check)); });
     });
 }
 

@@ -57,7 +57,8 @@ CheckResult ExerciseSheet::CheckAnswers(int variant)
     return result;
 }
 
-void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal)
+void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal,
+                             const std::function<void()>& graded)
 {
     // The check stays enabled while the grade box is open; m_checked keeps a second press, or a
     // handler run from the box's event loop, from grading the sheet twice.
@@ -75,6 +76,8 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     });
     m_graded = true;
     m_grade = result.grade;
+    if (graded)
+        graded();
     boxes.show(QStringLiteral("Оценка - ") + digit, GradeWord(result.grade), BoxIcon::None);
     setFinishEnabled(true);
     setCheckEnabled(false);

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class JournalWriter;
 class MessageBoxes;
 
@@ -58,7 +60,10 @@ public:
     // check is enabled, and runs at most once per sheet, even when called again while its box is
     // open. A journal failure is shown in the default error box before the grade box and stops the
     // journal lines there; the sheet is graded all the same and nothing retries.
-    void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal);
+    // graded, when given, runs once the sheet is graded and its lines are journalled, before the
+    // box: whatever else records the grade is then written before the box too.
+    void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal,
+                  const std::function<void()>& graded = {});
 
 signals:
     void cellTextChanged(int index, const QString& text);

@@ -1,4 +1,5 @@
 #include "app/SpinEdit.h"
+#include "app/runlog.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/picturearea.h"
 #include "exercise/sheet.h"
@@ -299,15 +300,24 @@ void TestExerciseWindows::fullExercise()
     QCOMPARE(run.exerciseLines().size(), 2);
 
     // The marks are on the screen and the grade is in the journal file by the time the grade box
-    // opens, so a trainer killed while the box is open has recorded the grade.
+    // opens, and in the run record too, so a trainer killed while the box is open has recorded
+    // the grade.
     QList<int> redAtBox;
     QStringList journalAtBox;
+    QList<RunEvent> recordAtBox;
     run.boxes.onShow = [&](const ShownBox&) {
         for (int cell = 0; cell < answers.size(); ++cell) {
             if (isRed(cellLabel(window, level, cell)))
                 redAtBox.append(cell);
         }
         journalAtBox = run.exerciseLines();
+        QFile record(runRecordPathFor(run.install.journalPath()));
+        if (record.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : record.readAll().split('\n')) {
+                if (const std::optional<RunEvent> event = parseRunEvent(line))
+                    recordAtBox.append(*event);
+            }
+        }
     };
     QTest::mouseClick(check, Qt::LeftButton);
     run.boxes.onShow = nullptr;
@@ -319,6 +329,9 @@ void TestExerciseWindows::fullExercise()
     QCOMPARE(redAtBox, wrongCells);
     QCOMPARE(journalAtBox.mid(2),
              (QStringList{QStringLiteral("Оценка: %1").arg(grade), kSeparator}));
+    QVERIFY(!recordAtBox.isEmpty());
+    QCOMPARE(recordAtBox.last().kind, RunEventKind::Check);
+    QCOMPARE(recordAtBox.last().grade, grade);
     for (int cell = 0; cell < answers.size(); ++cell) {
         QCOMPARE(cellLabel(window, level, cell)->text(), QString(answers.at(cell)));
         QVERIFY(!answerButton(window, cell, QLatin1Char('1'))->isEnabled());
