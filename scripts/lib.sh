@@ -49,8 +49,10 @@ jobs_count() {
 # report so that a test with any finding fails.
 BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
-# Tests that build and run their own tree without the sanitizers (a ctest -E pattern).
-BRELION_UNSANITIZED_TESTS='^packaging$'
+# Tests not run under the sanitizers (a ctest -E pattern): the package test builds and runs its
+# own tree without them; the title-bar test starts Qt on a real X server, where libxkbcommon-x11
+# reads past a string that ASan's strict string checks catch.
+BRELION_UNSANITIZED_TESTS='^(packaging|tst_boxtitle)$'
 
 # sanitizer_environment: the options under which the sanitized programs run.
 sanitizer_environment() {

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ public:
             return {};
         m_pid = fork();
         if (m_pid == 0) {
+            // The server ends with the test, whatever way the test ends, and holds none of its
+            // output streams, which ctest waits on.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
             close(fds[0]);
             const QByteArray fd = QByteArray::number(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "800x600x24",
