@@ -1,5 +1,6 @@
 #include "app/windowstyle.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -38,6 +39,19 @@ protected:
 
 } // namespace
 
+QFont trainerFont()
+{
+    QFont font(windowFontFamily());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
+void setupTrainerApplication()
+{
+    QApplication::setFont(trainerFont());
+}
+
 void setupTrainerWindow(QWidget* window, const QString& name, const QString& caption, int width,
                         int height)
 {
@@ -47,10 +61,7 @@ void setupTrainerWindow(QWidget* window, const QString& name, const QString& cap
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setFixedSize(width, height);
 
-    QFont font(windowFontFamily());
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    window->setFont(font);
+    window->setFont(trainerFont());
 
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));

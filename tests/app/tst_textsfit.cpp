@@ -33,7 +33,7 @@ namespace {
 class NoFileDialogs final : public FileDialogs
 {
 public:
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
     {
         return {};
     }
