@@ -51,12 +51,10 @@ void TestJournal::lineBytes_data()
     QTest::newRow("line breaks and NUL become blanks")
         << u"a\r\nb\nc\rd\0e"_qs << u"H:mm:ss"_qs << QTime(9, 5, 7)
         << QByteArray("a  b c d e //9:05:07\r\n");
-    QTest::newRow("non-breaking space is byte 160") << u"\u00a0"_qs << u"H:mm:ss"_qs
-                                                    << QTime(0, 0, 0)
-                                                    << QByteArray("\xa0 //0:00:00\r\n");
+    QTest::newRow("non-breaking space is byte 160")
+        << u"\u00a0"_qs << u"H:mm:ss"_qs << QTime(0, 0, 0) << QByteArray("\xa0 //0:00:00\r\n");
     QTest::newRow("the 39 asterisks") << QString(39, QLatin1Char('*')) << u"H:mm:ss"_qs
-                                      << QTime(9, 41, 2)
-                                      << QByteArray(39, '*') + " //9:41:02\r\n";
+                                      << QTime(9, 41, 2) << QByteArray(39, '*') + " //9:41:02\r\n";
 }
 
 void TestJournal::lineBytes()

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QWidget>
 #include <QStringDecoder>
+#include <QWidget>
 
 void FakeMessageBoxes::show(const QString& text, const QString& caption, BoxIcon icon)
 {
