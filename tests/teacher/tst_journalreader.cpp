@@ -164,6 +164,7 @@ private slots:
     void marksExercisesWhoseOwnerIsAGuess();
     void summaryNamesTheRunsTheRecordLacks();
     void leavesOutTheRunsOfAnEarlierJournal();
+    void keepsTheLinesFromBeforeTheRecord();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -658,6 +659,22 @@ void TestJournalReader::leavesOutTheRunsOfAnEarlierJournal()
     QCOMPARE(report.runs[0].exercises[0].variant, 6);
     QVERIFY(!report.runs[0].rebuilt);
     QCOMPARE(describeNotes(report), QString());
+}
+
+void TestJournalReader::keepsTheLinesFromBeforeTheRecord()
+{
+    // A journal of the days before the upgrade, then a day with the record. The new day's lines
+    // read exactly like old ones written at the same times of day.
+    QStringList today = exampleRun();
+    today[2] = QStringLiteral("Фамилия: Иванова //9:41:02");
+    const QStringList before = exampleRun() + exampleRun();
+    const JournalReport report = readJournal(journal(before + today), recordFor(today));
+    QCOMPARE(
+        describeRuns(report),
+        QStringLiteral("Примеров@1: M3=4 H8=x | Примеров@13: M3=4 H8=x | Иванова@25: M3=4 H8=x"));
+    QCOMPARE(describeNotes(report), QString());
+    QCOMPARE(report.rebuiltRuns(), 2);
+    QVERIFY(!report.runs[2].rebuilt);
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
