@@ -578,9 +578,12 @@ void TestJournalReader::readsAReplacedJournalAfresh()
 
 void TestJournalReader::letsNoControlCharacterThrough()
 {
-    // Typed, pasted or written into the file by hand: escape sequences, a bell, a right-to-left
-    // override that would show the text reversed.
-    const QByteArray bytes = journal(header(QStringLiteral("Ив\x1B[31mанов\a"))) +
+    // Written by an older trainer or into the file by hand (the trainer now writes control
+    // characters as blanks): escape sequences, a bell, a right-to-left override that would show
+    // the text reversed.
+    const QByteArray bytes = journal(header(QStringLiteral("Ив{ESC}[31mанов{BEL}")))
+                                 .replace("{ESC}", "\x1B")
+                                 .replace("{BEL}", "\a") +
                              QStringLiteral("Фамилия: \u202Eвонави //9:41:02\r\n").toUtf8() +
                              "\x1B]0;title\x07\r\n"
                              // Windows-1251 has no letter for 0x98: converters make it U+0098.
