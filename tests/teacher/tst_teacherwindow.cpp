@@ -314,6 +314,7 @@ private slots:
     void reportHeadersKeepTheirWordsWhole();
     void longExportsTellTheirProgressAndCanBeStopped();
     void worksheetsWithMissingPicturesSaySo();
+    void worksheetsPrintTheDoubles();
     void showsTheCircuitsOverview();
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
@@ -724,6 +725,38 @@ void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
     QVERIFY(box.text.contains(QStringLiteral("… и ещё 7"))); // 15 missing, 8 named
     QVERIFY(pdfText(path, 2).contains(QStringLiteral("Нет рисунка")));
     QVERIFY(!pdfText(path, 1).contains(QStringLiteral("Нет рисунка")));
+}
+
+// The sheets print a picture's double, drawn at twice the size, where the installation has one
+// of that very picture: here every easy variant but 3, whose double is variant 4's.
+void TestTeacherWindow::worksheetsPrintTheDoubles()
+{
+    const QDir built(QStringLiteral(BRELION_PICTURES_DIR));
+    for (int variant = 1; variant <= 8; ++variant) {
+        const QString plain = picturePath(m_install->dir(), Level::Easy, variant);
+        QVERIFY(QFile::remove(plain));
+        QVERIFY(QFile::copy(picturePath(built.path(), Level::Easy, variant), plain));
+        const int doubled = variant == 3 ? 4 : variant;
+        QVERIFY(
+            QFile::copy(doubleDensityPicturePath(picturePath(built.path(), Level::Easy, doubled)),
+                        doubleDensityPicturePath(plain)));
+    }
+    const QString path = m_install->dir() + QStringLiteral("/easy.pdf");
+    WorksheetChoice choice;
+    choice.level = Level::Easy;
+    QVERIFY(m_window->exportWorksheets(path, choice));
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+
+    // pdfimages lists each image as "page num type width height ...".
+    QMap<int, int> widths;
+    for (const QString& line : runTool("pdfimages", {QStringLiteral("-list"), path}).split('\n')) {
+        const QStringList fields =
+            line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (fields.size() > 4 && fields.at(2) == QLatin1String("image"))
+            ++widths[fields.at(3).toInt()];
+    }
+    QCOMPARE(widths.value(514), 7);
+    QCOMPARE(widths.value(257), 1);
 }
 
 void TestTeacherWindow::followsTheJournalAsItGrows()
