@@ -44,14 +44,26 @@ bool lockForLine(int fd)
 
 // CR LF when the file's last line was cut short (a writer killed inside its append, a disk that
 // filled up), so that the next line does not continue the fragment and become unreadable too.
-// Called under the lock, with the file's end where this line's write will land.
+// Called under the lock, with the file's end where this line's write will land. A writer that
+// waited too long for the lock appends without it, and the end of its line may not be there yet
+// (the system shows a write that crosses a page as it copies it), so a last byte other than LF
+// counts as a cut line only when the file has stopped growing; a line still arriving is left be.
 QByteArray lineBreakNeeded(int fd)
 {
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    char last = 0;
-    if (end <= 0 || ::pread(fd, &last, 1, end - 1) != 1 || last == '\n')
-        return {};
-    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
+    constexpr int kLooks = 5;
+    constexpr useconds_t kSettleUs = 2000;
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    for (int look = 0; look < kLooks; ++look) {
+        char last = 0;
+        if (end <= 0 || ::pread(fd, &last, 1, end - 1) != 1 || last == '\n')
+            return {};
+        ::usleep(kSettleUs);
+        const off_t now = ::lseek(fd, 0, SEEK_END);
+        if (now == end)
+            return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
+        end = now;
+    }
+    return {};
 }
 
 // Zone rules are reloaded once a second: often enough for an administrator's change of the zone
