@@ -5,6 +5,7 @@
 #include "app/journal.h"
 #include "app/messageboxes.h"
 #include "app/textrules.h"
+#include "app/windows1251.h"
 #include "app/windowstyle.h"
 #include "platform/installkey.h"
 
@@ -36,10 +37,8 @@ const QString kHeaderStars = QString(39, QLatin1Char('*'));
 } // namespace
 
 TLoginForm::TLoginForm(AppContext& context)
-    : m_context(context),
-      m_label1(new QLabel(QStringLiteral("Введите свою фамилию:"), this)),
-      m_edit1(new QLineEdit(this)),
-      m_button1(new QPushButton(QStringLiteral("OK"), this))
+    : m_context(context), m_label1(new QLabel(QStringLiteral("Введите свою фамилию:"), this)),
+      m_edit1(new QLineEdit(this)), m_button1(new QPushButton(QStringLiteral("OK"), this))
 {
     setupTrainerWindow(this, QStringLiteral("LoginForm"), kApplicationTitle, 306, 65);
     move(346, 352);

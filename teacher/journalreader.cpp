@@ -1,6 +1,7 @@
 #include "teacher/journalreader.h"
 
 #include "app/journal.h"
+#include "app/windows1251.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -174,8 +175,7 @@ QString decodeJournal(const QByteArray& bytes)
         if (!utf8.hasError())
             return text;
     }
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
+    return decodeWindows1251(bytes);
 }
 
 enum class RunState

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QStringDecoder>
 
 void FakeMessageBoxes::show(const QString& text, const QString& caption, BoxIcon icon)
 {
@@ -50,12 +49,6 @@ QStringList TempInstall::journalMessages() const
     for (const QString& line : journalLines())
         messages.append(line.left(line.lastIndexOf(QStringLiteral(" //"))));
     return messages;
-}
-
-QString decodeWindows1251(const QByteArray& bytes)
-{
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
 }
 
 void typeText(QWidget* widget, const QString& text)

@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/journal.h"
 #include "app/messageboxes.h"
+#include "app/windows1251.h"
 #include "platform/installkey.h"
 
 #include <QByteArray>
@@ -79,6 +80,3 @@ class QWidget;
 // Types text into a widget key by key, as a keyboard would; unlike QTest::keyClicks it also takes
 // characters outside ASCII. A surrogate pair goes as one key.
 void typeText(QWidget* widget, const QString& text);
-
-// Windows-1251 bytes back to text, for reading what the journal holds.
-QString decodeWindows1251(const QByteArray& bytes);
