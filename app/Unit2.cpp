@@ -105,6 +105,8 @@ void TMainForm::ToLog(const QString& message)
     m_journal.ToLog(message);
 }
 
+static_assert(kLevelCount == 3, "the level window has one radio button for each level");
+
 std::optional<Level> TMainForm::selectedLevel() const
 {
     if (m_radioButton1->isChecked())

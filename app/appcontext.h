@@ -40,7 +40,7 @@ struct AppContext
     TLoginForm* LoginForm = nullptr;
     TMainForm* MainForm = nullptr;
     // One Variant per level, 0 until "Начать" stores one from 1 to 8.
-    std::array<qint32, 3> Variant{};
+    std::array<qint32, kLevelCount> Variant{};
 
     qint32& variantOf(Level level) { return Variant[static_cast<size_t>(levelIndex(level))]; }
 };

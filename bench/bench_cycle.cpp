@@ -22,9 +22,6 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/messageboxes.h"
-#include "exercise/Unit1.h"
-#include "exercise/Unit3.h"
-#include "exercise/Unit4.h"
 #include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
@@ -80,19 +77,6 @@ private:
     QString m_dir;
 };
 
-const ExerciseLayout& layoutOf(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return TForm3::kLayout;
-    case Level::Medium:
-        return TForm1::kLayout;
-    case Level::Hard:
-        break;
-    }
-    return TForm4::kLayout;
-}
-
 // The level's window as "Начать" would get it, with its caption but no picture loaded.
 class WindowsWithoutPicture final : public ExerciseWindows
 {
@@ -101,7 +85,7 @@ public:
     QWidget* create(Level level, int variant) override
     {
         std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, m_context);
-        window->setWindowTitle(QString::fromUtf8(layoutOf(level).captionPrefix) +
+        window->setWindowTitle(QString::fromUtf8(levelFacts(level).captionPrefix) +
                                QString::number(variant));
         return window.release();
     }
@@ -280,19 +264,6 @@ enum class Kind
 constexpr std::array<Kind, 4> kKinds{Kind::Real, Kind::WithoutPicture, Kind::SameKinds,
                                      Kind::Plain};
 const char* const kKindNames[] = {"real", "bare", "kinds", "plain"};
-
-const char* levelName(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return "easy";
-    case Level::Medium:
-        return "medium";
-    case Level::Hard:
-        break;
-    }
-    return "hard";
-}
 
 // One run of the trainer past sign-in, with the four factories to put behind "Начать".
 class Session
@@ -478,7 +449,7 @@ int runReport(Session& session, const QString& installDir, int cycles, int callg
         const Summary bare = summarize(samples[l][1]);
         const Summary kinds = summarize(samples[l][2]);
         const Summary plain = summarize(samples[l][3]);
-        const std::string name = std::string("Exercise cycle, ") + levelName(level) + " (" +
+        const std::string name = std::string("Exercise cycle, ") + levelFacts(level).name + " (" +
                                  std::to_string(cycles) + " cycles)";
         printRow({name, "us", real, plainName, plain, "ratio <= 1.20", 1.20});
         printRow(
@@ -549,7 +520,7 @@ int runCallgrind(Session& session, Kind kind, int cycles)
         for (int i = 0; i < cycles; ++i)
             session.cycle(kind, level, i % 8 + 1);
         CALLGRIND_STOP_INSTRUMENTATION;
-        CALLGRIND_DUMP_STATS_AT(levelName(level));
+        CALLGRIND_DUMP_STATS_AT(levelFacts(level).name);
     }
     return 0;
 }

@@ -3,9 +3,6 @@
 const ExerciseLayout TForm1::kLayout{
     .level = Level::Medium,
     .windowName = "Form1",
-    .captionPrefix = "Уровень: средний, вариант ",
-    .pictureFolder = "SC2",
-    .picturePrefix = "sc2",
     .width = 273,
     .height = 372,
     .tableTop = 168,

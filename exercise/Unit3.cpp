@@ -3,9 +3,6 @@
 const ExerciseLayout TForm3::kLayout{
     .level = Level::Easy,
     .windowName = "Form3",
-    .captionPrefix = "Уровень: легкий, вариант ",
-    .pictureFolder = "SC1",
-    .picturePrefix = "sc1",
     .width = 271,
     .height = 311,
     .tableTop = 168,

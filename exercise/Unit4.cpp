@@ -5,9 +5,6 @@
 const ExerciseLayout TForm4::kLayout{
     .level = Level::Hard,
     .windowName = "Form4",
-    .captionPrefix = "Уровень: сложный, вариант ",
-    .pictureFolder = "SC3",
-    .picturePrefix = "sc3",
     .width = 273,
     .height = 372,
     .tableTop = 176,

@@ -6,6 +6,7 @@
 namespace {
 
 // Variants 1 to 8 of each level, each in cell order (V top to bottom, then K for Hard).
+// clang-format off
 constexpr std::array<std::string_view, 8> kEasyKeys{
     "1110", "1000", "1101", "0010", "1101", "1000", "1110", "0010",
 };
@@ -19,20 +20,7 @@ constexpr std::array<std::string_view, 8> kHardKeys{
     "00001100" "10100010", "11111111" "10101000", "11110011" "11011101", "00110000" "01000100",
     "11001111" "10001000", "11111100" "00010000", "10001000" "10001000", "11110001" "11100000",
 };
-
-// The smallest correct count that earns grades 3, 4 and 5.
-struct Scale
-{
-    int three;
-    int four;
-    int five;
-};
-
-constexpr std::array<Scale, 3> kScales{{
-    {2, 3, 4},   // Easy, 4 cells
-    {4, 6, 8},   // Medium, 8 cells
-    {9, 12, 15}, // Hard, 16 cells
-}};
+// clang-format on
 
 const std::array<std::string_view, 8>& keysOf(Level level)
 {
@@ -63,7 +51,7 @@ std::optional<QStringList> FindAnswerKey(Level level, int variant)
 
 int GradeFor(Level level, int correctCount)
 {
-    const Scale& scale = kScales[static_cast<size_t>(levelIndex(level))];
+    const GradeScale& scale = levelFacts(level).scale;
     if (correctCount >= scale.five)
         return 5;
     if (correctCount >= scale.four)

@@ -30,5 +30,5 @@ public:
 
 private:
     AppContext& m_context;
-    std::array<QPointer<ExerciseWindow>, 3> m_newest;
+    std::array<QPointer<ExerciseWindow>, kLevelCount> m_newest;
 };

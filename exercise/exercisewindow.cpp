@@ -7,8 +7,8 @@
 #include "app/messageboxes.h"
 #include "app/windowstyle.h"
 #include "exercise/picturearea.h"
+#include "exercise/picturepath.h"
 #include "exercise/sheet.h"
-#include "platform/paths.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -207,19 +207,13 @@ QString ExerciseWindow::columnName(int cell) const
     return QString(QLatin1Char(kOutputNames[cell / rowCount(m_layout.level)]));
 }
 
-QString ExerciseWindow::picturePath(const QString& installDir, int variant) const
-{
-    return installPath(installDir, QLatin1String(m_layout.pictureFolder) + kPathSeparator +
-                                       QLatin1String(m_layout.picturePrefix) +
-                                       QString::number(variant) + QStringLiteral(".bmp"));
-}
-
 bool ExerciseWindow::FormCreate(int variant)
 {
-    setWindowTitle(QString::fromUtf8(m_layout.captionPrefix) + QString::number(variant));
+    setWindowTitle(QString::fromUtf8(levelFacts(m_layout.level).captionPrefix) +
+                   QString::number(variant));
 
     const QString installDir = m_context.LoginForm ? m_context.LoginForm->InstallDir() : QString();
-    const QString path = picturePath(installDir, variant);
+    const QString path = picturePath(installDir, m_layout.level, variant);
     const std::optional<QImage> picture = loadCircuitPicture(path);
     if (!picture) {
         m_context.boxes.show(QStringLiteral("Файл не найден ") + path, QStringLiteral("Ошибка"),

@@ -34,10 +34,7 @@ struct ExerciseLayout
     };
 
     Level level;
-    const char* windowName;    // the window's objectName: "Form3", "Form1" or "Form4"
-    const char* captionPrefix; // UTF-8, followed by the variant
-    const char* pictureFolder; // "SC1": pictures are <folder>/<prefix><variant>.bmp
-    const char* picturePrefix; // "sc1"
+    const char* windowName; // the window's objectName: "Form3", "Form1" or "Form4"
     int width;
     int height;
     int tableTop;                  // top of every group box; the first row is 16 lower
@@ -72,9 +69,6 @@ public:
     void BitBtn2Click();
     // Every answer button: the cell it answers and its digit.
     void SpeedButtonClick(int cell, const QString& digit);
-
-    // The picture file of the level and variant below the installation folder.
-    QString picturePath(const QString& installDir, int variant) const;
 
 protected:
     ExerciseWindow(AppContext& context, const ExerciseLayout& layout);

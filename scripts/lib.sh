@@ -6,9 +6,8 @@ export BRELION_ROOT
 # The Debian packages every build needs.
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
-# The teacher's window: its chart (Qt Charts' CMake package needs Qt6OpenGL's), and the PDF tools
-# its tests read the exports with.
-BRELION_BUILD_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev poppler-utils)
+# The PDF tools the teacher window's tests read the exports with.
+BRELION_BUILD_PACKAGES+=(poppler-utils)
 
 # What the packaging test needs to build the Debian package and check it.
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)

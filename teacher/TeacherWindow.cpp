@@ -3,14 +3,10 @@
 #include "app/journal.h"
 #include "app/messageboxes.h"
 #include "teacher/filedialogs.h"
+#include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
 
 #include <QAction>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +21,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QValueAxis>
 
 namespace {
 
@@ -109,34 +104,8 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
         this, "notesTable",
         {QStringLiteral("Строка"), QStringLiteral("Что не так"), QStringLiteral("Текст строки")});
 
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Оценки по уровням"));
-    chart->setAnimationOptions(QChart::NoAnimation);
-    auto* series = new QBarSeries(chart);
-    const std::array<QColor, 4> colors{QColor(0x2e, 0x8b, 0x57), QColor(0x1e, 0x6f, 0xc0),
-                                       QColor(0xe0, 0x9a, 0x1a), QColor(0xc6, 0x28, 0x28)};
-    for (int grade = 5; grade >= 2; --grade) {
-        auto* set = new QBarSet(QStringLiteral("«%1»").arg(grade));
-        set->setColor(colors[5 - grade]);
-        set->append({0, 0, 0});
-        series->append(set);
-        m_gradeSets.append(set);
-    }
-    chart->addSeries(series);
-    auto* levels = new QBarCategoryAxis(chart);
-    for (Level level : kLevels)
-        levels->append(levelName(level));
-    chart->addAxis(levels, Qt::AlignBottom);
-    series->attachAxis(levels);
-    m_countAxis = new QValueAxis(chart);
-    m_countAxis->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(m_countAxis, Qt::AlignLeft);
-    series->attachAxis(m_countAxis);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chartView = new QChartView(chart, this);
-    m_chartView->setObjectName(QStringLiteral("gradeChart"));
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumWidth(420);
+    m_chart = new GradeChart(this);
+    m_chart->setObjectName(QStringLiteral("gradeChart"));
 
     m_bottomTabs = new QTabWidget(this);
     m_bottomTabs->setObjectName(QStringLiteral("bottomTabs"));
@@ -145,7 +114,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
 
     auto* top = new QSplitter(Qt::Horizontal, this);
     top->addWidget(m_pupilTable);
-    top->addWidget(m_chartView);
+    top->addWidget(m_chart);
     top->setStretchFactor(0, 3);
     top->setStretchFactor(1, 2);
     auto* central = new QSplitter(Qt::Vertical, this);
@@ -320,19 +289,7 @@ void TeacherWindow::showPupilTable()
 
 void TeacherWindow::showChart()
 {
-    int highest = 0;
-    for (int grade = 5; grade >= 2; --grade) {
-        QBarSet* set = m_gradeSets[5 - grade];
-        for (Level level : kLevels) {
-            const int count = m_summary.distribution[levelIndex(level)][grade - 2];
-            set->replace(levelIndex(level), count);
-            highest = std::max(highest, count);
-        }
-    }
-    // Whole numbers on the axis: a tick for every pupil's grade while there are few.
-    const int top = std::max(1, highest);
-    m_countAxis->setRange(0, top);
-    m_countAxis->setTickCount(std::min(top, 10) + 1);
+    m_chart->setCounts(m_summary.distribution);
 }
 
 void TeacherWindow::showNotes()

@@ -7,16 +7,14 @@
 #include <QMainWindow>
 
 class FileDialogs;
+class GradeChart;
 class MessageBoxes;
 class QAction;
-class QBarSet;
-class QChartView;
 class QFileSystemWatcher;
 class QLabel;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
-class QValueAxis;
 
 // The teacher's window: the journal at a glance. One row per pupil, the grades per level as a
 // chart, the selected pupil's exercises in order, the lines the reader did not understand, and
@@ -84,9 +82,7 @@ private:
     QTableWidget* m_exerciseTable;
     QTableWidget* m_notesTable;
     QTabWidget* m_bottomTabs;
-    QChartView* m_chartView;
-    QValueAxis* m_countAxis = nullptr;
-    QList<QBarSet*> m_gradeSets; // grades 5, 4, 3, 2
+    GradeChart* m_chart;
     QLabel* m_statusLabel;
     QFileSystemWatcher* m_watcher;
     QTimer* m_pollTimer;

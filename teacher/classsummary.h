@@ -27,7 +27,7 @@ struct PupilSummary
     int graded = 0;
     int notDone = 0;
     int noOutcome = 0;
-    std::array<QList<int>, 3> grades; // per level, in journal order
+    std::array<QList<int>, kLevelCount> grades; // per level, in journal order
     QList<PupilExercise> exercises;
 };
 
@@ -35,7 +35,7 @@ struct ClassSummary
 {
     QList<PupilSummary> pupils;
     // distribution[level][grade - 2]: how many exercises of the level got the grade.
-    std::array<std::array<int, 4>, 3> distribution{};
+    std::array<std::array<int, 4>, kLevelCount> distribution{};
     int runs = 0;
     int started = 0;
     int graded = 0;

@@ -2,7 +2,6 @@
 
 #include "exercise/answerkeys.h"
 #include "exercise/picturearea.h"
-#include "platform/paths.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -301,14 +300,6 @@ void drawAnswerPage(QPainter& painter)
 }
 
 } // namespace
-
-QString picturePath(const QString& installDir, Level level, int variant)
-{
-    const QString n = QString::number(levelIndex(level) + 1);
-    return installPath(installDir, QStringLiteral("SC") + n + kPathSeparator +
-                                       QStringLiteral("sc") + n + QString::number(variant) +
-                                       QStringLiteral(".bmp"));
-}
 
 bool writeReportPdf(const QString& path, const QString& journalPath, const JournalReport& report,
                     const ClassSummary& summary, QString& errorText)

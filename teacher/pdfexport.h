@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exercise/picturepath.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 
@@ -17,6 +18,3 @@ bool writeReportPdf(const QString& path, const QString& journalPath, const Journ
 // leaves a framed gap on the sheet and its path in missingPictures.
 bool writeWorksheetsPdf(const QString& path, const QString& installDir,
                         QStringList& missingPictures, QString& errorText);
-
-// The circuit picture of a level's variant below the installation folder.
-QString picturePath(const QString& installDir, Level level, int variant);

@@ -165,15 +165,7 @@ QStringList outputNames(Level level)
 
 QString levelFileName(Level level)
 {
-    switch (level) {
-    case Level::Easy:
-        return QStringLiteral("easy");
-    case Level::Medium:
-        return QStringLiteral("medium");
-    case Level::Hard:
-        break;
-    }
-    return QStringLiteral("hard");
+    return QLatin1String(levelFacts(level).name);
 }
 
 CircuitFile parseCircuitFile(const QString& text, Level level)

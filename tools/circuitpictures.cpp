@@ -8,6 +8,7 @@
 // shipping a wrong or unreadable exercise.
 
 #include "exercise/answerkeys.h"
+#include "exercise/picturepath.h"
 #include "tools/circuit.h"
 #include "tools/circuitlayout.h"
 
@@ -22,6 +23,9 @@
 
 #include <cstdio>
 
+static_assert(kLevelCount == BRELION_LEVEL_COUNT,
+              "BRELION_LEVELS in the top CMakeLists.txt names every level of kLevelFacts");
+
 namespace {
 
 struct LevelPictures
@@ -30,24 +34,6 @@ struct LevelPictures
     QList<Circuit> circuits;
     QList<QImage> images;
 };
-
-QString folderOf(Level level)
-{
-    return QStringLiteral("SC%1").arg(levelIndex(level) + 1);
-}
-
-QString captionOf(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return QStringLiteral("Уровень: легкий, вариант ");
-    case Level::Medium:
-        return QStringLiteral("Уровень: средний, вариант ");
-    case Level::Hard:
-        break;
-    }
-    return QStringLiteral("Уровень: сложный, вариант ");
-}
 
 void fail(const QString& message)
 {
@@ -176,9 +162,10 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
         for (int v = 0; v < level.images.size(); ++v) {
             const QPoint cell(margin + l * cellWidth, margin + title + v * cellHeight);
             painter.setFont(small);
-            painter.drawText(
-                QRect(cell.x(), cell.y(), cellWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                captionOf(level.level) + QString::number(level.circuits.at(v).variant));
+            painter.drawText(QRect(cell.x(), cell.y(), cellWidth, 16),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromUtf8(levelFacts(level.level).captionPrefix) +
+                                 QString::number(level.circuits.at(v).variant));
             const QPoint picture = cell + QPoint(0, 18);
             painter.drawImage(picture, level.images.at(v));
             painter.setPen(QColor(160, 160, 160));
@@ -247,21 +234,21 @@ int main(int argc, char* argv[])
         return 1;
 
     const QDir out(options.value(QStringLiteral("out")));
+    int written = 0;
     for (const LevelPictures& level : std::as_const(levels)) {
-        const QString folder = folderOf(level.level);
+        const QString folder = pictureFolder(level.level);
         if (!out.mkpath(folder)) {
             fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
             return 1;
         }
         for (int v = 0; v < level.images.size(); ++v) {
-            const QString path = out.filePath(QStringLiteral("%1/sc%2%3.bmp")
-                                                  .arg(folder)
-                                                  .arg(levelIndex(level.level) + 1)
-                                                  .arg(level.circuits.at(v).variant));
+            const QString path =
+                picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
             if (!level.images.at(v).save(path, "BMP")) {
                 fail(QStringLiteral("cannot write %1").arg(path));
                 return 1;
             }
+            ++written;
         }
     }
     if (options.isSet(QStringLiteral("overview"))) {
@@ -271,7 +258,7 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("circuitpictures: 24 pictures in %s\n",
+    std::printf("circuitpictures: %d pictures in %s\n", written,
                 qPrintable(QDir::toNativeSeparators(out.absolutePath())));
     return 0;
 }

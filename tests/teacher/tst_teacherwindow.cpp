@@ -10,12 +10,9 @@
 #include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
+#include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -282,17 +279,13 @@ void TestTeacherWindow::tableAndChart()
     QCOMPARE(tableRow(m_pupils, 1),
              (QStringList{"Примеров", "1", "3", "1", "1", "1", "", "", "4", "4,00", "", ""}));
 
-    auto* chartView = m_window->findChild<QChartView*>(QStringLiteral("gradeChart"));
-    QVERIFY(chartView);
-    auto* series = qobject_cast<QBarSeries*>(chartView->chart()->series().value(0));
-    QVERIFY(series);
-    // Sets "5", "4", "3", "2"; values per level Easy, Medium, Hard.
-    QStringList bars;
-    for (const QBarSet* set : series->barSets()) {
-        bars << set->label() + QLatin1Char('=') + QString::number(set->at(0)) +
-                    QString::number(set->at(1)) + QString::number(set->at(2));
-    }
-    QCOMPARE(bars, (QStringList{"«5»=100", "«4»=010", "«3»=000", "«2»=010"}));
+    const auto* chart = m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"));
+    QVERIFY(chart);
+    // Grade=count per level Easy, Medium, Hard, as written on the bars.
+    QStringList bars{"5=", "4=", "3=", "2="};
+    for (const GradeChart::Bar& bar : chart->bars())
+        bars[5 - bar.grade] += bar.text;
+    QCOMPARE(bars, (QStringList{"5=100", "4=010", "3=000", "2=010"}));
 
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY(status->text().contains(QStringLiteral("запусков: 2, учеников: 2, заданий: 5")));

@@ -1,0 +1,15 @@
+#include "exercise/picturepath.h"
+
+#include "platform/paths.h"
+
+QString pictureFolder(Level level)
+{
+    return QLatin1String(levelFacts(level).pictureFolder);
+}
+
+QString picturePath(const QString& installDir, Level level, int variant)
+{
+    return installPath(installDir, pictureFolder(level) + kPathSeparator +
+                                       QLatin1String(levelFacts(level).picturePrefix) +
+                                       QString::number(variant) + QStringLiteral(".bmp"));
+}
