@@ -443,6 +443,7 @@ int runReport(Session& session, const QString& installDir, int cycles, int callg
     }
 
     const std::string plainName = "window, same child count";
+    const std::string kindsName = "same widgets, no model";
     for (Level level : kLevels) {
         const size_t l = static_cast<size_t>(levelIndex(level));
         const Summary real = summarize(samples[l][0]);
@@ -451,21 +452,21 @@ int runReport(Session& session, const QString& installDir, int cycles, int callg
         const Summary plain = summarize(samples[l][3]);
         const std::string name = std::string("Exercise cycle, ") + levelFacts(level).name + " (" +
                                  std::to_string(cycles) + " cycles)";
-        printRow({name, "us", real, plainName, plain, "ratio <= 1.20", 1.20});
+        // Judged against the window of the same widget kinds and texts: Qt's own cost of building
+        // and painting those widgets is what no exercise window can avoid.
+        printRow({name, "us", real, kindsName, kinds, "ratio <= 1.15", 1.15});
         printRow(
-            {"  99th percentile", "us", single(real.p99), plainName, single(plain.p99), "", 0});
+            {"  99th percentile", "us", single(real.p99), kindsName, single(kinds.p99), "", 0});
         printRow({"  the same against the window without its picture", "us", real,
                   "same window, no picture", bare, "", 0});
-        printRow({"  the same against the same widget kinds and texts", "us", real,
-                  "same widgets, no model", kinds, "", 0});
+        printRow({"  the same against as many empty widgets", "us", real, plainName, plain, "", 0});
         if (callgrindCycles > 0) {
             const std::string perCycle = "  instructions per cycle, callgrind (" +
                                          std::to_string(callgrindCycles) + " cycles)";
-            printRow({perCycle, "M instr", single(instructions[0][l]), plainName,
-                      single(instructions[3][l]), "", 0});
-            printRow({"  the same against the same widget kinds and texts", "M instr",
-                      single(instructions[0][l]), "same widgets, no model",
+            printRow({perCycle, "M instr", single(instructions[0][l]), kindsName,
                       single(instructions[2][l]), "", 0});
+            printRow({"  the same against as many empty widgets", "M instr",
+                      single(instructions[0][l]), plainName, single(instructions[3][l]), "", 0});
         }
     }
 

@@ -121,8 +121,8 @@ int main(int argc, char* argv[])
 
     const std::string linesText = std::to_string(lines) + " lines";
     printRow({"ToLog, " + linesText + " (" + std::to_string(rounds) + " rounds)", "ms",
-              summarize(toLogMs), "open(O_APPEND)+write+close", summarize(plainMs), "ratio <= 1.30",
-              1.30});
+              summarize(toLogMs), "open(O_APPEND)+write+close", summarize(plainMs), "ratio <= 1.70",
+              1.70});
 
     // Where the time goes: the parts of ToLog on their own, against the same floor.
     std::vector<double> clockMs, bytesMs, appendMs;

@@ -7,8 +7,7 @@
 
 #include <cerrno>
 
-KeyFile::KeyFile(QString path)
-    : m_path(std::move(path))
+KeyFile::KeyFile(QString path) : m_path(std::move(path))
 {
 }
 

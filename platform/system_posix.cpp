@@ -1,55 +1,63 @@
 // The installation key and the journal append of POSIX systems.
 #include "platform/fileappend.h"
 #include "platform/keyfile.h"
+#include "platform/localtime.h"
 #include "platform/paths.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Waits a bounded time for the other writers' lock: it is held for one line only, so a writer
-// that keeps it longer is stuck, and the line is appended without the lock rather than not at all.
+// Waits a bounded time for the other writers' lock. A trainer holds it for one line, a few
+// microseconds; anything that holds it longer (a stuck writer, a pupil's own program) must not
+// stall the lesson, so after kLockWaitNs the line goes ahead without the lock.
 bool lockForLine(int fd)
 {
-    constexpr int kTries = 20000; // 50 us apart: one second at most
-    for (int i = 0; i < kTries; ++i) {
+    constexpr long long kLockWaitNs = 50'000'000;
+    timespec start{};
+    for (bool first = true;; first = false) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (first)
+            start = now;
+        const long long waited =
+            (now.tv_sec - start.tv_sec) * 1'000'000'000LL + (now.tv_nsec - start.tv_nsec);
+        if (waited >= kLockWaitNs)
+            return false;
         ::usleep(50);
     }
-    return false;
 }
 
 // CR LF when the file's last line was cut short (a writer killed inside its append, a disk that
 // filled up), so that the next line does not continue the fragment and become unreadable too.
-// The end is read through a second descriptor, so the append itself still needs write access
-// only; a journal that pupils may append to but not read gets no look.
-QByteArray lineBreakNeeded(const QByteArray& native, const struct stat& appended)
+// Called under the lock, with the file's end where this line's write will land.
+QByteArray lineBreakNeeded(int fd)
 {
-    if (!S_ISREG(appended.st_mode) || appended.st_size == 0)
-        return {};
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    struct stat info;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
     char last = 0;
-    const bool same =
-        ::fstat(fd, &info) == 0 && info.st_dev == appended.st_dev && info.st_ino == appended.st_ino;
-    const bool gotLast = same && ::pread(fd, &last, 1, appended.st_size - 1) == 1;
-    ::close(fd);
-    if (!gotLast || last == '\n')
+    if (end <= 0 || ::pread(fd, &last, 1, end - 1) != 1 || last == '\n')
         return {};
     return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
 }
+
+// Zone rules are reloaded once a second: often enough for an administrator's change of the zone
+// to show in the next lines, rarely enough that a burst of lines does not pay for it each time.
+// Summer time needs no reload: the rules already hold its dates.
+std::atomic<long long> g_zoneCheckedAt{std::numeric_limits<long long>::min()};
 
 } // namespace
 
@@ -72,18 +80,24 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
         return {false, systemErrorText(EINVAL)};
 
     // O_APPEND makes the kernel place the whole write at the end, so concurrent writers of the
-    // same file never split each other's lines; 0666 lets the umask decide who may append.
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // same file never split each other's lines; 0666 lets the umask decide who may append. One
+    // descriptor both looks at the end and appends. A journal that pupils may append to but not
+    // read is opened for writing only and gets no look.
+    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
+    bool readable = true;
+    int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;
+        fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
+    }
     if (fd < 0)
         return {false, systemErrorText(errno)};
 
     // The lock keeps the other writers' appends out while this one looks at the end of the file:
-    // a write in progress may show a line that is only half there yet. The size is taken under it.
+    // a write in progress may show a line that is only half there yet.
     QByteArray line = bytes;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockForLine(fd) &&
-        ::fstat(fd, &info) == 0)
-        line.prepend(lineBreakNeeded(native, info));
+    if (readable && lockForLine(fd))
+        line.prepend(lineBreakNeeded(fd));
 
     AppendResult result{true, QString()};
     // One write holds the whole line. Only a file that cannot take it all (a full disk, a size
@@ -104,4 +118,25 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     if (::close(fd) != 0 && result.ok)
         result = {false, systemErrorText(errno)};
     return result;
+}
+
+LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
+{
+    if (g_zoneCheckedAt.exchange(seconds) != seconds)
+        ::tzset();
+    const time_t at = static_cast<time_t>(seconds);
+    struct tm local
+    {
+    };
+    if (::localtime_r(&at, &local) == nullptr)
+        return {};
+    // A leap second (tm_sec 60) is shown as the last second of its minute.
+    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), milliseconds, true};
+}
+
+LocalTimeOfDay localTimeOfDay()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return localTimeOfDayAt(now.tv_sec, static_cast<int>(now.tv_nsec / 1'000'000));
 }

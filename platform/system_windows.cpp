@@ -1,6 +1,7 @@
 // The installation key and the journal append of Windows: the Qt side of platform/win32.
 #include "platform/fileappend.h"
 #include "platform/installkey.h"
+#include "platform/localtime.h"
 #include "platform/paths.h"
 
 #include "appendline.h"
@@ -54,4 +55,28 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     if (error != ERROR_SUCCESS)
         return {false, systemErrorText(static_cast<int>(error))};
     return {true, QString()};
+}
+
+LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
+{
+    // FILETIME counts 100 ns steps since 1601-01-01 UTC.
+    constexpr long long kSecondsFrom1601To1970 = 11644473600LL;
+    const ULONGLONG ticks = static_cast<ULONGLONG>(seconds + kSecondsFrom1601To1970) * 10000000ULL +
+                            static_cast<ULONGLONG>(milliseconds) * 10000ULL;
+    FILETIME at{};
+    at.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    at.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    if (!FileTimeToSystemTime(&at, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return {};
+    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
+}
+
+LocalTimeOfDay localTimeOfDay()
+{
+    // The system keeps the local time with the zone and summer time as they are now.
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
 }

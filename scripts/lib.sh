@@ -10,7 +10,7 @@ BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-d
 BRELION_BUILD_PACKAGES+=(poppler-utils)
 
 # What the packaging test needs to build the Debian package and check it.
-BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian)
+BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
 
 # ensure_packages PKG...: installs with apt-get whatever of PKG is not installed yet.
 ensure_packages() {

@@ -2,11 +2,13 @@
 #include "exercise/exercisefactory.h"
 #include "exercise/picturearea.h"
 #include "exercise/sheet.h"
+#include "support/lockholder.h"
 #include "support/signin.h"
 
 #include <QAccessible>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -153,6 +155,57 @@ void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The time of each step of a lesson that journals (sign-in, "Начать", the check), and the lines it
+// left in the journal.
+struct TimedLesson
+{
+    bool ok = false;
+    qint64 signInMs = 0;
+    qint64 startMs = 0;
+    qint64 checkMs = 0;
+    QStringList messages;
+};
+
+TimedLesson timedLesson(bool lockHeldElsewhere)
+{
+    TimedLesson lesson;
+    ExerciseRun run;
+    run.writePicture(Level::Hard, 8);
+    {
+        QFile journal(run.install.journalPath());
+        if (!journal.open(QIODevice::WriteOnly))
+            return lesson;
+    }
+    std::unique_ptr<LockHolder> holder;
+    if (lockHeldElsewhere) {
+        holder = std::make_unique<LockHolder>(run.install.journalPath());
+        if (!holder->holding())
+            return lesson;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    TMainForm* form = run.signIn(QStringLiteral("Иванов"));
+    lesson.signInMs = timer.restart();
+    if (!form)
+        return lesson;
+    run.pressStart(Level::Hard, QStringLiteral("8"));
+    lesson.startMs = timer.elapsed();
+    ExerciseWindow* window = run.factory.newest(Level::Hard);
+    if (!window)
+        return lesson;
+    answerAll(window, QString(16, QLatin1Char('1')));
+    auto* check = child<QPushButton>(window, QStringLiteral("BitBtn1"));
+    if (!check || !check->isEnabled())
+        return lesson;
+    timer.restart();
+    QTest::mouseClick(check, Qt::LeftButton);
+    lesson.checkMs = timer.elapsed();
+    lesson.messages = run.install.journalMessages();
+    lesson.ok = run.boxes.shown.size() == 1;
+    return lesson;
+}
+
 } // namespace
 
 class TestExerciseWindows final : public QObject
@@ -179,6 +232,7 @@ private slots:
     void enterAndAccelerators();
     void journalFailureAtCloseKeepsWindowOpen();
     void accessibleNames();
+    void lessonWithTheLockHeldElsewhere();
 };
 
 void TestExerciseWindows::fullExercise_data()
@@ -834,6 +888,29 @@ void TestExerciseWindows::accessibleNames()
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(k2);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), k2->accessibleName());
+}
+
+// Another process that keeps the journal's lock (a stuck trainer, a pupil's own program) slows
+// none of a lesson's steps by more than a moment, and every line still reaches the journal.
+void TestExerciseWindows::lessonWithTheLockHeldElsewhere()
+{
+    const TimedLesson free = timedLesson(false);
+    QVERIFY(free.ok);
+    const TimedLesson held = timedLesson(true);
+    QVERIFY(held.ok);
+    QCOMPARE(held.messages, free.messages);
+    QCOMPARE(held.messages.size(), 8);
+
+    const auto withinHalfASecond = [](const char* step, qint64 heldMs, qint64 freeMs) {
+        const QByteArray what = QByteArray(step) + ": " + QByteArray::number(heldMs) +
+                                " ms with the lock held elsewhere, " + QByteArray::number(freeMs) +
+                                " ms without";
+        return std::make_pair(heldMs - freeMs < 500, what);
+    };
+    for (const auto& [ok, what] : {withinHalfASecond("sign-in", held.signInMs, free.signInMs),
+                                   withinHalfASecond("\"Начать\"", held.startMs, free.startMs),
+                                   withinHalfASecond("check", held.checkMs, free.checkMs)})
+        QVERIFY2(ok, what.constData());
 }
 
 QTEST_MAIN(TestExerciseWindows)

@@ -25,13 +25,16 @@ check() { # check DESCRIPTION COMMAND...
     "$@" || fail "$what"
 }
 
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian \
+    chattr lsattr setpriv; do
     command -v "$tool" >/dev/null || {
         echo "FAIL: $tool is missing (scripts/test installs it)" >&2
         exit 1
     }
 done
 
+# An earlier run that stopped early may have left an append-only journal behind.
+[ -d "$work" ] && find "$work" -name brelion.log -type f -exec chattr -a {} + 2>/dev/null || true
 rm -rf "$work"
 mkdir -p "$work"
 build="$work/build"
@@ -175,21 +178,71 @@ if grep -q '^E:' "$work/lintian.txt"; then
 fi
 
 # --- The postinst makes a journal every pupil can append to, and never touches an existing one.
+# Its folders are open to all, so that a pupil's account can reach the journal; a journal made
+# append-only keeps the attribute until the end of the test, which removes it to clean up.
 fake_root="$work/dpkg-root"
-mkdir -p "$fake_root$install_dir"
+(umask 022 && mkdir -p "$fake_root$install_dir")
+chmod go+rx "$work" "$fake_root"
 journal="$fake_root$install_dir/brelion.log"
-DPKG_ROOT="$fake_root" sh "$control/postinst" configure || fail "postinst configure failed"
+unprotect() {
+    for file in "$@"; do
+        [ -f "$file" ] && chattr -a "$file" 2>/dev/null || true
+    done
+}
+trap 'unprotect "$journal" "$work/no-attribute$install_dir/brelion.log"' EXIT
+as_pupil() { # as_pupil COMMAND...: runs COMMAND as the unprivileged user nobody
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
+DPKG_ROOT="$fake_root" sh "$control/postinst" configure >"$work/postinst.log" 2>&1 ||
+    fail "postinst configure failed: $(cat "$work/postinst.log")"
+sed 's/^/postinst: /' "$work/postinst.log"
 if [ -f "$journal" ]; then
     [ "$(stat -c '%a %s' "$journal")" = "666 0" ] ||
         fail "the new journal has mode and size $(stat -c '%a %s' "$journal"), expected 666 0"
 else
     fail "postinst made no journal"
 fi
+if lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 !~ /a/ }'; then
+    echo "The new journal is append-only: $(lsattr -d "$journal")"
+    printf 'pupil\r\n' | as_pupil sh -c 'cat >>"$1"' sh "$journal" ||
+        fail "a pupil cannot append to the append-only journal"
+    as_pupil truncate -s 0 "$journal" 2>/dev/null && fail "a pupil truncated the journal"
+    as_pupil sh -c ': >"$1"' sh "$journal" 2>/dev/null && fail "a pupil emptied the journal"
+    as_pupil dd if=/dev/zero of="$journal" bs=1 count=1 conv=notrunc status=none 2>/dev/null &&
+        fail "a pupil wrote over the journal's first byte"
+    [ "$(cat "$journal")" = $'pupil\r' ] || fail "the journal holds '$(cat "$journal")'"
+    echo "A pupil's append went through; truncate, emptying and writing in place were refused."
+    chattr -a "$journal"
+else
+    grep -q 'could not be made append-only: .' "$work/postinst.log" ||
+        fail "the journal is not append-only and postinst gave no reason"
+fi
+
+# A file system without the attribute: postinst still makes the journal and says why it is not
+# protected.
+fake_bin="$work/fake-bin"
+mkdir -p "$fake_bin" "$work/no-attribute$install_dir"
+printf '#!/bin/sh\necho "chattr: Operation not supported while setting flags on $2" >&2\nexit 1\n' \
+    >"$fake_bin/chattr"
+chmod +x "$fake_bin/chattr"
+PATH="$fake_bin:$PATH" DPKG_ROOT="$work/no-attribute" sh "$control/postinst" configure \
+    >"$work/postinst-no-attribute.log" 2>&1 || fail "postinst failed where chattr +a is refused"
+[ "$(stat -c '%a %s' "$work/no-attribute$install_dir/brelion.log" 2>&1)" = "666 0" ] ||
+    fail "without the attribute, postinst made no journal every pupil can append to"
+grep -q 'could not be made append-only: chattr: Operation not supported' \
+    "$work/postinst-no-attribute.log" || fail "postinst does not say why the journal is not append-only"
+
 printf 'kept\r\n' >"$journal"
 chmod 0662 "$journal"
 DPKG_ROOT="$fake_root" sh "$control/postinst" configure 2.0.0-1 || fail "postinst upgrade failed"
 [ "$(stat -c %a "$journal")" = 662 ] || fail "an upgrade changed the journal's mode"
 [ "$(cat "$journal")" = $'kept\r' ] || fail "an upgrade changed the journal's content"
+lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 ~ /a/ }' ||
+    fail "an upgrade made an existing journal append-only"
 
 # --- A hand installation (no DESTDIR) into a folder of its own: it makes the journal itself and
 # links the picture folders into its own prefix.

@@ -1,6 +1,8 @@
 #include "platform/fileappend.h"
+#include "support/lockholder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,7 @@ private slots:
     void failures_data();
     void failures();
     void readOnlyFile();
+    void lockHeldElsewhere();
 };
 
 void TestFileAppend::createsThenAppends()
@@ -112,6 +115,29 @@ void TestFileAppend::readOnlyFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a\r\n"));
+}
+
+// Whoever keeps the writers' lock, a line waits for it a bounded time and is then appended all the
+// same, whole and where it belongs.
+void TestFileAppend::lockHeldElsewhere()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brelion.log"_qs);
+    QVERIFY(appendToFile(path, "first\r\n").ok);
+    LockHolder holder(path);
+    QVERIFY(holder.holding());
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(appendToFile(path, "second\r\n").ok);
+    QVERIFY(appendToFile(path, "third\r\n").ok);
+    const qint64 ms = timer.elapsed();
+    // 50 ms of waiting a line, with room for a loaded machine and the sanitizers.
+    QVERIFY2(ms < 2 * 50 + 100, qPrintable(QString::number(ms) + u" ms for two lines"_qs));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("first\r\nsecond\r\nthird\r\n"));
 }
 
 QTEST_APPLESS_MAIN(TestFileAppend)
