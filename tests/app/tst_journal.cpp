@@ -121,10 +121,12 @@ void TestJournal::pathIsAPlainJoin_data()
     QTest::addColumn<QString>("installDir");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("folder") << u"/srv/brelion2"_qs << u"/srv/brelion2/brelion.log"_qs;
-    QTest::newRow("trailing separator doubles") << u"/srv/b/"_qs << u"/srv/b//brelion.log"_qs;
-    QTest::newRow("empty folder means the root") << QString() << u"/brelion.log"_qs;
-    QTest::newRow("relative stays relative") << u"lab"_qs << u"lab/brelion.log"_qs;
+    const QString sep = nativeSeparator();
+    QTest::newRow("folder") << u"/srv/brelion2"_qs << u"/srv/brelion2"_qs + sep + u"brelion.log"_qs;
+    QTest::newRow("trailing separator doubles")
+        << u"/srv/b/"_qs << u"/srv/b/"_qs + sep + u"brelion.log"_qs;
+    QTest::newRow("empty folder means the root") << QString() << sep + u"brelion.log"_qs;
+    QTest::newRow("relative stays relative") << u"lab"_qs << u"lab"_qs + sep + u"brelion.log"_qs;
 }
 
 void TestJournal::pathIsAPlainJoin()

@@ -1,8 +1,12 @@
 #include "support/fakes.h"
 
+#include "platform/fileappend.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QOperatingSystemVersion>
 #include <QWidget>
 
 void FakeMessageBoxes::show(const QString& text, const QString& caption, BoxIcon icon)
@@ -49,6 +53,21 @@ QStringList TempInstall::journalMessages() const
     for (const QString& line : journalLines())
         messages.append(line.left(line.lastIndexOf(QStringLiteral(" //"))));
     return messages;
+}
+
+QString nativeSeparator()
+{
+    return QString(QDir::separator());
+}
+
+bool onWindows()
+{
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+}
+
+QString systemWords(int posixCode, int windowsCode)
+{
+    return systemErrorText(onWindows() ? windowsCode : posixCode);
 }
 
 void typeText(QWidget* widget, const QString& text)

@@ -131,6 +131,18 @@ QString runTool(const QString& tool, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Whether the PDF tools run here; the Windows build's tests under Wine have none.
+bool havePdfTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+bool isPdf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
 int pdfPages(const QString& path)
 {
     const QRegularExpressionMatch match =
@@ -358,6 +370,9 @@ void TestTeacherWindow::exportsAPdfReport()
     m_window->findChild<QAction*>(QStringLiteral("exportPdfAction"))->trigger();
 
     QVERIFY(m_boxes->shown.isEmpty());
+    QVERIFY(isPdf(path));
+    if (!havePdfTools())
+        QSKIP("no pdfinfo here to read the PDF's pages with");
     QCOMPARE(pdfPages(path), 1);
     const QString text = pdfText(path);
     for (const char* expected : {"Отчёт по журналу", "Примеров", "Иванова", "Оценки по уровням",
@@ -376,6 +391,9 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
     m_window->findChild<QAction*>(QStringLiteral("worksheetsAction"))->trigger();
 
     QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    QVERIFY(isPdf(path));
+    if (!havePdfTools())
+        QSKIP("no pdfinfo here to read the PDF's pages with");
     QCOMPARE(pdfPages(path), 4);
 
     const QString levels[] = {"легкий", "средний", "сложный"};
@@ -426,6 +444,9 @@ void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
 
     const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
     QVERIFY(m_window->exportWorksheets(path));
+    QVERIFY(isPdf(path));
+    if (!havePdfTools())
+        QSKIP("no pdfinfo here to read the PDF's pages with");
     QCOMPARE(pdfPages(path), 4);
     QCOMPARE(m_boxes->shown.size(), 1);
     const ShownBox& box = m_boxes->shown.first();
