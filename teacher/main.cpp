@@ -2,6 +2,7 @@
 // needs no display.
 #include "app/journal.h"
 #include "app/qtmessageboxes.h"
+#include "platform/console.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/classsummary.h"
@@ -78,6 +79,7 @@ int main(int argc, char* argv[])
         Csv,
         Summary
     } mode = Mode::Window;
+    keepStandardStreamsBinary();
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
