@@ -2,9 +2,9 @@
 # under here, and the program folder it is deployed as. Source it after lib.sh, do not run it.
 
 BRELION_MINGW=x86_64-w64-mingw32
-BRELION_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev xvfb xdotool xclip x11-utils
-    x11-xkb-utils xkb-data
-    imagemagick fonts-dejavu-core)
+# The cross compiler, Wine, and the virtual display with the tools that drive and picture it.
+BRELION_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev fonts-dejavu-core
+    xvfb xdotool xclip x11-utils x11-xkb-utils xkb-data imagemagick)
 
 # windows_qt: Qt for Windows from its cache, built first when missing; prints its folder.
 windows_qt() {
