@@ -4,6 +4,7 @@
 #include "app/Unit5.h"
 #include "app/appcontext.h"
 #include "app/clickarea.h"
+#include "app/journallines.h"
 #include "app/messageboxes.h"
 #include "app/textrules.h"
 #include "app/windowstyle.h"
@@ -23,19 +24,6 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
     // No level is a Tab stop until one is selected; Qt then keeps only the selected one as a stop.
     button->setFocusPolicy(Qt::ClickFocus);
     return button;
-}
-
-QString levelLine(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return QStringLiteral("Уровень: Легкий");
-    case Level::Medium:
-        return QStringLiteral("Уровень: Средний");
-    case Level::Hard:
-        break;
-    }
-    return QStringLiteral("Уровень: Сложный");
 }
 
 } // namespace
@@ -139,8 +127,8 @@ void TMainForm::Button1Click()
             window->activateWindow();
             hide();
         }
-        ToLog(levelLine(level));
-        ToLog(QStringLiteral("Вариант: ") + QString::number(variant));
+        ToLog(journalLevelLine(level));
+        ToLog(journalVariantLine(variant));
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/journallines.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -8,9 +10,6 @@
 #include <functional>
 
 class Clock;
-
-// The line that closes a run's header and every exercise.
-inline const QString kJournalSeparator = QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
 
 // One call writes one journal line or throws IoError. The windows and the exercise sheet write
 // through this interface.

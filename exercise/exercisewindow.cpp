@@ -231,7 +231,7 @@ void ExerciseWindow::FormCloseQuery()
         throw std::logic_error("the level and variant window is missing");
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
-        mainForm->ToLog(QStringLiteral("Задание не выполнено."));
+        mainForm->ToLog(kJournalNotDone);
         mainForm->ToLog(kJournalSeparator);
     }
     mainForm->show();

@@ -72,7 +72,7 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     setFinishEnabled(true);
     setCheckEnabled(false);
     m_graded = true;
-    journal.ToLog(QStringLiteral("Оценка: ") + digit);
+    journal.ToLog(journalGradeLine(result.grade));
     journal.ToLog(kJournalSeparator);
 }
 

@@ -13,24 +13,11 @@
 
 namespace {
 
-const QString kStars = QString(39, QLatin1Char('*'));
-const QString kStarted = QStringLiteral("Программа запущена.");
-const QString kSurnamePrefix = QStringLiteral("Фамилия: ");
-const QString kLevelPrefix = QStringLiteral("Уровень: ");
-const QString kVariantPrefix = QStringLiteral("Вариант: ");
-const QString kGradePrefix = QStringLiteral("Оценка: ");
-const QString kNotDone = QStringLiteral("Задание не выполнено.");
 const QString kTimeMark = QStringLiteral(" //");
 
 // How many of the newest runs a line may still belong to: more than the computers of a lab that
 // can be writing at once, and it keeps a long journal full of stray lines quick to read.
 constexpr qsizetype kRunsInReach = 64;
-
-// Every text a journal line can begin with; where one of them stands inside a line, a line cut
-// short may have been continued by the next.
-const std::array<const QString*, 8> kLineStarts{
-    &kStars,       &kStarted,       &kSurnamePrefix, &kJournalSeparator,
-    &kLevelPrefix, &kVariantPrefix, &kGradePrefix,   &kNotDone};
 
 enum class Kind
 {
@@ -56,31 +43,31 @@ struct Event
 std::optional<Event> classify(const QString& message)
 {
     Event event;
-    if (message == kStars) {
+    if (message == kJournalStars) {
         event.kind = Kind::Stars;
         return event;
     }
-    if (message == kStarted) {
+    if (message == kJournalStarted) {
         event.kind = Kind::Started;
         return event;
     }
-    if (message.startsWith(kSurnamePrefix)) {
+    if (message.startsWith(kJournalSurnamePrefix)) {
         event.kind = Kind::Surname;
-        event.surname = message.mid(kSurnamePrefix.size());
+        event.surname = message.mid(kJournalSurnamePrefix.size());
         return event;
     }
     if (message == kJournalSeparator) {
         event.kind = Kind::Separator;
         return event;
     }
-    if (message == kNotDone) {
+    if (message == kJournalNotDone) {
         event.kind = Kind::NotDone;
         return event;
     }
-    if (message.startsWith(kLevelPrefix)) {
-        const QString word = message.mid(kLevelPrefix.size());
+    if (message.startsWith(kJournalLevelPrefix)) {
+        const QString word = message.mid(kJournalLevelPrefix.size());
         for (Level level : kLevels) {
-            if (word == levelName(level)) {
+            if (word == journalLevelWord(level)) {
                 event.kind = Kind::LevelLine;
                 event.level = level;
                 return event;
@@ -100,12 +87,12 @@ std::optional<Event> classify(const QString& message)
             return std::nullopt;
         return value;
     };
-    if (const auto variant = number(kVariantPrefix, 1, 8)) {
+    if (const auto variant = number(kJournalVariantPrefix, 1, 8)) {
         event.kind = Kind::VariantLine;
         event.number = *variant;
         return event;
     }
-    if (const auto grade = number(kGradePrefix, 2, 5)) {
+    if (const auto grade = number(kJournalGradePrefix, 2, 5)) {
         event.kind = Kind::GradeLine;
         event.number = *grade;
         return event;
@@ -151,7 +138,7 @@ std::optional<Event> parseLine(const QString& line, bool cutShort)
 std::optional<Event> readLine(const QString& line, bool cutShort)
 {
     std::optional<Event> event = parseLine(line, cutShort);
-    if (event && event->kind == Kind::Surname && event->surname.contains(kStars))
+    if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
         return std::nullopt;
     return event;
 }
@@ -376,7 +363,7 @@ private:
 qsizetype joinPoint(const QString& line, bool cutShort)
 {
     qsizetype best = -1;
-    for (const QString* start : kLineStarts) {
+    for (const QString* start : kJournalLineStarts) {
         for (qsizetype at = line.indexOf(*start, 1); at > 0 && (best < 0 || at < best);
              at = line.indexOf(*start, at + 1)) {
             if (readLine(line.mid(at), cutShort)) {
