@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -31,12 +32,10 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
 TMainForm::TMainForm(AppContext& context)
     : m_context(context),
       m_journal(
-          [&context] {
-              return context.LoginForm ? context.LoginForm->InstallDir() : QString();
-          },
+          [&context] { return context.LoginForm ? context.LoginForm->InstallDir() : QString(); },
           context.clock, context.timeFormat),
-      m_image1(new ClickArea(this)),
-      m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
+      m_runLog([this] { return runRecordPathFor(m_journal.path()); }),
+      m_image1(new ClickArea(this)), m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
       m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),
       m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", QStringLiteral("Средний"), 48)),
       m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", QStringLiteral("Сложный"), 72)),
@@ -91,6 +90,7 @@ TMainForm::~TMainForm()
 void TMainForm::ToLog(const QString& message)
 {
     m_journal.ToLog(message);
+    m_runLog.noteJournalLine(m_journal.lastLine());
 }
 
 static_assert(kLevelCount == 3, "the level window has one radio button for each level");
@@ -127,6 +127,14 @@ void TMainForm::Button1Click()
             window->activateWindow();
             hide();
         }
+        // Recorded also when a journal line fails: the exercise has begun all the same.
+        const auto record = qScopeGuard([this, level, variant] {
+            RunEvent event;
+            event.kind = RunEventKind::Start;
+            event.level = level;
+            event.variant = variant;
+            m_runLog.write(std::move(event));
+        });
         ToLog(journalLevelLine(level));
         ToLog(journalVariantLine(variant));
     });
@@ -156,7 +164,8 @@ void TMainForm::FormCloseQuery()
 void TMainForm::Image1DblClick()
 {
     m_context.boxes.show(
-        QStringLiteral("Brelion 2.0 — тренажёр чтения логических схем. Разработчики: команда Brelion."),
+        QStringLiteral(
+            "Brelion 2.0 — тренажёр чтения логических схем. Разработчики: команда Brelion."),
         QStringLiteral("About..."), BoxIcon::None);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/journal.h"
+#include "app/runlog.h"
 #include "exercise/level.h"
 
 #include <QPoint>
@@ -26,6 +27,8 @@ public:
     ~TMainForm() override;
 
     void ToLog(const QString& message) override;
+    // The run record beside the journal: which run wrote the journal's lines.
+    RunLog& runLog() { return m_runLog; }
 
     void Button1Click();
     void RadioButton1Click();
@@ -44,6 +47,7 @@ protected:
 private:
     AppContext& m_context;
     Journal m_journal;
+    RunLog m_runLog;
     ClickArea* m_image1;
     QGroupBox* m_groupBox1;
     QRadioButton* m_radioButton1;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QValidator>
 
 #include <limits>
@@ -103,6 +104,13 @@ void TLoginForm::Button1Click()
         m_mainForm->show();
 
         TMainForm& journal = *m_mainForm;
+        // Recorded also when a journal line fails: the run has begun all the same.
+        const auto record = qScopeGuard([&journal, this] {
+            RunEvent event;
+            event.kind = RunEventKind::SignIn;
+            event.surname = m_surname;
+            journal.runLog().write(std::move(event));
+        });
         for (const QString& line : journalHeaderLines(m_surname))
             journal.ToLog(line);
     });

@@ -43,9 +43,11 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 void Journal::ToLog(const QString& message)
 {
     const QString file = path();
-    const AppendResult result = appendToFile(file, lineBytes(message, m_clock.currentTime()));
+    QByteArray line = lineBytes(message, m_clock.currentTime());
+    const AppendResult result = appendToFile(file, line);
     if (!result.ok)
         throw IoError(result.errorText);
+    m_lastLine = std::move(line);
 }
 
 QString journalTimeFormat(const QLocale& locale)

@@ -32,6 +32,8 @@ public:
     void ToLog(const QString& message) override;
 
     QString path() const;
+    // The bytes of the last line written, line end included.
+    const QByteArray& lastLine() const { return m_lastLine; }
     QByteArray lineBytes(const QString& message, const QTime& time) const;
     const QString& timeFormat() const { return m_timeFormat; }
 
@@ -44,6 +46,7 @@ private:
     QString m_timeFormat;
     mutable QTime m_timeSecond;
     mutable QByteArray m_timeText;
+    QByteArray m_lastLine;
 };
 
 // The locale's long time format without its time-zone fields: the journal records the time of day

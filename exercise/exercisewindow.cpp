@@ -5,6 +5,7 @@
 #include "app/appcontext.h"
 #include "app/journal.h"
 #include "app/messageboxes.h"
+#include "app/runlog.h"
 #include "app/windowstyle.h"
 #include "exercise/picturearea.h"
 #include "exercise/picturepath.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 
@@ -224,6 +226,22 @@ bool ExerciseWindow::FormCreate(int variant)
     return true;
 }
 
+// The run record's event for this sheet: its answers so far and, once graded, the wrong cells.
+RunEvent ExerciseWindow::sheetEvent(RunEventKind kind) const
+{
+    RunEvent event;
+    event.kind = kind;
+    event.level = m_layout.level;
+    event.variant = m_context.variantOf(m_layout.level);
+    event.grade = m_sheet->grade();
+    for (int cell = 0; cell < m_sheet->count(); ++cell) {
+        event.answers += m_sheet->cell(cell).text;
+        if (m_sheet->cell(cell).marked)
+            event.wrong.append(cell);
+    }
+    return event;
+}
+
 void ExerciseWindow::FormCloseQuery()
 {
     TMainForm* mainForm = m_context.MainForm;
@@ -231,6 +249,8 @@ void ExerciseWindow::FormCloseQuery()
         throw std::logic_error("the level and variant window is missing");
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
+        const auto record = qScopeGuard(
+            [this, mainForm] { mainForm->runLog().write(sheetEvent(RunEventKind::NotDone)); });
         mainForm->ToLog(kJournalNotDone);
         mainForm->ToLog(kJournalSeparator);
     }
@@ -245,6 +265,11 @@ void ExerciseWindow::BitBtn1Click()
         TMainForm* mainForm = m_context.MainForm;
         if (!mainForm)
             throw std::logic_error("the level and variant window is missing");
+        const bool graded = m_sheet->isGraded();
+        const auto record = qScopeGuard([this, mainForm, graded] {
+            if (!graded && m_sheet->isGraded())
+                mainForm->runLog().write(sheetEvent(RunEventKind::Check));
+        });
         m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *mainForm);
     });
 }

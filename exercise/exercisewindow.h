@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/runlog.h"
 #include "exercise/level.h"
 
 #include <QList>
@@ -83,6 +84,7 @@ private:
     void showCell(int cell);
     QString rowInputs(int row) const;
     QString columnName(int cell) const;
+    RunEvent sheetEvent(RunEventKind kind) const;
 
     AppContext& m_context;
     const ExerciseLayout& m_layout;

@@ -5,9 +5,7 @@
 #include "exercise/answerkeys.h"
 
 ExerciseSheet::ExerciseSheet(Level level, QObject* parent)
-    : QObject(parent),
-      m_level(level),
-      m_cells(cellCount(level))
+    : QObject(parent), m_level(level), m_cells(cellCount(level))
 {
 }
 
@@ -72,6 +70,7 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     setFinishEnabled(true);
     setCheckEnabled(false);
     m_graded = true;
+    m_grade = result.grade;
     journal.ToLog(journalGradeLine(result.grade));
     journal.ToLog(kJournalSeparator);
 }

@@ -40,6 +40,7 @@ public:
     bool finishEnabled() const { return m_finishEnabled; }
     // True once the check has graded this sheet: only then does the exercise count as done.
     bool isGraded() const { return m_graded; }
+    int grade() const { return m_grade; } // 2 to 5 once graded
 
     // Answers an open cell with "1" or "0", then runs CheckDone. A closed cell, an index out of
     // range or any other text changes nothing.
@@ -75,4 +76,5 @@ private:
     bool m_finishEnabled = false;
     bool m_checked = false; // the check has run: it is never enabled again
     bool m_graded = false;
+    int m_grade = 0;
 };

@@ -3,32 +3,94 @@
 BRELION_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BRELION_ROOT
 
-# The Debian packages every build needs.
+# The Debian packages each command needs, found by running the commands on a new Debian 12.
+# Every build of the trainer and the teacher's program; scripts/start needs no more.
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
-# The PDF tools the teacher window's tests read the exports with.
-BRELION_BUILD_PACKAGES+=(poppler-utils)
-
-# What the packaging test needs to build the Debian package and check it.
+# scripts/start on a Wayland desktop without X: Qt's Wayland platform plugin.
+BRELION_WAYLAND_PACKAGES=(qt6-wayland)
+# The tests on top of the build: the PDF tools that read the teacher's exports, and what the
+# packaging test builds the Debian package with and checks it with.
+BRELION_TEST_PACKAGES=(poppler-utils)
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
+# scripts/bench: its own virtual display, and callgrind.
+BRELION_BENCH_PACKAGES=(xvfb valgrind)
+# scripts/fuzz: libFuzzer comes with clang.
+BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
+# scripts/test-windows: the POSIX-threads cross compiler, 64-bit Wine, Debian's Qt as the host
+# tools of Qt for Windows and dpkg-dev for its source, and the virtual display with the tools that
+# drive and picture it.
+BRELION_WINDOWS_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
+    g++-mingw-w64-x86-64-posix wine64 wine fonts-dejavu-core
+    xvfb xdotool xclip x11-utils x11-xkb-utils xkb-data imagemagick)
 
-# ensure_packages PKG...: installs with apt-get whatever of PKG is not installed yet.
+# How long apt-get waits for another apt-get or dpkg that holds the package database or lists.
+BRELION_APT_LOCK_SECONDS=600
+
+# ensure_packages PKG...: installs with apt-get whatever of PKG is not installed yet, as root or
+# through sudo. apt-get's own output goes to build/apt-get.log; when a package cannot be
+# installed, this says so in one line and returns 1.
 ensure_packages() {
+    local -A seen=()
     local missing=() pkg
     for pkg in "$@"; do
+        [ -n "${seen[$pkg]:-}" ] && continue
+        seen[$pkg]=1
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+    local me
+    me="$(basename "$0")"
+    if ! command -v apt-get >/dev/null; then
+        echo "$me: missing ${missing[*]}, and there is no apt-get to install them with" >&2
+        return 1
+    fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        echo "$me: missing ${missing[*]}; install them as root (there is no sudo)" >&2
+        return 1
+    fi
+    echo "Installing with apt-get: ${missing[*]}"
+    mkdir -p "$BRELION_ROOT/build"
+    local log="$BRELION_ROOT/build/apt-get.log"
     if [ -z "${BRELION_APT_UPDATED:-}" ]; then
-        "${sudo[@]}" apt-get update -qq || return 1
+        if ! apt_get_waiting "$log" update; then
+            echo "$me: apt-get update failed: $(apt_error "$log") (all of it: $log)" >&2
+            return 1
+        fi
         export BRELION_APT_UPDATED=1
     fi
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null || return 1
+    if ! apt_get_waiting "$log" install -y --no-install-recommends "${missing[@]}"; then
+        echo "$me: cannot install ${missing[*]}: $(apt_error "$log") (all of it: $log)" >&2
+        return 1
+    fi
+}
+
+# apt_get_waiting LOG ARG...: runs apt-get ARG... as root (through sudo when needed), its output
+# into LOG. While another program holds apt's locks it keeps waiting, up to
+# BRELION_APT_LOCK_SECONDS: apt-get itself waits for dpkg's lock, and the lock of the package
+# lists, which it does not wait for, by trying again.
+apt_get_waiting() {
+    local log="$1"
+    shift
+    local command=(env DEBIAN_FRONTEND=noninteractive apt-get -q
+        -o DPkg::Lock::Timeout="$BRELION_APT_LOCK_SECONDS" "$@")
+    [ "$(id -u)" -ne 0 ] && command=(sudo "${command[@]}")
+    local deadline=$((SECONDS + BRELION_APT_LOCK_SECONDS))
+    while true; do
+        echo "+ ${command[*]}" >"$log"
+        "${command[@]}" </dev/null >>"$log" 2>&1 && return 0
+        grep -q '^E: Could not get lock' "$log" && [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 5
+    done
+}
+
+# apt_error LOG: the first error apt-get wrote to LOG, on one line.
+apt_error() {
+    local line
+    line="$(grep -m1 '^E: ' "$1" || tail -n1 "$1")"
+    printf '%s' "${line#E: }"
 }
 
 # configure_build DIR [cmake options...]: configures (or reconfigures) DIR with Ninja.

@@ -2,9 +2,6 @@
 # under here, and the program folder it is deployed as. Source it after lib.sh, do not run it.
 
 BRELION_MINGW=x86_64-w64-mingw32
-# The cross compiler, Wine, and the virtual display with the tools that drive and picture it.
-BRELION_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev fonts-dejavu-core
-    xvfb xdotool xclip x11-utils x11-xkb-utils xkb-data imagemagick)
 
 # windows_qt: Qt for Windows from its cache, built first when missing; prints its folder.
 windows_qt() {
@@ -17,7 +14,8 @@ windows_qt() {
 # BRELION_WINE_USER set, root runs it as that user instead, as a pupil's account would be: root
 # ignores the read-only attribute.
 windows_wine_wrapper() {
-    local file="$1" qt="$2" root="$3" dir path="" name
+    local file="$1" qt="$2" root dir path="" name
+    root="$(realpath -m "$3")"
     # Qt's DLLs and the compiler's run time DLLs, as Windows paths on drive Z:, Wine's view of /.
     for dir in "$qt/bin" $(for name in libstdc++-6.dll libwinpthread-1.dll; do
         dirname "$(realpath "$(windows_find_dll "$name" "$qt")")"

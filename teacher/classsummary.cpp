@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -27,58 +28,99 @@ QString missingSurnameText()
     return QStringLiteral("(фамилия не записана)");
 }
 
-ClassSummary summarize(const JournalReport& report)
+SummaryBuilder::SummaryBuilder(bool keepExercises) : m_keepExercises(keepExercises)
 {
-    ClassSummary summary;
-    QHash<QString, qsizetype> bySurname;
-    qsizetype unnamed = -1;
-    for (const RunRecord& run : report.runs) {
-        qsizetype index;
-        if (!run.hasSurname) {
-            if (unnamed < 0) {
-                unnamed = summary.pupils.size();
-                summary.pupils.append(PupilSummary{});
-                summary.pupils.last().surname = missingSurnameText();
-                summary.pupils.last().hasSurname = false;
-            }
-            index = unnamed;
-        } else {
-            const auto found = bySurname.constFind(run.surname);
-            if (found != bySurname.constEnd()) {
-                index = *found;
-            } else {
-                index = summary.pupils.size();
-                bySurname.insert(run.surname, index);
-                summary.pupils.append(PupilSummary{});
-                summary.pupils.last().surname = run.surname;
-            }
+}
+
+void SummaryBuilder::add(const RunRecord& run)
+{
+    ClassSummary& summary = m_summary;
+    qsizetype index;
+    if (!run.hasSurname) {
+        if (m_unnamed < 0) {
+            m_unnamed = summary.pupils.size();
+            summary.pupils.append(PupilSummary{});
+            summary.pupils.last().surname = missingSurnameText();
+            summary.pupils.last().hasSurname = false;
         }
-        PupilSummary& pupil = summary.pupils[index];
-        ++pupil.runs;
-        ++summary.runs;
-        for (const ExerciseRecord& exercise : run.exercises) {
-            pupil.exercises.append({exercise, run.time, run.interleaved});
-            ++pupil.started;
-            ++summary.started;
-            switch (exercise.outcome) {
-            case Outcome::Graded:
-                ++pupil.graded;
-                ++summary.graded;
-                pupil.grades[levelIndex(exercise.level)].append(exercise.grade);
-                ++summary.distribution[levelIndex(exercise.level)][exercise.grade - 2];
-                break;
-            case Outcome::NotDone:
-                ++pupil.notDone;
-                ++summary.notDone;
-                break;
-            case Outcome::None:
-                ++pupil.noOutcome;
-                ++summary.noOutcome;
-                break;
-            }
+        index = m_unnamed;
+    } else {
+        const auto found = m_bySurname.constFind(run.surname);
+        if (found != m_bySurname.constEnd()) {
+            index = *found;
+        } else {
+            index = summary.pupils.size();
+            m_bySurname.insert(run.surname, index);
+            summary.pupils.append(PupilSummary{});
+            summary.pupils.last().surname = run.surname;
         }
     }
+    if (m_order.size() <= index)
+        m_order.resize(index + 1);
+    PupilSummary& pupil = summary.pupils[index];
+    ++pupil.runs;
+    ++summary.runs;
+    if (run.rebuilt) {
+        ++pupil.rebuiltRuns;
+        ++summary.rebuiltRuns;
+    }
+    for (qsizetype e = 0; e < run.exercises.size(); ++e) {
+        const ExerciseRecord& exercise = run.exercises[e];
+        const bool guessed = run.interleaved || exercise.ownerGuessed;
+        if (m_keepExercises) {
+            pupil.exercises.append({exercise, run.time, run.interleaved, run.rebuilt, guessed,
+                                    run.startedAt, run.computer, run.journal});
+            m_order[index].append({run.journal, run.line, static_cast<int>(e)});
+        }
+        if (guessed) {
+            ++pupil.guessedExercises;
+            ++summary.guessedExercises;
+        }
+        ++pupil.started;
+        ++summary.started;
+        switch (exercise.outcome) {
+        case Outcome::Graded:
+            ++pupil.graded;
+            ++summary.graded;
+            pupil.grades[levelIndex(exercise.level)].append(exercise.grade);
+            ++summary.distribution[levelIndex(exercise.level)][exercise.grade - 2];
+            break;
+        case Outcome::NotDone:
+            ++pupil.notDone;
+            ++summary.notDone;
+            break;
+        case Outcome::None:
+            ++pupil.noOutcome;
+            ++summary.noOutcome;
+            break;
+        }
+    }
+}
 
+ClassSummary SummaryBuilder::finish()
+{
+    // Runs may come in any order (a run handed on once final, several journals): a pupil's
+    // exercises go by journal, then by their run's first line, then in their run's order. The
+    // run's order is the record's own; the journal lines that two computers wrote alike in one
+    // second may be each other's, so an exercise's own line number is no guide.
+    for (qsizetype p = 0; p < m_summary.pupils.size() && p < m_order.size(); ++p) {
+        QList<PupilExercise>& exercises = m_summary.pupils[p].exercises;
+        QList<qsizetype> order(exercises.size());
+        std::iota(order.begin(), order.end(), 0);
+        const auto& keys = m_order[p];
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+        QList<PupilExercise> sorted;
+        sorted.reserve(exercises.size());
+        for (qsizetype i : order)
+            sorted.append(std::move(exercises[i]));
+        exercises = std::move(sorted);
+    }
+    ClassSummary summary = std::move(m_summary);
+    m_summary = ClassSummary();
+    m_bySurname.clear();
+    m_unnamed = -1;
+    m_order.clear();
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
     std::stable_sort(summary.pupils.begin(), summary.pupils.end(),
                      [&collator](const PupilSummary& a, const PupilSummary& b) {
@@ -88,6 +130,30 @@ ClassSummary summarize(const JournalReport& report)
                          return order != 0 ? order < 0 : a.surname < b.surname;
                      });
     return summary;
+}
+
+ClassSummary summarize(const QList<RunRecord>& runs)
+{
+    SummaryBuilder builder;
+    for (const RunRecord& run : runs)
+        builder.add(run);
+    return builder.finish();
+}
+
+ClassSummary summarize(const JournalReport& report)
+{
+    return summarize(report.runs);
+}
+
+QString guessedMark()
+{
+    return QStringLiteral("?");
+}
+
+QString guessedExplanation()
+{
+    return QStringLiteral("«?» — запуск восстановлен по журналу без записи о запусках, и задание "
+                          "могло принадлежать другому ученику");
 }
 
 QStringList pupilColumns()
@@ -115,6 +181,16 @@ QStringList pupilRow(const PupilSummary& pupil)
         row << formatGrades(grades) << formatMean(grades);
     }
     return row;
+}
+
+QStringList pupilMarkColumns()
+{
+    return {QStringLiteral("По журналу"), QStringLiteral("Под вопросом")};
+}
+
+QStringList pupilMarks(const PupilSummary& pupil)
+{
+    return {QString::number(pupil.rebuiltRuns), QString::number(pupil.guessedExercises)};
 }
 
 QString formatMean(const QList<int>& grades)
@@ -158,9 +234,9 @@ QByteArray classCsv(const ClassSummary& summary)
         return quoted.join(QLatin1Char(';')).toUtf8() + "\r\n";
     };
     QByteArray csv("\xEF\xBB\xBF");
-    csv += line(pupilColumns());
+    csv += line(pupilColumns() + pupilMarkColumns());
     for (const PupilSummary& pupil : summary.pupils)
-        csv += line(pupilRow(pupil));
+        csv += line(pupilRow(pupil) + pupilMarks(pupil));
     return csv;
 }
 
@@ -186,16 +262,23 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
                     .arg(counts[1])
                     .arg(counts[0]);
     }
+    if (!report.hasRecord) {
+        text += QStringLiteral("Записи о запусках нет: все запуски восстановлены по журналу.\n");
+    }
+    if (summary.rebuiltRuns > 0) {
+        text += QStringLiteral("Восстановлено по журналу: запусков %1; заданий, чей ученик под "
+                               "вопросом: %2.\n")
+                    .arg(summary.rebuiltRuns)
+                    .arg(summary.guessedExercises);
+    }
     text += QStringLiteral("Ученики:\n");
     for (const PupilSummary& pupil : summary.pupils) {
+        // One pass over the arguments: a surname holding "%2" stays as typed.
         text += QStringLiteral("  %1: запусков %2, начато %3, с оценкой %4, не выполнено %5, без "
                                "итога %6")
-                    .arg(pupil.surname)
-                    .arg(pupil.runs)
-                    .arg(pupil.started)
-                    .arg(pupil.graded)
-                    .arg(pupil.notDone)
-                    .arg(pupil.noOutcome);
+                    .arg(pupil.surname, QString::number(pupil.runs), QString::number(pupil.started),
+                         QString::number(pupil.graded), QString::number(pupil.notDone),
+                         QString::number(pupil.noOutcome));
         for (Level level : kLevels) {
             const QList<int>& grades = pupil.grades[levelIndex(level)];
             if (!grades.isEmpty()) {
@@ -203,15 +286,29 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
                             .arg(levelName(level), formatGrades(grades), formatMean(grades));
             }
         }
+        if (pupil.rebuiltRuns > 0) {
+            text += QStringLiteral("; по журналу: запусков %1, заданий под вопросом (%2): %3")
+                        .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
+                             QString::number(pupil.guessedExercises));
+        }
         text += QLatin1Char('\n');
     }
-    if (!report.notes.isEmpty()) {
+    if (summary.guessedExercises > 0)
+        text += guessedExplanation() + QStringLiteral(".\n");
+    if (report.noteCount > 0) {
         text += QStringLiteral("Замечания:\n");
         for (const JournalNote& note : report.notes) {
             text += QStringLiteral("  строка %1: %2: %3\n")
-                        .arg(note.line)
-                        .arg(noteKindText(note.kind), note.text);
+                        .arg(QString::number(note.line), noteKindText(note.kind), note.text);
         }
+        if (report.noteCount > report.notes.size()) {
+            text += QStringLiteral("  и ещё замечаний: %1\n")
+                        .arg(report.noteCount - report.notes.size());
+        }
+    }
+    if (report.recordBadLines > 0) {
+        text += QStringLiteral("Строк записи о запусках, которые не удалось прочесть: %1.\n")
+                    .arg(report.recordBadLines);
     }
     return text;
 }

@@ -4,6 +4,8 @@
 #include "teacher/journalreader.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,11 @@ struct PupilExercise
     ExerciseRecord exercise;
     QString runTime; // the sign-in time of the run it belongs to
     bool interleaved = false;
+    bool rebuilt = true;    // its run was rebuilt from the journal
+    bool guessed = false;   // which pupil did it is a guess (interleaved or contested)
+    QDateTime runStartedAt; // from the run record; invalid for a rebuilt run
+    QString computer;
+    int journal = 0;
 };
 
 struct PupilSummary
@@ -27,8 +34,10 @@ struct PupilSummary
     int graded = 0;
     int notDone = 0;
     int noOutcome = 0;
+    int rebuiltRuns = 0;      // runs the run record lacks, rebuilt from the journal
+    int guessedExercises = 0; // exercises whose pupil is a guess
     std::array<QList<int>, kLevelCount> grades; // per level, in journal order
-    QList<PupilExercise> exercises;
+    QList<PupilExercise> exercises;             // empty when the summary was built without them
 };
 
 struct ClassSummary
@@ -41,11 +50,32 @@ struct ClassSummary
     int graded = 0;
     int notDone = 0;
     int noOutcome = 0;
+    int rebuiltRuns = 0;
+    int guessedExercises = 0;
+};
+
+// Builds the summary one run at a time, so that a journal too large to hold can be summarised
+// as it is read. Without exercises it keeps only the counts and grades.
+class SummaryBuilder final
+{
+public:
+    explicit SummaryBuilder(bool keepExercises = true);
+    void add(const RunRecord& run);
+    ClassSummary finish();
+
+private:
+    bool m_keepExercises;
+    ClassSummary m_summary;
+    QHash<QString, qsizetype> m_bySurname;
+    qsizetype m_unnamed = -1;
+    // Per pupil, per exercise: its journal, its run's first line and its place in the run.
+    QList<QList<std::array<int, 3>>> m_order;
 };
 
 // One row per pupil, by surname as typed (the trainer compares surnames exactly), in Russian
 // alphabetical order; runs without a surname line come last in a row of their own.
 ClassSummary summarize(const JournalReport& report);
+ClassSummary summarize(const QList<RunRecord>& runs);
 
 // Shown for the runs without a surname line.
 QString missingSurnameText();
@@ -54,6 +84,10 @@ QString missingSurnameText();
 // all show these.
 QStringList pupilColumns();
 QStringList pupilRow(const PupilSummary& pupil);
+// How far the pupil's row is a guess: runs rebuilt from the journal ("По журналу") and exercises
+// whose pupil is a guess ("Под вопросом"). The CSV ends with these two columns.
+QStringList pupilMarkColumns();
+QStringList pupilMarks(const PupilSummary& pupil);
 
 // "4,50": two decimals with the Russian decimal comma; empty for no grades.
 QString formatMean(const QList<int>& grades);
@@ -63,6 +97,10 @@ QString outcomeText(const ExerciseRecord& exercise);
 // The pupil table as CSV for LibreOffice Calc and Excel with Russian settings: UTF-8 with a
 // byte-order mark, ';' between fields, CR LF, every field quoted.
 QByteArray classCsv(const ClassSummary& summary);
+
+// Shown beside a pupil or an exercise whose owner is a guess, and its explanation.
+QString guessedMark(); // "?"
+QString guessedExplanation();
 
 // A plain-text account of the journal for the command line.
 QString summaryText(const QString& path, const JournalReport& report, const ClassSummary& summary);

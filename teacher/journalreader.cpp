@@ -1,15 +1,18 @@
 #include "teacher/journalreader.h"
 
 #include "app/journal.h"
-#include "app/windows1251.h"
+#include "app/journaltext.h"
+#include "app/runlog.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -18,6 +21,15 @@ const QString kTimeMark = QStringLiteral(" //");
 // How many of the newest runs a line may still belong to: more than the computers of a lab that
 // can be writing at once, and it keeps a long journal full of stray lines quick to read.
 constexpr qsizetype kRunsInReach = 64;
+
+// No line the trainer writes comes near this; a longer one keeps its start only.
+constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
+constexpr qint64 kChunkBytes = qint64(1) << 20;
+// When this much of a file holds not one trainer's line, it is not a journal.
+constexpr qint64 kJournalEvidenceBytes = qint64(1) << 20;
+// Lines kept to be read again when the run record names their run only after they were read.
+constexpr qsizetype kReplayLines = 4096;
+constexpr qsizetype kReplayChars = qsizetype(16) << 20;
 
 enum class Kind
 {
@@ -40,7 +52,12 @@ struct Event
     QString time;
 };
 
-std::optional<Event> classify(const QString& message)
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+std::optional<Event> classify(QStringView message)
 {
     Event event;
     if (message == kJournalStars) {
@@ -53,7 +70,7 @@ std::optional<Event> classify(const QString& message)
     }
     if (message.startsWith(kJournalSurnamePrefix)) {
         event.kind = Kind::Surname;
-        event.surname = message.mid(kJournalSurnamePrefix.size());
+        event.surname = message.mid(kJournalSurnamePrefix.size()).toString();
         return event;
     }
     if (message == kJournalSeparator) {
@@ -65,7 +82,7 @@ std::optional<Event> classify(const QString& message)
         return event;
     }
     if (message.startsWith(kJournalLevelPrefix)) {
-        const QString word = message.mid(kJournalLevelPrefix.size());
+        const QStringView word = message.mid(kJournalLevelPrefix.size());
         for (Level level : kLevels) {
             if (word == journalLevelWord(level)) {
                 event.kind = Kind::LevelLine;
@@ -79,7 +96,7 @@ std::optional<Event> classify(const QString& message)
     const auto number = [&message](const QString& prefix, int low, int high) -> std::optional<int> {
         if (!message.startsWith(prefix))
             return std::nullopt;
-        const QString digits = message.mid(prefix.size());
+        const QStringView digits = message.mid(prefix.size());
         if (digits.size() != 1 || !digits.at(0).isDigit())
             return std::nullopt;
         const int value = digits.at(0).digitValue();
@@ -100,34 +117,90 @@ std::optional<Event> classify(const QString& message)
     return std::nullopt;
 }
 
+// A run of characters that are neither digits nor blanks, from at; its end.
+qsizetype skipWord(QStringView text, qsizetype at)
+{
+    while (at < text.size() && !text.at(at).isDigit() && !isBlank(text.at(at)))
+        ++at;
+    return at;
+}
+
+qsizetype skipDigits(QStringView text, qsizetype at, qsizetype most)
+{
+    const qsizetype end = std::min(text.size(), at + most);
+    while (at < end && text.at(at).isDigit())
+        ++at;
+    return at;
+}
+
 // The long time text of any regional setting: hours, minutes and seconds joined by one
 // separator, with a morning or afternoon marker before or after.
-bool isTimeText(const QString& text)
+bool isTimeText(QStringView text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^(?:[^\d\s]+ )?\d{1,2}[^\d\s]\d{2}[^\d\s]\d{2}(?: [^\d\s]+)?$)"));
-    return pattern.match(text).hasMatch();
+    qsizetype at = 0;
+    // A leading marker: a word and one blank.
+    const qsizetype word = skipWord(text, 0);
+    if (word > 0) {
+        if (word >= text.size() || text.at(word) != QLatin1Char(' '))
+            return false;
+        at = word + 1;
+    }
+    const qsizetype hours = skipDigits(text, at, 2);
+    if (hours == at)
+        return false;
+    at = hours;
+    for (int part = 0; part < 2; ++part) {
+        if (at >= text.size() || text.at(at).isDigit() || isBlank(text.at(at)))
+            return false;
+        ++at;
+        if (skipDigits(text, at, 2) != at + 2)
+            return false;
+        at += 2;
+    }
+    if (at == text.size())
+        return true;
+    if (text.at(at) != QLatin1Char(' '))
+        return false;
+    const qsizetype marker = skipWord(text, at + 1);
+    return marker > at + 1 && marker == text.size();
 }
 
 // What is left of a time text cut short.
-bool isTimePrefix(const QString& text)
+bool isTimePrefix(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^(?:[^\d\s]+ ?)?[\d:.]*$)"));
-    return pattern.match(text).hasMatch();
+    qsizetype at = skipWord(text, 0);
+    if (at > 0 && at < text.size() && text.at(at) == QLatin1Char(' '))
+        ++at;
+    for (; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (!c.isDigit() && c != QLatin1Char(':') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
+// Where the message of a line ends: before " //" and a time text (or, for a line cut short, a
+// piece of one), else at the line's end.
+qsizetype messageEnd(QStringView line, bool cutShort)
+{
+    const qsizetype mark = line.lastIndexOf(kTimeMark);
+    if (mark >= 0) {
+        const QStringView time = line.mid(mark + kTimeMark.size());
+        if (isTimeText(time) || (cutShort && isTimePrefix(time)))
+            return mark;
+    }
+    return line.size();
 }
 
 // The message and time of one line. A line may lack its time text (the time part then belongs
 // to the message, as with a surname that holds " //"); a line cut short may hold part of one.
-std::optional<Event> parseLine(const QString& line, bool cutShort)
+std::optional<Event> parseLine(QStringView line, bool cutShort)
 {
-    const qsizetype mark = line.lastIndexOf(kTimeMark);
-    if (mark >= 0) {
-        const QString time = line.mid(mark + kTimeMark.size());
-        if (isTimeText(time) || (cutShort && isTimePrefix(time))) {
-            if (std::optional<Event> event = classify(line.left(mark))) {
-                event->time = time;
-                return event;
-            }
+    const qsizetype end = messageEnd(line, cutShort);
+    if (end < line.size()) {
+        if (std::optional<Event> event = classify(line.left(end))) {
+            event->time = line.mid(end + kTimeMark.size()).toString();
+            return event;
         }
     }
     return classify(line);
@@ -135,7 +208,7 @@ std::optional<Event> parseLine(const QString& line, bool cutShort)
 
 // parseLine, except that a surname holding the header's stars is taken for a surname line cut
 // short and followed by the next run's header.
-std::optional<Event> readLine(const QString& line, bool cutShort)
+std::optional<Event> readLine(QStringView line, bool cutShort)
 {
     std::optional<Event> event = parseLine(line, cutShort);
     if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
@@ -143,26 +216,75 @@ std::optional<Event> readLine(const QString& line, bool cutShort)
     return event;
 }
 
-QString decodeJournal(const QByteArray& bytes)
+// Where a line that is not a journal line as a whole holds the start of one after other text:
+// the earliest such start whose rest reads as a journal line, or -1. Every message but the
+// surname has a fixed text, so it can only start where its text ends at the message's end; a
+// surname runs to the message's end and must not hold the header's stars. So each kind of line
+// has one or two places to look at, and finding the join takes time in proportion to the line.
+qsizetype joinPoint(QStringView line, bool cutShort)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    // Windows-1251 Cyrillic is practically never valid UTF-8, so valid UTF-8 with non-ASCII
-    // bytes is a journal that a text editor has saved again.
-    bool ascii = true;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+    QList<qsizetype> candidates;
+    const qsizetype ends[2] = {messageEnd(line, cutShort), line.size()};
+    static const QStringList fixed = [] {
+        QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
+        for (Level level : kLevels)
+            texts << journalLevelLine(level);
+        return texts;
+    }();
+    for (const qsizetype end : ends) {
+        for (const QString& text : fixed) {
+            const qsizetype at = end - text.size();
+            if (at > 0 && line.mid(at, text.size()) == text)
+                candidates << at;
         }
+        for (const QString* prefix : {&kJournalVariantPrefix, &kJournalGradePrefix}) {
+            const qsizetype at = end - prefix->size() - 1;
+            if (at > 0 && line.mid(at, prefix->size()) == *prefix)
+                candidates << at;
+        }
+        // The surname may not hold the stars, so it starts after the last of them.
+        const qsizetype stars = end >= kJournalStars.size()
+                                    ? line.lastIndexOf(kJournalStars, end - kJournalStars.size())
+                                    : -1;
+        const qsizetype from =
+            std::max<qsizetype>(1, stars < 0 ? 1 : stars - kJournalSurnamePrefix.size() + 1);
+        const qsizetype at = line.indexOf(kJournalSurnamePrefix, from);
+        if (at > 0)
+            candidates << at;
     }
-    if (!ascii) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return text;
+    std::sort(candidates.begin(), candidates.end());
+    for (const qsizetype at : candidates) {
+        if (readLine(line.mid(at), cutShort))
+            return at;
     }
-    return decodeWindows1251(bytes);
+    return -1;
+}
+
+// A line's text without its CR.
+QString bytesText(QByteArrayView bytes)
+{
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return decodeJournalLine(bytes);
+}
+
+QString lineText(QString text)
+{
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return withoutControls(std::move(text));
+}
+
+QString noteText(QStringView line)
+{
+    if (line.size() <= kNoteTextLimit)
+        return line.toString();
+    return line.left(kNoteTextLimit - 1).toString() + QChar(0x2026);
+}
+
+quint64 lineKey(QStringView text)
+{
+    return static_cast<quint64>(qHash(text, 0x6272656c696f6e));
 }
 
 enum class RunState
@@ -238,46 +360,62 @@ Fit fitOf(const Building& run, Kind kind)
     return Fit::No;
 }
 
+// Places the journal's lines that the run record does not account for. It keeps only the runs
+// still in reach of a line; older ones are final and leave through finish().
 class Assembler final
 {
 public:
-    explicit Assembler(JournalReport& report) : m_report(report) {}
+    using Finished = std::function<void(RunRecord&&)>;
 
-    void take(const Event& event, int line, const QString& text)
+    // Gives the note back when the line fits no run.
+    std::optional<JournalNote> take(const Event& event, int line, QStringView text,
+                                    const Finished& finished)
     {
         if (event.kind == Kind::Stars) {
-            startRun(line, event.time);
-            return;
+            startRun(line, event.time, finished);
+            return std::nullopt;
         }
         int index = chooseRun(event.kind);
         if (index < 0 && (event.kind == Kind::Started || event.kind == Kind::Surname)) {
             // A header whose first lines are missing still begins a run.
-            startRun(line, event.time);
+            startRun(line, event.time, finished);
             m_runs.last().state = RunState::AwaitStarted;
             index = static_cast<int>(m_runs.size()) - 1;
         }
         if (index < 0) {
-            m_report.notes.append({JournalNote::Kind::OutOfPlace, line, text});
             m_previous = -1;
-            return;
+            return JournalNote{JournalNote::Kind::OutOfPlace, line, noteText(text)};
         }
         if (index != static_cast<int>(m_runs.size()) - 1) {
             for (qsizetype i = index; i < m_runs.size(); ++i)
                 m_runs[i].record.interleaved = true;
         }
+        const bool contested = contestedBy(index, event.kind);
         apply(m_runs[index], event, line);
+        if (contested && !m_runs[index].record.exercises.isEmpty() && event.kind != Kind::Surname &&
+            event.kind != Kind::Started)
+            m_runs[index].record.exercises.last().ownerGuessed = true;
         m_previous = index;
+        return std::nullopt;
     }
 
-    void finish()
+    void finish(const Finished& finished)
     {
         for (Building& run : m_runs)
-            m_report.runs.append(std::move(run.record));
+            finished(std::move(run.record));
+        m_runs.clear();
+        m_previous = -1;
     }
 
+    const QList<Building>& runs() const { return m_runs; }
+
 private:
-    void startRun(int line, const QString& time)
+    void startRun(int line, const QString& time, const Finished& finished)
     {
+        if (m_runs.size() >= kRunsInReach) {
+            finished(std::move(m_runs.first().record));
+            m_runs.removeFirst();
+        }
         Building run;
         run.record.line = line;
         run.record.time = time;
@@ -289,18 +427,35 @@ private:
     // the first line of an action goes to the newest run that can take it.
     int chooseRun(Kind kind) const
     {
-        const bool continues = kind == Kind::Started || kind == Kind::Surname ||
-                               kind == Kind::Separator || kind == Kind::VariantLine;
         for (const Fit wanted : {Fit::Strict, Fit::Rare, Fit::Fallback}) {
-            if (continues && m_previous >= 0 && fitOf(m_runs[m_previous], kind) == wanted)
+            if (continues(kind) && m_previous >= 0 && fitOf(m_runs[m_previous], kind) == wanted)
                 return m_previous;
-            const qsizetype oldest = std::max<qsizetype>(0, m_runs.size() - kRunsInReach);
-            for (qsizetype i = m_runs.size() - 1; i >= oldest; --i) {
+            for (qsizetype i = m_runs.size() - 1; i >= 0; --i) {
                 if (fitOf(m_runs[i], kind) == wanted)
                     return static_cast<int>(i);
             }
         }
         return -1;
+    }
+
+    static bool continues(Kind kind)
+    {
+        return kind == Kind::Started || kind == Kind::Surname || kind == Kind::Separator ||
+               kind == Kind::VariantLine;
+    }
+
+    // Another run could have taken the line as well as the chosen one: the journal cannot tell
+    // which pupil wrote it. A line that continues the action of the line before is its run's.
+    bool contestedBy(int chosen, Kind kind) const
+    {
+        if (continues(kind) && chosen == m_previous)
+            return false;
+        const Fit fit = fitOf(m_runs[chosen], kind);
+        for (qsizetype i = 0; i < m_runs.size(); ++i) {
+            if (i != chosen && fitOf(m_runs[i], kind) == fit)
+                return true;
+        }
+        return false;
     }
 
     static void apply(Building& run, const Event& event, int line)
@@ -353,29 +508,64 @@ private:
         }
     }
 
-    JournalReport& m_report;
     QList<Building> m_runs;
     int m_previous = -1;
 };
 
-// Where a line that is not a journal line as a whole holds the start of one after other text:
-// the earliest such start whose rest reads as a journal line, or -1.
-qsizetype joinPoint(const QString& line, bool cutShort)
+// The time text of an event of the run record: as its first journal line has it, so that it
+// reads as the journal's own times do, else from its date and time.
+QString timeText(const RunEvent& event)
 {
-    qsizetype best = -1;
-    for (const QString* start : kJournalLineStarts) {
-        for (qsizetype at = line.indexOf(*start, 1); at > 0 && (best < 0 || at < best);
-             at = line.indexOf(*start, at + 1)) {
-            if (readLine(line.mid(at), cutShort)) {
-                best = at;
-                break;
-            }
-        }
+    if (!event.journal.isEmpty()) {
+        const QString& line = event.journal.first();
+        const qsizetype end = messageEnd(line, false);
+        if (end < line.size())
+            return line.mid(end + kTimeMark.size());
     }
-    return best;
+    return event.at.isValid() ? event.at.time().toString(QStringLiteral("H:mm:ss")) : QString();
 }
 
+// A run of the run record, built from its events.
+struct RecordRun
+{
+    RunRecord record;
+    qint64 lastSequence = 0;
+    bool inJournal = false;    // one of its journal lines is in the journal
+    bool wroteJournal = false; // one of its events says it wrote journal lines
+};
+
+// A journal line that the run record says a run wrote.
+struct Claim
+{
+    int run = 0;
+    int exercise = -1; // -1 for the header
+};
+
 } // namespace
+
+int RunRecord::guessedExercises() const
+{
+    int count = 0;
+    for (const ExerciseRecord& exercise : exercises) {
+        if (interleaved || exercise.ownerGuessed)
+            ++count;
+    }
+    return count;
+}
+
+int JournalReport::rebuiltRuns() const
+{
+    return static_cast<int>(
+        std::count_if(runs.cbegin(), runs.cend(), [](const RunRecord& r) { return r.rebuilt; }));
+}
+
+int JournalReport::guessedExercises() const
+{
+    int count = 0;
+    for (const RunRecord& run : runs)
+        count += run.guessedExercises();
+    return count;
+}
 
 QString levelName(Level level)
 {
@@ -401,70 +591,668 @@ QString noteKindText(JournalNote::Kind kind)
         return QStringLiteral("оборванная последняя строка");
     case JournalNote::Kind::Joined:
         return QStringLiteral("две строки слиты в одну");
+    case JournalNote::Kind::TooLong:
+        return QStringLiteral("слишком длинная строка");
     }
     return {};
 }
 
-JournalReport readJournal(const QByteArray& bytes)
+// Everything a reader holds between two updates.
+struct JournalReader::State
 {
-    JournalReport report;
-    const QString text = decodeJournal(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    // A file that ends with a line end leaves an empty piece after it; anything else there is a
-    // last line cut short.
-    const bool lastCutShort = !lines.last().isEmpty();
-    if (!lastCutShort)
-        lines.removeLast();
-    report.lineCount = static_cast<int>(lines.size());
+    QString journalPath;
+    QString recordPath;
+    std::function<void(qint64, qint64)> progress;
+    std::function<void(RunRecord&&)> sink;
 
-    Assembler assembler(report);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
+    // The journal as read so far.
+    qint64 offset = 0;
+    QByteArray head; // its first bytes, to see that the file was not replaced
+    enum class Encoding
+    {
+        Unknown,
+        EightBit,
+        Utf16
+    } encoding = Encoding::Unknown;
+    std::optional<QStringDecoder> utf16;
+    QByteArray pendingBytes; // a last line without its line end yet
+    QString pendingText;     // the same for UTF-16
+    bool pendingTooLong = false;
+    bool stopped = false; // not a journal: nothing more is read
+
+    // The run record as read so far.
+    qint64 recordOffset = 0;
+    QByteArray recordHead;
+    QByteArray recordPending;
+    QList<RecordRun> recordRuns;
+    QHash<QString, int> recordIndex;
+    // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
+    // list, so that millions of record lines cost a few words each.
+    struct ClaimNode
+    {
+        Claim claim;
+        qint32 next = -1;
+    };
+    struct ClaimQueue
+    {
+        qint32 head = -1;
+        qint32 tail = -1;
+    };
+    QHash<quint64, ClaimQueue> claims;
+    std::vector<ClaimNode> claimNodes;
+
+    void addClaim(quint64 key, Claim claim)
+    {
+        const auto node = static_cast<qint32>(claimNodes.size());
+        claimNodes.push_back({claim, -1});
+        ClaimQueue& queue = claims[key];
+        if (queue.tail >= 0)
+            claimNodes[static_cast<size_t>(queue.tail)].next = node;
+        else
+            queue.head = node;
+        queue.tail = node;
+    }
+
+    // Puts a claim taken back at the front of its queue.
+    void giveBack(quint64 key, Claim claim)
+    {
+        const auto node = static_cast<qint32>(claimNodes.size());
+        ClaimQueue& queue = claims[key];
+        claimNodes.push_back({claim, queue.head});
+        queue.head = node;
+        if (queue.tail < 0)
+            queue.tail = node;
+    }
+
+    // What the lines have built, and the same at a point some lines back, with those lines, so
+    // that a run whose record line comes after its journal lines can still be taken from there.
+    struct Built
+    {
+        Assembler assembler;
+        qsizetype finished = 0; // runs in `runs` below
+        qsizetype notes = 0;
+        qsizetype noteCount = 0;
+        int lineCount = 0;
+        int journalLines = 0;
+    };
+    Assembler assembler;
+    QList<RunRecord> runs; // final runs, when there is no sink
+    QList<JournalNote> notes;
+    qsizetype noteCount = 0;
+    int lineCount = 0;
+    int journalLines = 0;
+    int recordLines = 0;
+    int recordBadLines = 0;
+    bool hasRecord = false;
+
+    struct Replay
+    {
+        QString text;
+        int number = 0;
+        bool tooLong = false;
+        QList<std::pair<quint64, Claim>> used; // claims this line took
+    };
+    std::optional<Built> mark;
+    QList<Replay> replay;
+    qsizetype replayChars = 0;
+
+    JournalReport report;
+
+    void reset()
+    {
+        const auto keepProgress = std::move(progress);
+        const auto keepSink = std::move(sink);
+        const QString journal = journalPath;
+        const QString record = recordPath;
+        *this = State();
+        journalPath = journal;
+        recordPath = record;
+        progress = keepProgress;
+        sink = keepSink;
+    }
+
+    Built built() const
+    {
+        return {assembler, runs.size(), notes.size(), noteCount, lineCount, journalLines};
+    }
+
+    void restore(const Built& b)
+    {
+        assembler = b.assembler;
+        runs.resize(b.finished);
+        notes.resize(b.notes);
+        noteCount = b.noteCount;
+        lineCount = b.lineCount;
+        journalLines = b.journalLines;
+    }
+
+    void addNote(JournalNote note)
+    {
+        ++noteCount;
+        if (notes.size() < kNotesKept)
+            notes.append(std::move(note));
+    }
+
+    void finishRun(RunRecord&& run)
+    {
+        if (sink)
+            sink(std::move(run));
+        else
+            runs.append(std::move(run));
+    }
+
+    // The record's claim on a journal line, if it has one left.
+    std::optional<Claim> takeClaim(quint64 key, QList<std::pair<quint64, Claim>>* used)
+    {
+        const auto found = claims.find(key);
+        if (found == claims.end() || found->head < 0)
+            return std::nullopt;
+        const ClaimNode& node = claimNodes[static_cast<size_t>(found->head)];
+        const Claim claim = node.claim;
+        found->head = node.next;
+        if (found->head < 0)
+            found->tail = -1;
+        if (used)
+            used->append({key, claim});
+        return claim;
+    }
+
+    void assemble(const Event& event, int number, QStringView text)
+    {
+        const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
+        if (std::optional<JournalNote> note = assembler.take(event, number, text, finished))
+            addNote(std::move(*note));
+    }
+
+    // One whole line of the journal, its line end taken off.
+    void takeLine(QString line, bool tooLong, bool cutShort, QList<std::pair<quint64, Claim>>* used)
+    {
+        const int number = ++lineCount;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const int number = static_cast<int>(i) + 1;
-        const bool cutShort = lastCutShort && i == lines.size() - 1;
+        if (tooLong) {
+            addNote({JournalNote::Kind::TooLong, number, noteText(line)});
+            return;
+        }
         if (cutShort)
-            report.notes.append({JournalNote::Kind::Torn, number, line});
+            addNote({JournalNote::Kind::Torn, number, noteText(line)});
         if (line.trimmed().isEmpty())
-            continue;
+            return;
+
+        if (const std::optional<Claim> claim = takeClaim(lineKey(line), used)) {
+            ++journalLines;
+            RecordRun& run = recordRuns[claim->run];
+            run.inJournal = true;
+            if (run.record.line == 0 || number < run.record.line)
+                run.record.line = number;
+            if (claim->exercise >= 0) {
+                ExerciseRecord& exercise = run.record.exercises[claim->exercise];
+                if (exercise.line == 0 || number < exercise.line)
+                    exercise.line = number;
+            }
+            return;
+        }
 
         if (const std::optional<Event> event = readLine(line, cutShort)) {
-            assembler.take(*event, number, line);
-            continue;
+            ++journalLines;
+            assemble(*event, number, line);
+            return;
         }
         // A line cut short, continued by the next line written.
         const qsizetype at = joinPoint(line, cutShort);
         if (at < 0) {
             // The last line cut short has its note already.
             if (!cutShort)
-                report.notes.append({JournalNote::Kind::Unknown, number, line});
-            continue;
+                addNote({JournalNote::Kind::Unknown, number, noteText(line)});
+            return;
         }
-        report.notes.append({JournalNote::Kind::Joined, number, line});
-        const QString head = line.left(at);
-        if (const std::optional<Event> event = readLine(head, true))
-            assembler.take(*event, number, head);
+        const QStringView head = QStringView(line).left(at);
+        const std::optional<Event> headEvent = readLine(head, true);
+        // A surname that holds the header's stars followed by a line of its own is what a pupil
+        // typed to forge that line, not two lines: the stars would have begun the next run.
+        if (!headEvent && head.startsWith(kJournalSurnamePrefix) && head.contains(kJournalStars)) {
+            addNote({JournalNote::Kind::Unknown, number, noteText(line)});
+            return;
+        }
+        ++journalLines;
+        addNote({JournalNote::Kind::Joined, number, noteText(line)});
+        if (headEvent)
+            assemble(*headEvent, number, head);
         else
-            report.notes.append({JournalNote::Kind::Unknown, number, head});
-        assembler.take(*readLine(line.mid(at), cutShort), number, line.mid(at));
+            addNote({JournalNote::Kind::Unknown, number, noteText(head)});
+        const QStringView rest = QStringView(line).mid(at);
+        assemble(*readLine(rest, cutShort), number, rest);
     }
-    assembler.finish();
-    return report;
+
+    // A line read now, kept to be read again if the record names its run later.
+    void readNewLine(QString line, bool tooLong)
+    {
+        if (sink) {
+            takeLine(std::move(line), tooLong, false, nullptr);
+            return;
+        }
+        if (!mark || replay.size() >= kReplayLines || replayChars > kReplayChars) {
+            mark = built();
+            replay.clear();
+            replayChars = 0;
+        }
+        Replay entry{line, lineCount + 1, tooLong, {}};
+        takeLine(std::move(line), tooLong, false, &entry.used);
+        replayChars += entry.text.size();
+        replay.append(std::move(entry));
+    }
+
+    // New record lines took claims on lines read already: those lines are read again.
+    void replayIfClaimed(const QList<quint64>& newKeys)
+    {
+        if (!mark || replay.isEmpty() || newKeys.isEmpty())
+            return;
+        bool hit = false;
+        for (const Replay& entry : replay) {
+            QString text = entry.text;
+            if (text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+            if (newKeys.contains(lineKey(text))) {
+                hit = true;
+                break;
+            }
+        }
+        if (!hit)
+            return;
+        // Give back the claims the lines took, oldest last, so that they are taken again in the
+        // same order.
+        for (qsizetype i = replay.size() - 1; i >= 0; --i) {
+            for (qsizetype u = replay[i].used.size() - 1; u >= 0; --u)
+                giveBack(replay[i].used[u].first, replay[i].used[u].second);
+        }
+        restore(*mark);
+        for (Replay& entry : replay) {
+            entry.used.clear();
+            takeLine(entry.text, entry.tooLong, false, &entry.used);
+        }
+    }
+
+    void feedRecord(QByteArrayView chunk, QList<quint64>& newKeys);
+    void feedJournal(QByteArrayView bytes);
+    void buildReport();
+
+    void takeRecordLine(QByteArrayView line, QList<quint64>& newKeys)
+    {
+        if (line.trimmed().isEmpty())
+            return;
+        ++recordLines;
+        const std::optional<RunEvent> event = parseRunEvent(line);
+        if (!event) {
+            ++recordBadLines;
+            return;
+        }
+        int index = recordIndex.value(event->runId, -1);
+        if (index < 0) {
+            if (event->kind != RunEventKind::SignIn) {
+                // The sign-in's line was lost: the run is the journal's to rebuild.
+                ++recordBadLines;
+                return;
+            }
+            index = static_cast<int>(recordRuns.size());
+            recordIndex.insert(event->runId, index);
+            RecordRun run;
+            run.record.rebuilt = false;
+            run.record.runId = event->runId;
+            run.record.surname = event->surname;
+            run.record.hasSurname = true;
+            run.record.computer = event->computer;
+            run.record.account = event->account;
+            run.record.startedAt = event->at;
+            run.record.time = timeText(*event);
+            recordRuns.append(std::move(run));
+        }
+        RecordRun& run = recordRuns[index];
+        if (event->sequence <= run.lastSequence) {
+            ++recordBadLines; // the same event twice
+            return;
+        }
+        run.lastSequence = event->sequence;
+        QList<ExerciseRecord>& exercises = run.record.exercises;
+        int exercise = -1;
+        switch (event->kind) {
+        case RunEventKind::SignIn:
+            break;
+        case RunEventKind::Start: {
+            ExerciseRecord e;
+            e.level = event->level;
+            e.variant = event->variant;
+            e.startedAt = event->at;
+            e.startTime = timeText(*event);
+            exercises.append(e);
+            exercise = static_cast<int>(exercises.size()) - 1;
+            break;
+        }
+        case RunEventKind::Check:
+        case RunEventKind::NotDone: {
+            if (exercises.isEmpty() || exercises.last().level != event->level ||
+                exercises.last().variant != event->variant) {
+                ++recordBadLines;
+                return;
+            }
+            ExerciseRecord& e = exercises.last();
+            exercise = static_cast<int>(exercises.size()) - 1;
+            if (event->kind == RunEventKind::Check) {
+                e.outcome = Outcome::Graded;
+                e.grade = event->grade;
+                e.wrongCells = event->wrong;
+            } else if (e.outcome == Outcome::NotDone) {
+                break; // a close tried again after a failed line
+            } else {
+                e.outcome = Outcome::NotDone;
+            }
+            e.answers = event->answers;
+            e.endedAt = event->at;
+            e.endTime = timeText(*event);
+            break;
+        }
+        }
+        for (const QString& journalLine : event->journal) {
+            const quint64 key = lineKey(journalLine);
+            addClaim(key, {index, exercise});
+            newKeys.append(key);
+            run.wroteJournal = true;
+        }
+    }
+};
+
+namespace {
+
+// Whether the open file is still the one of which head was read; a file that shrank or begins
+// otherwise was replaced (a new journal, one restored from a copy).
+bool sameFile(QFile& file, qint64 offset, const QByteArray& head)
+{
+    if (file.size() < offset)
+        return false;
+    return head.isEmpty() || file.peek(head.size()) == head;
 }
 
-bool readJournalFile(const QString& path, JournalReport& report, QString& errorText)
+QString sizeText(qint64 bytes)
 {
-    QFile file(path);
+    if (bytes >= qint64(10) << 30)
+        return QStringLiteral("%1 ГБ").arg(bytes >> 30);
+    return QStringLiteral("%1 МБ").arg(bytes >> 20);
+}
+
+} // namespace
+
+void JournalReader::State::feedRecord(QByteArrayView chunk, QList<quint64>& newKeys)
+{
+    if (recordHead.size() < 64)
+        recordHead += chunk.first(std::min<qsizetype>(chunk.size(), 64 - recordHead.size()));
+    recordOffset += chunk.size();
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype end = chunk.indexOf('\n', from);
+        if (end < 0)
+            break;
+        if (recordPending.isEmpty()) {
+            takeRecordLine(chunk.sliced(from, end - from), newKeys);
+        } else {
+            recordPending += chunk.sliced(from, end - from);
+            takeRecordLine(recordPending, newKeys);
+            recordPending.clear();
+        }
+        from = end + 1;
+    }
+    recordPending += chunk.sliced(from);
+}
+
+void JournalReader::State::feedJournal(QByteArrayView bytes)
+{
+    if (head.size() < 64)
+        head += bytes.first(std::min<qsizetype>(bytes.size(), 64 - head.size()));
+    const bool atStart = offset == 0;
+    offset += bytes.size();
+    if (encoding == Encoding::Unknown) {
+        if (atStart && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))) {
+            encoding = Encoding::Utf16;
+            utf16.emplace(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                       : QStringDecoder::Utf16BE);
+            bytes = bytes.sliced(2);
+        } else {
+            encoding = Encoding::EightBit;
+            if (atStart && bytes.startsWith("\xEF\xBB\xBF"))
+                bytes = bytes.sliced(3);
+        }
+    }
+    if (encoding == Encoding::Utf16) {
+        const QString text = utf16->decode(bytes);
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+            if (end < 0)
+                break;
+            QString line = pendingText;
+            line += QStringView(text).sliced(from, end - from);
+            pendingText.clear();
+            const bool tooLong = pendingTooLong || line.size() > kMaxLineBytes;
+            if (tooLong)
+                line.truncate(kNoteTextLimit);
+            pendingTooLong = false;
+            readNewLine(lineText(std::move(line)), tooLong);
+            from = end + 1;
+        }
+        if (!pendingTooLong)
+            pendingText += QStringView(text).mid(from);
+        if (pendingText.size() > kMaxLineBytes) {
+            pendingText.truncate(kNoteTextLimit);
+            pendingTooLong = true;
+        }
+    } else {
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype end = bytes.indexOf('\n', from);
+            if (end < 0)
+                break;
+            const QByteArrayView piece = bytes.sliced(from, end - from);
+            if (pendingBytes.isEmpty() && !pendingTooLong) {
+                const bool tooLong = piece.size() > kMaxLineBytes;
+                readNewLine(bytesText(tooLong ? piece.first(kNoteTextLimit) : piece), tooLong);
+            } else {
+                if (!pendingTooLong)
+                    pendingBytes += piece;
+                const bool tooLong = pendingTooLong || pendingBytes.size() > kMaxLineBytes;
+                if (tooLong)
+                    pendingBytes.truncate(kNoteTextLimit);
+                readNewLine(bytesText(pendingBytes), tooLong);
+                pendingBytes.clear();
+                pendingTooLong = false;
+            }
+            from = end + 1;
+        }
+        if (!pendingTooLong)
+            pendingBytes += bytes.sliced(from);
+        if (pendingBytes.size() > kMaxLineBytes) {
+            pendingBytes.truncate(kNoteTextLimit);
+            pendingTooLong = true;
+        }
+    }
+    if (journalLines == 0 && offset >= kJournalEvidenceBytes)
+        stopped = true;
+}
+
+void JournalReader::State::buildReport()
+{
+    // The last line as it stands now, cut short or still being written, goes into the report
+    // only: it is read for good once it is whole.
+    const Built before = built();
+    QList<std::pair<quint64, Claim>> used;
+    const bool torn =
+        encoding == Encoding::Utf16 ? !pendingText.isEmpty() : !pendingBytes.isEmpty();
+    if (torn && !stopped) {
+        const QString text =
+            encoding == Encoding::Utf16 ? lineText(pendingText) : bytesText(pendingBytes);
+        takeLine(text, pendingTooLong, !pendingTooLong, &used);
+    }
+    report = JournalReport();
+    report.lineCount = lineCount;
+    report.journalLines = journalLines;
+    // A file given up on, or one whole line longer than any journal's, is not a journal either.
+    report.notJournal = journalLines == 0 && (lineCount > 0 || stopped || pendingTooLong);
+    report.hasRecord = hasRecord;
+    report.recordLines = recordLines;
+    report.recordBadLines = recordBadLines;
+    if (sink) {
+        assembler.finish([this](RunRecord&& run) { sink(std::move(run)); });
+    } else {
+        report.runs = runs;
+        for (const Building& run : assembler.runs())
+            report.runs.append(run.record);
+    }
+    for (const RecordRun& run : recordRuns) {
+        // A run whose lines are not in this journal belongs to an earlier one that was moved
+        // away; one that could write no journal line at all is still a run.
+        if (!run.inJournal && run.wroteJournal)
+            continue;
+        if (sink)
+            sink(RunRecord(run.record));
+        else
+            report.runs.append(run.record);
+    }
+    std::stable_sort(report.runs.begin(), report.runs.end(),
+                     [](const RunRecord& a, const RunRecord& b) { return a.line < b.line; });
+    report.notes = notes;
+    report.noteCount = noteCount;
+    if (!sink) {
+        restore(before);
+        for (qsizetype u = used.size() - 1; u >= 0; --u)
+            giveBack(used[u].first, used[u].second);
+    }
+}
+
+JournalReader::JournalReader(const QString& journalPath)
+    : JournalReader(journalPath, runRecordPathFor(journalPath))
+{
+}
+
+JournalReader::JournalReader(const QString& journalPath, const QString& recordPath)
+    : m_state(std::make_unique<State>())
+{
+    m_state->journalPath = journalPath;
+    m_state->recordPath = recordPath;
+}
+
+JournalReader::~JournalReader() = default;
+
+void JournalReader::setProgress(std::function<void(qint64, qint64)> progress)
+{
+    m_state->progress = std::move(progress);
+}
+
+void JournalReader::setRunSink(std::function<void(RunRecord&&)> sink)
+{
+    m_state->sink = std::move(sink);
+}
+
+const QString& JournalReader::journalPath() const
+{
+    return m_state->journalPath;
+}
+
+const QString& JournalReader::recordPath() const
+{
+    return m_state->recordPath;
+}
+
+JournalReport JournalReader::report() const
+{
+    return m_state->report;
+}
+
+bool JournalReader::update(QString& errorText)
+{
+    State& s = *m_state;
+    const QFileInfo info(s.journalPath);
+    if (!info.exists()) {
+        errorText = QStringLiteral("файл не найден");
+        return false;
+    }
+    if (!info.isFile()) {
+        errorText = QStringLiteral("это не обычный файл");
+        return false;
+    }
+    QFile file(s.journalPath);
     if (!file.open(QIODevice::ReadOnly)) {
         errorText = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const qint64 size = file.size();
+    if (size > kMaxJournalBytes) {
+        errorText = QStringLiteral("файл слишком велик для журнала: %1 (журнал класса занимает "
+                                   "единицы мегабайт)")
+                        .arg(sizeText(size));
+        return false;
+    }
+
+    // The record first: a journal line read after it has its record line already, unless its
+    // trainer was just between the two writes; the lines kept for replay cover that.
+    QFile record(s.recordPath);
+    const bool recordThere = QFileInfo(s.recordPath).isFile() && record.open(QIODevice::ReadOnly);
+    if (!sameFile(file, s.offset, s.head) ||
+        (recordThere && !sameFile(record, s.recordOffset, s.recordHead)))
+        s.reset();
+    QList<quint64> newKeys;
+    s.hasRecord = false;
+    if (recordThere && record.seek(s.recordOffset)) {
+        s.hasRecord = true;
+        while (true) {
+            const QByteArray chunk = record.read(kChunkBytes);
+            if (record.error() != QFileDevice::NoError) {
+                s.hasRecord = false;
+                break;
+            }
+            if (chunk.isEmpty())
+                break;
+            s.feedRecord(chunk, newKeys);
+        }
+    }
+    s.replayIfClaimed(newKeys);
+
+    if (!s.stopped && !file.seek(s.offset)) {
         errorText = file.errorString();
         return false;
     }
-    report = readJournal(bytes);
+    while (!s.stopped) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (file.error() != QFileDevice::NoError) {
+            errorText = file.errorString();
+            return false;
+        }
+        if (chunk.isEmpty())
+            break;
+        s.feedJournal(chunk);
+        if (s.progress)
+            s.progress(s.offset, size);
+    }
+    s.buildReport();
+    return true;
+}
+
+JournalReport readJournal(const QByteArray& bytes, const QByteArray& record)
+{
+    JournalReader::State s;
+    QList<quint64> keys;
+    s.feedRecord(record, keys);
+    if (!s.recordPending.isEmpty())
+        s.feedRecord("\n", keys);
+    s.hasRecord = !record.isEmpty();
+    for (qsizetype from = 0; from < bytes.size(); from += kChunkBytes)
+        s.feedJournal(QByteArrayView(bytes).sliced(
+            from, std::min<qsizetype>(kChunkBytes, bytes.size() - from)));
+    s.buildReport();
+    return s.report;
+}
+
+bool readJournalFile(const QString& path, JournalReport& report, QString& errorText)
+{
+    JournalReader reader(path);
+    if (!reader.update(errorText))
+        return false;
+    report = reader.report();
     return true;
 }

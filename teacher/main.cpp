@@ -1,8 +1,10 @@
 // The teacher's program: the journal window, or with --csv / --summary a line for scripts that
 // needs no display.
 #include "app/journal.h"
+#include "app/journaltext.h"
 #include "app/qtmessageboxes.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/classsummary.h"
@@ -47,24 +49,42 @@ int runCommandLine(bool csv, QString path)
         }
         path = Journal::pathFor(dir);
     }
-    JournalReport report;
+    const QString shownPath = withoutControls(path);
+    // One pass that keeps the counts and grades, not the runs: a journal of any length fits.
+    JournalReader reader(path);
+    SummaryBuilder builder(false);
+    reader.setRunSink([&builder](RunRecord&& run) { builder.add(run); });
     QString error;
-    if (!readJournalFile(path, report, error)) {
-        print(stderr, QStringLiteral("brelion-teacher: %1: %2\n").arg(path, error).toUtf8());
+    if (!reader.update(error)) {
+        print(stderr, QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
         return 1;
     }
-    const ClassSummary summary = summarize(report);
+    const JournalReport report = reader.report();
+    if (report.notJournal) {
+        print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
+                                     "строка не похожа на строку журнала\n")
+                          .arg(shownPath)
+                          .toUtf8());
+        return 1;
+    }
+    const ClassSummary summary = builder.finish();
     if (csv) {
         print(stdout, classCsv(summary));
         // The table holds only pupils; what the reader could not place goes to the error stream.
         for (const JournalNote& note : report.notes) {
             print(stderr, QStringLiteral("brelion-teacher: строка %1: %2: %3\n")
-                              .arg(note.line)
-                              .arg(noteKindText(note.kind), note.text)
+                              .arg(QString::number(note.line), noteKindText(note.kind), note.text)
+                              .toUtf8());
+        }
+        if (summary.guessedExercises > 0) {
+            print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
+                                         "заданий, чей ученик под вопросом: %2\n")
+                              .arg(summary.rebuiltRuns)
+                              .arg(summary.guessedExercises)
                               .toUtf8());
         }
     } else {
-        print(stdout, summaryText(path, report, summary).toUtf8());
+        print(stdout, summaryText(shownPath, report, summary).toUtf8());
     }
     return 0;
 }
@@ -109,6 +129,11 @@ int main(int argc, char* argv[])
         return runCommandLine(mode == Mode::Csv, file);
     }
 
+    if (!windowSystemNamed()) {
+        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
+                      "--csv или --summary\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
     QtMessageBoxes boxes;

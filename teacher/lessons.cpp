@@ -1,0 +1,224 @@
+#include "teacher/lessons.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+JournalReport mergeReports(const QList<JournalReport>& reports)
+{
+    JournalReport merged;
+    QSet<QString> runIds;
+    merged.hasRecord = !reports.isEmpty();
+    for (qsizetype j = 0; j < reports.size(); ++j) {
+        const JournalReport& report = reports[j];
+        const int journal = static_cast<int>(j);
+        for (RunRecord run : report.runs) {
+            if (!run.runId.isEmpty()) {
+                if (runIds.contains(run.runId))
+                    continue;
+                runIds.insert(run.runId);
+            }
+            run.journal = journal;
+            merged.runs.append(std::move(run));
+        }
+        for (JournalNote note : report.notes) {
+            if (merged.notes.size() >= kNotesKept)
+                break;
+            note.journal = journal;
+            merged.notes.append(std::move(note));
+        }
+        merged.noteCount += report.noteCount;
+        merged.lineCount += report.lineCount;
+        merged.journalLines += report.journalLines;
+        merged.hasRecord = merged.hasRecord && report.hasRecord;
+        merged.recordLines += report.recordLines;
+        merged.recordBadLines += report.recordBadLines;
+    }
+    merged.notJournal =
+        !reports.isEmpty() && std::all_of(reports.cbegin(), reports.cend(),
+                                          [](const JournalReport& r) { return r.notJournal; });
+    return merged;
+}
+
+QDateTime runStart(const RunRecord& run)
+{
+    if (run.startedAt.isValid())
+        return run.startedAt;
+    for (const ExerciseRecord& exercise : run.exercises) {
+        if (exercise.startedAt.isValid())
+            return exercise.startedAt;
+    }
+    return {};
+}
+
+QDateTime runEnd(const RunRecord& run)
+{
+    QDateTime end = runStart(run);
+    for (const ExerciseRecord& exercise : run.exercises) {
+        for (const QDateTime& at : {exercise.startedAt, exercise.endedAt}) {
+            if (at.isValid() && (!end.isValid() || at > end))
+                end = at;
+        }
+    }
+    return end;
+}
+
+QString Lesson::title() const
+{
+    return QStringLiteral("%1, %2–%3")
+        .arg(date.toString(QStringLiteral("dd.MM.yyyy")), start.toString(QStringLiteral("H:mm")),
+             end.toString(QStringLiteral("H:mm")));
+}
+
+QList<Lesson> lessonsOf(const QList<RunRecord>& runs)
+{
+    // The lab's own clock: each run's date and time as its computer wrote them.
+    struct Dated
+    {
+        QDateTime start;
+        QDateTime end;
+        int index;
+    };
+    QList<Dated> dated;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QDateTime start = runStart(runs[i]);
+        if (start.isValid())
+            dated.append({start, runEnd(runs[i]), static_cast<int>(i)});
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const Dated& a, const Dated& b) { return a.start < b.start; });
+    QList<Lesson> lessons;
+    QDateTime lessonEnd;
+    for (const Dated& d : dated) {
+        const bool joins = !lessons.isEmpty() && lessons.last().date == d.start.date() &&
+                           d.start <= lessonEnd.addSecs(qint64(kLessonGapMinutes) * 60);
+        if (!joins) {
+            Lesson lesson;
+            lesson.date = d.start.date();
+            lesson.start = d.start.time();
+            lessons.append(lesson);
+            lessonEnd = d.end;
+        }
+        Lesson& lesson = lessons.last();
+        lesson.runs.append(d.index);
+        if (d.end > lessonEnd)
+            lessonEnd = d.end;
+        lesson.end = lessonEnd.date() == lesson.date ? lessonEnd.time() : QTime(23, 59, 59);
+    }
+    return lessons;
+}
+
+QList<RunRecord> filterRuns(const QList<RunRecord>& runs, const RunFilter& filter)
+{
+    QSet<int> inLesson;
+    if (filter.lesson) {
+        for (int index : filter.lesson->runs)
+            inLesson.insert(index);
+    }
+    const bool bounded = filter.from.isValid() || filter.to.isValid() || filter.lesson;
+    QList<RunRecord> kept;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QDateTime start = runStart(runs[i]);
+        if (!start.isValid()) {
+            if (!bounded && filter.keepUndated)
+                kept.append(runs[i]);
+            continue;
+        }
+        const QDate date = start.date();
+        if (filter.from.isValid() && date < filter.from)
+            continue;
+        if (filter.to.isValid() && date > filter.to)
+            continue;
+        if (filter.lesson && !inLesson.contains(static_cast<int>(i)))
+            continue;
+        kept.append(runs[i]);
+    }
+    return kept;
+}
+
+QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname)
+{
+    QList<RunRecord> own;
+    for (const RunRecord& run : runs) {
+        if (run.hasSurname && run.surname == surname)
+            own.append(run);
+    }
+    const auto add = [](HistoryEntry& entry, const RunRecord& run) {
+        ++entry.runs;
+        for (const ExerciseRecord& exercise : run.exercises) {
+            ++entry.started;
+            if (run.interleaved || exercise.ownerGuessed)
+                ++entry.guessed;
+            if (exercise.outcome == Outcome::Graded) {
+                ++entry.graded;
+                entry.grades[levelIndex(exercise.level)].append(exercise.grade);
+            }
+        }
+    };
+    QList<HistoryEntry> history;
+    // The pupil's lessons are the class's: a lesson is found from every run, not only theirs.
+    const QList<Lesson> lessons = lessonsOf(runs);
+    for (const Lesson& lesson : lessons) {
+        HistoryEntry entry;
+        entry.date = lesson.date;
+        entry.start = lesson.start;
+        for (int index : lesson.runs) {
+            const RunRecord& run = runs[index];
+            if (run.hasSurname && run.surname == surname)
+                add(entry, run);
+        }
+        if (entry.runs > 0)
+            history.append(entry);
+    }
+    HistoryEntry undated;
+    for (const RunRecord& run : own) {
+        if (!runStart(run).isValid())
+            add(undated, run);
+    }
+    if (undated.runs > 0)
+        history.append(undated);
+    return history;
+}
+
+QList<VariantMisses> variantMisses(const QList<RunRecord>& runs)
+{
+    std::array<std::array<VariantMisses, 8>, kLevelCount> table{};
+    for (Level level : kLevels) {
+        for (int v = 0; v < 8; ++v) {
+            VariantMisses& m = table[levelIndex(level)][v];
+            m.level = level;
+            m.variant = v + 1;
+            m.cellMisses = QList<int>(cellCount(level), 0);
+            m.rowMisses = QList<int>(rowCount(level), 0);
+        }
+    }
+    for (const RunRecord& run : runs) {
+        for (const ExerciseRecord& exercise : run.exercises) {
+            // Only the run record knows the answers; an empty answer text means unknown.
+            if (exercise.outcome != Outcome::Graded || exercise.answers.isEmpty() ||
+                exercise.variant < 1 || exercise.variant > 8)
+                continue;
+            VariantMisses& m = table[levelIndex(exercise.level)][exercise.variant - 1];
+            ++m.graded;
+            QList<bool> rowWrong(rowCount(exercise.level), false);
+            for (int cell : exercise.wrongCells) {
+                if (cell < 0 || cell >= cellCount(exercise.level))
+                    continue;
+                ++m.cellMisses[cell];
+                rowWrong[cell % rowCount(exercise.level)] = true;
+            }
+            for (qsizetype row = 0; row < rowWrong.size(); ++row) {
+                if (rowWrong[row])
+                    ++m.rowMisses[row];
+            }
+        }
+    }
+    QList<VariantMisses> found;
+    for (const auto& level : table) {
+        for (const VariantMisses& m : level) {
+            if (m.graded > 0)
+                found.append(m);
+        }
+    }
+    return found;
+}

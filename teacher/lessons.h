@@ -1,0 +1,78 @@
+#pragma once
+
+#include "exercise/level.h"
+#include "teacher/journalreader.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTime>
+
+#include <array>
+
+// Several journals read together (one per computer, one per lab) as one: their runs in turn,
+// each marked with its journal's index, and a run that two of them hold (a record copied twice)
+// counted once.
+JournalReport mergeReports(const QList<JournalReport>& reports);
+
+// Runs of one day that follow each other with less than kLessonGap between the end of one and the
+// start of the next. Only runs with a date (from the run record) belong to a lesson.
+inline constexpr int kLessonGapMinutes = 30;
+
+struct Lesson
+{
+    QDate date;
+    QTime start;     // the first run's sign-in
+    QTime end;       // the last event of its runs
+    QList<int> runs; // indexes into the runs given, in time order
+
+    QString title() const; // "22.12.2026, 9:41–10:25"
+};
+
+// The lessons of the runs, earliest first.
+QList<Lesson> lessonsOf(const QList<RunRecord>& runs);
+
+// The date and time a run is known by: its sign-in, else its first exercise. Invalid for a run
+// rebuilt from the journal, which has no date.
+QDateTime runStart(const RunRecord& run);
+QDateTime runEnd(const RunRecord& run);
+
+struct RunFilter
+{
+    QDate from; // invalid: no bound
+    QDate to;
+    bool keepUndated = true;        // runs without a date are kept unless a bound or lesson is set
+    const Lesson* lesson = nullptr; // only this lesson's runs
+};
+
+// The runs the filter lets through, in their order.
+QList<RunRecord> filterRuns(const QList<RunRecord>& runs, const RunFilter& filter);
+
+// A pupil's lessons: what they did in each, earliest first; their runs without a date form the
+// last entry, with an invalid date.
+struct HistoryEntry
+{
+    QDate date;
+    QTime start;
+    int runs = 0;
+    int started = 0;
+    int graded = 0;
+    int guessed = 0;
+    std::array<QList<int>, kLevelCount> grades; // per level
+};
+
+QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname);
+
+// How often each row of a variant's truth table was answered wrong, from the graded exercises
+// whose answers the run record holds.
+struct VariantMisses
+{
+    Level level = Level::Easy;
+    int variant = 0;
+    int graded = 0;        // graded exercises with their wrong cells known
+    QList<int> cellMisses; // per cell in cell order: how many got it wrong
+    QList<int> rowMisses;  // per row: how many got any cell of the row wrong
+};
+
+// Every level and variant that has such an exercise, by level, then variant.
+QList<VariantMisses> variantMisses(const QList<RunRecord>& runs);

@@ -1,0 +1,345 @@
+// The run record's lines as the trainer writes them and the teacher's program reads them, and
+// what the teacher sees from dated runs: lessons, filters, a pupil's history, the rows missed.
+#include "app/runlog.h"
+#include "teacher/journalreader.h"
+#include "teacher/lessons.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+RunEvent checkEvent()
+{
+    RunEvent event;
+    event.runId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    event.sequence = 3;
+    event.at = QDateTime(QDate(2026, 12, 22), QTime(9, 44, 50, 123), Qt::OffsetFromUTC, 3 * 3600);
+    event.computer = QStringLiteral("каб-12-пк07");
+    event.account = QStringLiteral("pupil7");
+    event.surname = QStringLiteral("Примеров \"Ю\"");
+    event.kind = RunEventKind::Check;
+    event.level = Level::Hard;
+    event.variant = 8;
+    event.grade = 4;
+    event.answers = QStringLiteral("0110100101101001");
+    event.wrong = {2, 9};
+    event.journal = {QStringLiteral("Оценка: 4 //9:44:50"),
+                     QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=- //9:44:50")};
+    return event;
+}
+
+// The check event's line with one field set to another JSON value.
+QByteArray withField(const QString& key, const QJsonValue& value)
+{
+    QJsonObject object = QJsonDocument::fromJson(runEventLine(checkEvent())).object();
+    if (value.isUndefined())
+        object.remove(key);
+    else
+        object.insert(key, value);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+RunRecord datedRun(const QString& surname, const QDateTime& at, int minutes,
+                   QList<std::pair<int, QList<int>>> graded = {})
+{
+    RunRecord run;
+    run.rebuilt = false;
+    run.surname = surname;
+    run.hasSurname = true;
+    run.startedAt = at;
+    for (const auto& [grade, wrong] : graded) {
+        ExerciseRecord e;
+        e.level = Level::Medium;
+        e.variant = 3;
+        e.outcome = Outcome::Graded;
+        e.grade = grade;
+        e.answers = QString(cellCount(Level::Medium), QLatin1Char('1'));
+        e.wrongCells = wrong;
+        e.startedAt = at;
+        e.endedAt = at.addSecs(qint64(minutes) * 60);
+        run.exercises.append(e);
+    }
+    if (run.exercises.isEmpty()) {
+        ExerciseRecord e;
+        e.startedAt = at.addSecs(qint64(minutes) * 60);
+        run.exercises.append(e);
+    }
+    return run;
+}
+
+QDateTime at(int day, int hour, int minute)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::OffsetFromUTC, 3 * 3600);
+}
+
+} // namespace
+
+class TestRunRecord final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesReadBackAsWritten();
+    void refusesLinesThatDoNotHoldTogether_data();
+    void refusesLinesThatDoNotHoldTogether();
+    void recordBesideItsJournal_data();
+    void recordBesideItsJournal();
+    void theWriterNeverStops();
+    void lessonsAreRunsCloseInTime();
+    void filtersByDateAndLesson();
+    void historyAcrossLessons();
+    void rowsMissedPerVariant();
+    void mergesJournals();
+};
+
+void TestRunRecord::linesReadBackAsWritten()
+{
+    const RunEvent written = checkEvent();
+    const QByteArray line = runEventLine(written);
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.count('\n'), 1);
+    // The date and time carry the computer's offset from UTC.
+    QVERIFY(line.contains("\"at\":\"2026-12-22T09:44:50.123+03:00\""));
+    QVERIFY(line.contains("\"schema\":1"));
+
+    const std::optional<RunEvent> read = parseRunEvent(line);
+    QVERIFY(read);
+    QCOMPARE(read->runId, written.runId);
+    QCOMPARE(read->sequence, written.sequence);
+    QCOMPARE(read->at, written.at);
+    QCOMPARE(read->at.offsetFromUtc(), 3 * 3600);
+    QCOMPARE(read->computer, written.computer);
+    QCOMPARE(read->account, written.account);
+    QCOMPARE(read->surname, written.surname);
+    QCOMPARE(read->kind, RunEventKind::Check);
+    QCOMPARE(read->level, Level::Hard);
+    QCOMPARE(read->variant, 8);
+    QCOMPARE(read->grade, 4);
+    QCOMPARE(read->answers, written.answers);
+    QCOMPARE(read->wrong, written.wrong);
+    QCOMPARE(read->journal, written.journal);
+}
+
+void TestRunRecord::refusesLinesThatDoNotHoldTogether_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("not JSON") << QByteArray("Оценка: 5 //9:44:50");
+    QTest::newRow("cut short") << runEventLine(checkEvent()).left(60);
+    QTest::newRow("newer schema") << withField("schema", 2);
+    QTest::newRow("no run id") << withField("run", QJsonValue::Undefined);
+    QTest::newRow("sequence 0") << withField("seq", 0);
+    QTest::newRow("unknown event") << withField("event", "restart");
+    QTest::newRow("unknown level") << withField("level", "expert");
+    QTest::newRow("variant 9") << withField("variant", 9);
+    QTest::newRow("grade 6") << withField("grade", 6);
+    QTest::newRow("grade 1") << withField("grade", 1);
+    QTest::newRow("answers of another level") << withField("answers", "0110");
+    QTest::newRow("answer that is no digit") << withField("answers", "011010010110100x");
+    QTest::newRow("wrong cell outside the sheet") << withField("wrong", QJsonArray{16});
+}
+
+void TestRunRecord::refusesLinesThatDoNotHoldTogether()
+{
+    QFETCH(QByteArray, line);
+    QVERIFY(!parseRunEvent(line));
+}
+
+void TestRunRecord::recordBesideItsJournal_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("record");
+    QTest::newRow("installation") << "/var/lib/brelion2/brelion.log"
+                                  << "/var/lib/brelion2/brelion-runs.jsonl";
+    QTest::newRow("a copy per computer") << "/home/t/лаб/пк07.log"
+                                         << "/home/t/лаб/пк07-runs.jsonl";
+    QTest::newRow("no .log") << "journal.txt"
+                             << "journal.txt-runs.jsonl";
+    QTest::newRow("dots in the folder") << "/srv/b.2/brelion.log"
+                                        << "/srv/b.2/brelion-runs.jsonl";
+}
+
+void TestRunRecord::recordBesideItsJournal()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, record);
+    QCOMPARE(runRecordPathFor(journal), record);
+}
+
+void TestRunRecord::theWriterNeverStops()
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("brelion-runs.jsonl"));
+    int asked = 0;
+    RunLog log([&path, &asked] {
+        ++asked;
+        return path;
+    });
+    log.noteJournalLine("\xD4\xE0\xEC\xE8\xEB\xE8\xFF: \xC8 //9:00:00\r\n"); // "Фамилия: И"
+    RunEvent signIn;
+    signIn.surname = QStringLiteral("И");
+    log.write(signIn);
+    path = dir.filePath(QStringLiteral("missing/brelion-runs.jsonl")); // cannot be written
+    RunEvent start;
+    start.kind = RunEventKind::Start;
+    start.variant = 2;
+    log.write(start); // nothing thrown, nothing shown
+    path = dir.filePath(QStringLiteral("brelion-runs.jsonl"));
+    RunEvent notDone;
+    notDone.kind = RunEventKind::NotDone;
+    notDone.variant = 2;
+    notDone.answers = QStringLiteral("01--");
+    log.write(notDone);
+    QCOMPARE(asked, 3);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3); // two lines and the empty rest
+    const std::optional<RunEvent> first = parseRunEvent(lines[0]);
+    const std::optional<RunEvent> third = parseRunEvent(lines[1]);
+    QVERIFY(first && third);
+    QCOMPARE(first->journal, QStringList{QStringLiteral("Фамилия: И //9:00:00")});
+    QCOMPARE(first->runId, third->runId);
+    QCOMPARE(first->runId.size(), 32);
+    QCOMPARE(first->sequence, 1);
+    QCOMPARE(third->sequence, 3); // the lost event keeps its number
+    QCOMPARE(third->surname, QStringLiteral("И"));
+    QVERIFY(third->journal.isEmpty());
+    QVERIFY(first->at.isValid());
+    QVERIFY(first->at.timeSpec() == Qt::OffsetFromUTC || first->at.timeSpec() == Qt::UTC);
+}
+
+void TestRunRecord::lessonsAreRunsCloseInTime()
+{
+    // Two lessons on the 21st with a break of 40 minutes, one on the 22nd, a run without a date.
+    QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 20),
+                          datedRun("Б", at(21, 9, 5), 30),
+                          datedRun("В", at(21, 10, 45), 10),
+                          datedRun("Г", at(22, 9, 0), 5),
+                          RunRecord{},
+                          datedRun("Д", at(21, 9, 50), 10)};
+    const QList<Lesson> lessons = lessonsOf(runs);
+    QCOMPARE(lessons.size(), 3);
+    QCOMPARE(lessons[0].date, QDate(2026, 12, 21));
+    QCOMPARE(lessons[0].start, QTime(9, 0));
+    QCOMPARE(lessons[0].runs, (QList<int>{0, 1, 5})); // 9:50 is 15 minutes after 9:35
+    QCOMPARE(lessons[0].end, QTime(10, 0));
+    QCOMPARE(lessons[0].title(), QStringLiteral("21.12.2026, 9:00–10:00"));
+    QCOMPARE(lessons[1].runs, QList<int>{2});
+    QCOMPARE(lessons[2].runs, QList<int>{3});
+    QCOMPARE(lessons[2].date, QDate(2026, 12, 22));
+}
+
+void TestRunRecord::filtersByDateAndLesson()
+{
+    const QList<RunRecord> runs{datedRun("А", at(20, 9, 0), 5), datedRun("Б", at(21, 9, 0), 5),
+                                datedRun("В", at(22, 9, 0), 5), RunRecord{}};
+    const auto names = [](const QList<RunRecord>& kept) {
+        QStringList surnames;
+        for (const RunRecord& run : kept)
+            surnames << (run.hasSurname ? run.surname : QStringLiteral("-"));
+        return surnames.join(QLatin1Char(' '));
+    };
+    QCOMPARE(names(filterRuns(runs, {})), QStringLiteral("А Б В -"));
+    QCOMPARE(names(filterRuns(runs, {QDate(2026, 12, 21), {}, true, nullptr})),
+             QStringLiteral("Б В"));
+    QCOMPARE(names(filterRuns(runs, {{}, QDate(2026, 12, 21), true, nullptr})),
+             QStringLiteral("А Б"));
+    QCOMPARE(names(filterRuns(runs, {{}, {}, false, nullptr})), QStringLiteral("А Б В"));
+    const QList<Lesson> lessons = lessonsOf(runs);
+    QCOMPARE(lessons.size(), 3);
+    QCOMPARE(names(filterRuns(runs, {{}, {}, true, &lessons[1]})), QStringLiteral("Б"));
+}
+
+void TestRunRecord::historyAcrossLessons()
+{
+    RunRecord undated;
+    undated.surname = QStringLiteral("А");
+    undated.hasSurname = true;
+    ExerciseRecord guessed;
+    guessed.outcome = Outcome::Graded;
+    guessed.grade = 3;
+    guessed.ownerGuessed = true;
+    undated.exercises = {guessed};
+    const QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 10, {{5, {}}, {4, {1}}}),
+                                datedRun("Б", at(21, 9, 2), 10, {{2, {0, 1, 2}}}),
+                                datedRun("А", at(21, 9, 30), 10, {{3, {}}}),
+                                datedRun("А", at(22, 11, 0), 10, {{5, {}}}), undated};
+    const QList<HistoryEntry> history = pupilHistory(runs, QStringLiteral("А"));
+    QCOMPARE(history.size(), 3);
+    QCOMPARE(history[0].date, QDate(2026, 12, 21));
+    QCOMPARE(history[0].runs, 2); // both runs of that lesson
+    QCOMPARE(history[0].grades[levelIndex(Level::Medium)], (QList<int>{5, 4, 3}));
+    QCOMPARE(history[1].date, QDate(2026, 12, 22));
+    QCOMPARE(history[1].graded, 1);
+    QVERIFY(!history[2].date.isValid());
+    QCOMPARE(history[2].guessed, 1);
+    QCOMPARE(history[2].grades[levelIndex(Level::Easy)], QList<int>{3});
+}
+
+void TestRunRecord::rowsMissedPerVariant()
+{
+    // Medium has 8 rows and 8 cells; cells 1 and 2 are rows 1 and 2.
+    RunRecord rebuilt;
+    ExerciseRecord unknown; // graded, but the journal alone has no answers
+    unknown.level = Level::Medium;
+    unknown.variant = 3;
+    unknown.outcome = Outcome::Graded;
+    unknown.grade = 2;
+    rebuilt.exercises = {unknown};
+    const QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 10, {{4, {1}}, {5, {}}}),
+                                datedRun("Б", at(21, 9, 0), 10, {{2, {0, 1, 2}}}), rebuilt};
+    const QList<VariantMisses> misses = variantMisses(runs);
+    QCOMPARE(misses.size(), 1);
+    QCOMPARE(misses[0].level, Level::Medium);
+    QCOMPARE(misses[0].variant, 3);
+    QCOMPARE(misses[0].graded, 3);
+    QCOMPARE(misses[0].rowMisses, (QList<int>{1, 2, 1, 0, 0, 0, 0, 0}));
+
+    // Hard's K column adds the same rows again: a row with both cells wrong counts once.
+    RunRecord hard = datedRun("В", at(21, 9, 0), 10);
+    ExerciseRecord e;
+    e.level = Level::Hard;
+    e.variant = 1;
+    e.outcome = Outcome::Graded;
+    e.grade = 3;
+    e.answers = QString(cellCount(Level::Hard), QLatin1Char('0'));
+    e.wrongCells = {5, 13, 14};
+    hard.exercises = {e};
+    const QList<VariantMisses> hardMisses = variantMisses({hard});
+    QCOMPARE(hardMisses.size(), 1);
+    QCOMPARE(hardMisses[0].rowMisses, (QList<int>{0, 0, 0, 0, 0, 1, 1, 0}));
+    QCOMPARE(hardMisses[0].cellMisses.size(), 16);
+    QCOMPARE(hardMisses[0].cellMisses[13], 1);
+}
+
+void TestRunRecord::mergesJournals()
+{
+    JournalReport first;
+    first.runs = {datedRun("А", at(21, 9, 0), 5)};
+    first.runs[0].runId = QStringLiteral("a");
+    first.notes = {{JournalNote::Kind::Unknown, 4, QStringLiteral("x"), 0}};
+    first.noteCount = 1;
+    first.hasRecord = true;
+    JournalReport second;
+    second.runs = {datedRun("Б", at(21, 9, 0), 5), first.runs[0], RunRecord{}};
+    second.runs[0].runId = QStringLiteral("b");
+    second.notes = {{JournalNote::Kind::Torn, 9, QStringLiteral("y"), 0}};
+    second.noteCount = 1;
+    const JournalReport merged = mergeReports({first, second});
+    QCOMPARE(merged.runs.size(), 3); // the run both hold counts once
+    QCOMPARE(merged.runs[0].journal, 0);
+    QCOMPARE(merged.runs[1].journal, 1);
+    QCOMPARE(merged.runs[2].journal, 1);
+    QCOMPARE(merged.notes.size(), 2);
+    QCOMPARE(merged.notes[1].journal, 1);
+    QCOMPARE(merged.noteCount, 2);
+    QVERIFY(!merged.hasRecord); // the second journal has none
+}
+
+QTEST_GUILESS_MAIN(TestRunRecord)
+#include "tst_runrecord.moc"
