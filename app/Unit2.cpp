@@ -32,7 +32,7 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
 TMainForm::TMainForm(AppContext& context)
     : m_context(context),
       m_journal(
-          [&context] { return context.LoginForm ? context.LoginForm->InstallDir() : QString(); },
+          [&context] { return context.InstallDir; },
           context.clock, context.timeFormat),
       m_runLog([this] { return runRecordPathFor(m_journal.path()); }),
       m_image1(new ClickArea(this)), m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
@@ -79,18 +79,28 @@ TMainForm::TMainForm(AppContext& context)
     connect(m_image1, &ClickArea::doubleClicked, this, &TMainForm::Image1DblClick);
 
     m_context.MainForm = this;
+    m_context.returnWindow = this;
 }
 
 TMainForm::~TMainForm()
 {
     if (m_context.MainForm == this)
         m_context.MainForm = nullptr;
+    if (m_context.returnWindow == this)
+        m_context.returnWindow = nullptr;
 }
 
 void TMainForm::ToLog(const QString& message)
 {
     m_journal.ToLog(message);
     m_runLog.noteJournalLine(m_journal.lastLine());
+}
+
+void TMainForm::comeBack()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 static_assert(kLevelCount == 3, "the level window has one radio button for each level");

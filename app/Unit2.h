@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/journal.h"
+#include "app/appcontext.h"
 #include "app/runlog.h"
 #include "exercise/level.h"
 
@@ -9,7 +9,6 @@
 
 #include <optional>
 
-struct AppContext;
 class ClickArea;
 class QGroupBox;
 class QPushButton;
@@ -18,7 +17,7 @@ class SpinEdit;
 
 // The level and variant window: the trainee picks a level and a variant and starts an exercise.
 // It carries the journal writer that every window uses.
-class TMainForm final : public QWidget, public JournalWriter
+class TMainForm final : public QWidget, public ReturnWindow
 {
     Q_OBJECT
 
@@ -27,8 +26,8 @@ public:
     ~TMainForm() override;
 
     void ToLog(const QString& message) override;
-    // The run record beside the journal: which run wrote the journal's lines.
-    RunLog& runLog() { return m_runLog; }
+    void comeBack() override;
+    RunLog& runLog() override { return m_runLog; }
 
     void Button1Click();
     void RadioButton1Click();

@@ -76,13 +76,18 @@ bool TLoginForm::FormCreate()
     case InstallKeyValue::State::WrongKind:
         // Reported like any error inside a creation handler; creation goes on with no folder.
         m_context.boxes.show(key.errorText, kApplicationTitle, BoxIcon::Error);
-        m_installDir.clear();
+        m_context.InstallDir.clear();
         return true;
     case InstallKeyValue::State::Text:
-        m_installDir = key.text;
+        m_context.InstallDir = key.text;
         return true;
     }
     return true;
+}
+
+const QString& TLoginForm::InstallDir() const
+{
+    return m_context.InstallDir;
 }
 
 void TLoginForm::FormActivate()

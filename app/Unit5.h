@@ -27,7 +27,7 @@ public:
     void FormActivate();
     void Button1Click();
 
-    const QString& InstallDir() const { return m_installDir; }
+    const QString& InstallDir() const;
     const QString& Surname() const { return m_surname; }
 
 protected:
@@ -41,6 +41,5 @@ private:
     QLineEdit* m_edit1;
     QPushButton* m_button1;
     std::unique_ptr<TMainForm> m_mainForm;
-    QString m_installDir;
     QString m_surname;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/journal.h"
+#include "app/runlog.h"
 #include "exercise/level.h"
 
 #include <QString>
@@ -25,6 +27,17 @@ public:
     virtual QWidget* create(Level level, int variant) = 0;
 };
 
+// The window an exercise goes back to when it closes, the level and variant window. The exercise
+// writes its journal lines and its run record events through it.
+class ReturnWindow : public JournalWriter
+{
+public:
+    // Shows the window again, in front and active.
+    virtual void comeBack() = 0;
+    // The run record beside the journal: which run wrote the journal's lines.
+    virtual RunLog& runLog() = 0;
+};
+
 // What the windows of one run share: the services they use and the run's process-wide state.
 struct AppContext
 {
@@ -37,8 +50,13 @@ struct AppContext
     QString timeFormat = {};
     ExerciseWindows* exercises = nullptr;
 
+    // The installation folder that the sign-in found; empty before, and when the key holds a
+    // value of the wrong kind.
+    QString InstallDir;
     TLoginForm* LoginForm = nullptr;
     TMainForm* MainForm = nullptr;
+    // The level and variant window while it exists, as the exercise windows see it.
+    ReturnWindow* returnWindow = nullptr;
     // One Variant per level, 0 until "Начать" stores one from 1 to 8.
     std::array<qint32, kLevelCount> Variant{};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ioerror.h"
 #include "app/journallines.h"
 
 #include <QByteArray>

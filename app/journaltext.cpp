@@ -4,15 +4,6 @@
 
 namespace {
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isUtf8(QByteArrayView bytes)
 {
@@ -96,9 +87,20 @@ QString withoutControls(QString text)
 
 QString decodeJournalLine(QByteArrayView bytes)
 {
-    if (isAscii(bytes))
-        return withoutControls(QString::fromLatin1(bytes));
+    bool ascii = true;
+    bool controls = false;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        ascii = ascii && u < 0x80;
+        // 0x98 has no letter in Windows-1251; converters read it as the control U+0098.
+        controls = controls || u < 0x20 || u == 0x7F || u == 0x98;
+    }
+    if (ascii)
+        return controls ? withoutControls(QString::fromLatin1(bytes)) : QString::fromLatin1(bytes);
     if (isUtf8(bytes))
         return withoutControls(QString::fromUtf8(bytes));
-    return withoutControls(decodeWindows1251(bytes));
+    // Windows-1251 has no character that hides or reorders text: only the C0 controls, DEL and
+    // the unassigned 0x98.
+    const QString text = decodeWindows1251(bytes);
+    return controls ? withoutControls(text) : text;
 }

@@ -1,5 +1,7 @@
 #include "app/messageboxes.h"
 
+#include "app/ioerror.h"
+
 #include <new>
 
 bool runGuarded(MessageBoxes& boxes, const std::function<void()>& handler)

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 
 // The application title: the taskbar's label and the caption of the default error box.
@@ -20,24 +19,7 @@ public:
     virtual void show(const QString& text, const QString& caption, BoxIcon icon) = 0;
 };
 
-// A failure that an event handler does not handle itself: its text is the operating system's
-// own words for the cause.
-class IoError final : public std::exception
-{
-public:
-    explicit IoError(QString text)
-        : m_text(std::move(text)), m_utf8(m_text.toUtf8())
-    {
-    }
-    const QString& text() const { return m_text; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_utf8;
-};
-
-// Runs one event handler. An error that escapes it stops the handler where it is and is shown in
+// Runs one event handler. An error that escapes it (IoError from the journal, or any other) stops the handler where it is and is shown in
 // the default error box (its text, the application title, the error icon); the program runs on.
 // Returns true when the handler ran to its end.
 bool runGuarded(MessageBoxes& boxes, const std::function<void()>& handler);

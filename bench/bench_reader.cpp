@@ -6,6 +6,7 @@
 #include "app/runlog.h"
 #include "benchstats.h"
 #include "exercise/level.h"
+#include "teacher/journalreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,11 +178,21 @@ Summary of(const std::vector<Sample>& samples, bool memory)
 
 int main(int argc, char* argv[])
 {
+    // What the window holds: the whole report of a journal, read as the window reads it.
+    if (argc == 3 && std::strcmp(argv[1], "--read-as-window") == 0) {
+        JournalReader reader(QString::fromLocal8Bit(argv[2]));
+        QString error;
+        if (!reader.update(error))
+            return 1;
+        const JournalReport report = reader.report();
+        return report.runs.isEmpty() ? 1 : 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_reader TEACHER FOLDER [--runs N] [--lines N...]\n");
         return 2;
     }
     const std::string teacher = argv[1];
+    const std::string self = argv[0];
     const QString folder = QString::fromLocal8Bit(argv[2]);
     int runs = 5;
     bool keep = false; // leave the journals in FOLDER
@@ -220,6 +231,15 @@ int main(int argc, char* argv[])
                 }
                 samples.push_back(s);
             }
+            std::vector<Sample> window;
+            for (int r = 0; r < runs; ++r) {
+                const Sample s = runOnce(self, {"--read-as-window", path.toStdString()});
+                if (!s.ok) {
+                    std::fprintf(stderr, "bench_reader: reading %s failed\n", qPrintable(path));
+                    return 1;
+                }
+                window.push_back(s);
+            }
             const bool goal = size == 2000000 && !record;
             const std::string what =
                 "--summary, " + std::to_string(size) + " lines, " + std::to_string(bytes >> 20) +
@@ -243,6 +263,14 @@ int main(int argc, char* argv[])
                       {},
                       goal ? "<= 100 MiB" : "",
                       goal ? 100.0 : 0.0});
+            printRow({"  the window's first read of the same, every run kept",
+                      "ms",
+                      of(window, false),
+                      "",
+                      {},
+                      "",
+                      0});
+            printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
             if (!keep) {
                 QFile::remove(path);
                 QFile::remove(runRecordPathFor(path));

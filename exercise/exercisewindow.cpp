@@ -1,12 +1,11 @@
 #include "exercise/exercisewindow.h"
 
-#include "app/Unit2.h"
-#include "app/Unit5.h"
 #include "app/appcontext.h"
 #include "app/journal.h"
 #include "app/messageboxes.h"
 #include "app/runlog.h"
 #include "app/windowstyle.h"
+#include "exercise/circuitpicture.h"
 #include "exercise/picturearea.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
@@ -214,8 +213,7 @@ bool ExerciseWindow::FormCreate(int variant)
     setWindowTitle(QString::fromUtf8(levelFacts(m_layout.level).captionPrefix) +
                    QString::number(variant));
 
-    const QString installDir = m_context.LoginForm ? m_context.LoginForm->InstallDir() : QString();
-    const QString path = picturePath(installDir, m_layout.level, variant);
+    const QString path = picturePath(m_context.InstallDir, m_layout.level, variant);
     const std::optional<QImage> picture = loadCircuitPicture(path);
     if (!picture) {
         m_context.boxes.show(QStringLiteral("Файл не найден ") + path, QStringLiteral("Ошибка"),
@@ -244,33 +242,31 @@ RunEvent ExerciseWindow::sheetEvent(RunEventKind kind) const
 
 void ExerciseWindow::FormCloseQuery()
 {
-    TMainForm* mainForm = m_context.MainForm;
-    if (!mainForm)
+    ReturnWindow* back = m_context.returnWindow;
+    if (!back)
         throw std::logic_error("the level and variant window is missing");
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
-        const auto record = qScopeGuard(
-            [this, mainForm] { mainForm->runLog().write(sheetEvent(RunEventKind::NotDone)); });
-        mainForm->ToLog(kJournalNotDone);
-        mainForm->ToLog(kJournalSeparator);
+        const auto record =
+            qScopeGuard([this, back] { back->runLog().write(sheetEvent(RunEventKind::NotDone)); });
+        back->ToLog(kJournalNotDone);
+        back->ToLog(kJournalSeparator);
     }
-    mainForm->show();
-    mainForm->raise();
-    mainForm->activateWindow();
+    back->comeBack();
 }
 
 void ExerciseWindow::BitBtn1Click()
 {
     runGuarded(m_context.boxes, [this] {
-        TMainForm* mainForm = m_context.MainForm;
-        if (!mainForm)
+        ReturnWindow* back = m_context.returnWindow;
+        if (!back)
             throw std::logic_error("the level and variant window is missing");
         const bool graded = m_sheet->isGraded();
-        const auto record = qScopeGuard([this, mainForm, graded] {
+        const auto record = qScopeGuard([this, back, graded] {
             if (!graded && m_sheet->isGraded())
-                mainForm->runLog().write(sheetEvent(RunEventKind::Check));
+                back->runLog().write(sheetEvent(RunEventKind::Check));
         });
-        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *mainForm);
+        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back);
     });
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
 #include <QWidget>
-
-#include <optional>
 
 // The circuit picture's area: the picture at its natural size from the top-left corner, cut at the
 // area's edges and never scaled; where it is smaller the window's background shows.
@@ -24,7 +21,3 @@ protected:
 private:
     QImage m_picture;
 };
-
-// Reads a circuit picture as a Windows bitmap, whatever the file's content claims to be. Nothing
-// when the file is missing, unreadable, not a bitmap or larger than a picture can sensibly be.
-std::optional<QImage> loadCircuitPicture(const QString& path);

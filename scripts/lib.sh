@@ -119,4 +119,4 @@ sanitizer_environment() {
 }
 
 # The libFuzzer targets that scripts/fuzz runs.
-BRELION_FUZZ_TARGETS=(fuzz_keyfile fuzz_variant fuzz_journalline fuzz_picture)
+BRELION_FUZZ_TARGETS=(fuzz_keyfile fuzz_variant fuzz_journalline fuzz_journalreader fuzz_picture)

@@ -63,6 +63,8 @@ void SummaryBuilder::add(const RunRecord& run)
     if (run.rebuilt) {
         ++pupil.rebuiltRuns;
         ++summary.rebuiltRuns;
+        if (summary.rebuilt.size() < kNotesKept)
+            summary.rebuilt.append({run.line, run.time, pupil.surname, run.journal});
     }
     for (qsizetype e = 0; e < run.exercises.size(); ++e) {
         const ExerciseRecord& exercise = run.exercises[e];
@@ -270,6 +272,18 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
                                "вопросом: %2.\n")
                     .arg(summary.rebuiltRuns)
                     .arg(summary.guessedExercises);
+    }
+    // With a record, the runs it lacks are the exception: each is named.
+    if (report.hasRecord && !summary.rebuilt.isEmpty()) {
+        text += QStringLiteral("Запуски, которых нет в записи о запусках:\n");
+        for (const ClassSummary::RebuiltRun& run : summary.rebuilt) {
+            text += QStringLiteral("  строка %1, %2: %3\n")
+                        .arg(QString::number(run.line), run.time, run.surname);
+        }
+        if (summary.rebuiltRuns > summary.rebuilt.size()) {
+            text += QStringLiteral("  и ещё запусков: %1\n")
+                        .arg(summary.rebuiltRuns - summary.rebuilt.size());
+        }
     }
     text += QStringLiteral("Ученики:\n");
     for (const PupilSummary& pupil : summary.pupils) {

@@ -52,6 +52,15 @@ struct ClassSummary
     int noOutcome = 0;
     int rebuiltRuns = 0;
     int guessedExercises = 0;
+    // The rebuilt runs themselves, the first kNotesKept of them: where each begins, and whose.
+    struct RebuiltRun
+    {
+        int line = 0;
+        QString time;
+        QString surname;
+        int journal = 0;
+    };
+    QList<RebuiltRun> rebuilt;
 };
 
 // Builds the summary one run at a time, so that a journal too large to hold can be summarised

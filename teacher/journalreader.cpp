@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -60,6 +61,15 @@ bool isBlank(QChar c)
 std::optional<Event> classify(QStringView message)
 {
     Event event;
+    // Every trainer's line begins with one of these; most lines of a damaged file with none.
+    static const QString firsts = [] {
+        QString chars;
+        for (const QString* start : kJournalLineStarts)
+            chars += start->front();
+        return chars;
+    }();
+    if (message.isEmpty() || !firsts.contains(message.front()))
+        return std::nullopt;
     if (message == kJournalStars) {
         event.kind = Kind::Stars;
         return event;
@@ -321,9 +331,9 @@ enum class Fit
 // How well a run in its state takes a line: Strict is the order the trainer writes in, Rare the
 // same order on a path seldom taken (an exercise closed without any line), Fallback that order
 // with a line lost to a failed write.
-Fit fitOf(const Building& run, Kind kind)
+// The same for a run in state s whose last exercise was, or was not, closed as not done.
+Fit stateFit(RunState s, Kind kind, bool lastNotDone)
 {
-    const RunState s = run.state;
     switch (kind) {
     case Kind::Stars:
         return Fit::No;
@@ -352,13 +362,21 @@ Fit fitOf(const Building& run, Kind kind)
         if (s == RunState::Open)
             return Fit::Strict;
         // A close whose separator failed writes its line again at the next attempt.
-        if (s == RunState::AwaitExerciseEnd && !run.record.exercises.isEmpty() &&
-            run.record.exercises.last().outcome == Outcome::NotDone)
+        if (s == RunState::AwaitExerciseEnd && lastNotDone)
             return Fit::Fallback;
         return s == RunState::AwaitVariant ? Fit::Fallback : Fit::No;
     }
     return Fit::No;
 }
+
+Fit fitOf(const Building& run, Kind kind)
+{
+    const QList<ExerciseRecord>& exercises = run.record.exercises;
+    return stateFit(run.state, kind,
+                    !exercises.isEmpty() && exercises.last().outcome == Outcome::NotDone);
+}
+
+constexpr int kStateCount = 7;
 
 // Places the journal's lines that the run record does not account for. It keeps only the runs
 // still in reach of a line; older ones are final and leave through finish().
@@ -379,7 +397,6 @@ public:
         if (index < 0 && (event.kind == Kind::Started || event.kind == Kind::Surname)) {
             // A header whose first lines are missing still begins a run.
             startRun(line, event.time, finished);
-            m_runs.last().state = RunState::AwaitStarted;
             index = static_cast<int>(m_runs.size()) - 1;
         }
         if (index < 0) {
@@ -391,7 +408,9 @@ public:
                 m_runs[i].record.interleaved = true;
         }
         const bool contested = contestedBy(index, event.kind);
+        --m_inState[static_cast<int>(m_runs[index].state)];
         apply(m_runs[index], event, line);
+        ++m_inState[static_cast<int>(m_runs[index].state)];
         if (contested && !m_runs[index].record.exercises.isEmpty() && event.kind != Kind::Surname &&
             event.kind != Kind::Started)
             m_runs[index].record.exercises.last().ownerGuessed = true;
@@ -404,6 +423,7 @@ public:
         for (Building& run : m_runs)
             finished(std::move(run.record));
         m_runs.clear();
+        m_inState.fill(0);
         m_previous = -1;
     }
 
@@ -413,12 +433,14 @@ private:
     void startRun(int line, const QString& time, const Finished& finished)
     {
         if (m_runs.size() >= kRunsInReach) {
+            --m_inState[static_cast<int>(m_runs.first().state)];
             finished(std::move(m_runs.first().record));
             m_runs.removeFirst();
         }
         Building run;
         run.record.line = line;
         run.record.time = time;
+        ++m_inState[static_cast<int>(run.state)];
         m_runs.append(std::move(run));
         m_previous = static_cast<int>(m_runs.size()) - 1;
     }
@@ -430,6 +452,8 @@ private:
         for (const Fit wanted : {Fit::Strict, Fit::Rare, Fit::Fallback}) {
             if (continues(kind) && m_previous >= 0 && fitOf(m_runs[m_previous], kind) == wanted)
                 return m_previous;
+            if (inStates(kind, wanted) == 0)
+                continue;
             for (qsizetype i = m_runs.size() - 1; i >= 0; --i) {
                 if (fitOf(m_runs[i], kind) == wanted)
                     return static_cast<int>(i);
@@ -451,6 +475,10 @@ private:
         if (continues(kind) && chosen == m_previous)
             return false;
         const Fit fit = fitOf(m_runs[chosen], kind);
+        // The runs in the states that take the line so, the chosen one among them; a close
+        // tried again depends on more than the state and is looked at run by run.
+        if (!(kind == Kind::NotDone && fit == Fit::Fallback))
+            return inStates(kind, fit) > 1;
         for (qsizetype i = 0; i < m_runs.size(); ++i) {
             if (i != chosen && fitOf(m_runs[i], kind) == fit)
                 return true;
@@ -508,7 +536,21 @@ private:
         }
     }
 
+    // How many runs in reach are in a state that can take a line of the kind with the fit (for
+    // a close tried again: may take it).
+    int inStates(Kind kind, Fit fit) const
+    {
+        int count = 0;
+        for (int s = 0; s < kStateCount; ++s) {
+            if (m_inState[s] > 0 && (stateFit(RunState(s), kind, false) == fit ||
+                                     stateFit(RunState(s), kind, true) == fit))
+                count += m_inState[s];
+        }
+        return count;
+    }
+
     QList<Building> m_runs;
+    std::array<int, kStateCount> m_inState{}; // runs in reach per state
     int m_previous = -1;
 };
 
@@ -626,6 +668,19 @@ struct JournalReader::State
     QByteArray recordPending;
     QList<RecordRun> recordRuns;
     QHash<QString, int> recordIndex;
+    // Time texts, shared: a day has no more than 86,400 of them, a journal millions of lines.
+    QSet<QString> times;
+
+    QString lastTime;
+
+    QString shared(const QString& time)
+    {
+        // Lines come in bursts of one second.
+        if (time == lastTime || time.isEmpty())
+            return time.isEmpty() ? time : lastTime;
+        lastTime = *times.insert(time);
+        return lastTime;
+    }
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
     // list, so that millions of record lines cost a few words each.
     struct ClaimNode
@@ -757,8 +812,11 @@ struct JournalReader::State
         return claim;
     }
 
-    void assemble(const Event& event, int number, QStringView text)
+    void assemble(Event event, int number, QStringView text)
     {
+        // Only the times that runs keep: a run's sign-in, an exercise's start and end.
+        if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
+            event.time = shared(event.time);
         const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
         if (std::optional<JournalNote> note = assembler.take(event, number, text, finished))
             addNote(std::move(*note));
@@ -847,17 +905,15 @@ struct JournalReader::State
     {
         if (!mark || replay.isEmpty() || newKeys.isEmpty())
             return;
-        bool hit = false;
+        QSet<quint64> kept;
         for (const Replay& entry : replay) {
-            QString text = entry.text;
+            QStringView text = entry.text;
             if (text.endsWith(QLatin1Char('\r')))
                 text.chop(1);
-            if (newKeys.contains(lineKey(text))) {
-                hit = true;
-                break;
-            }
+            kept.insert(lineKey(text));
         }
-        if (!hit)
+        if (std::none_of(newKeys.cbegin(), newKeys.cend(),
+                         [&kept](quint64 key) { return kept.contains(key); }))
             return;
         // Give back the claims the lines took, oldest last, so that they are taken again in the
         // same order.
@@ -903,7 +959,7 @@ struct JournalReader::State
             run.record.computer = event->computer;
             run.record.account = event->account;
             run.record.startedAt = event->at;
-            run.record.time = timeText(*event);
+            run.record.time = shared(timeText(*event));
             recordRuns.append(std::move(run));
         }
         RecordRun& run = recordRuns[index];
@@ -921,8 +977,9 @@ struct JournalReader::State
             ExerciseRecord e;
             e.level = event->level;
             e.variant = event->variant;
-            e.startedAt = event->at;
-            e.startTime = timeText(*event);
+            // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
+            e.startedAt = event->at.toUTC();
+            e.startTime = shared(timeText(*event));
             exercises.append(e);
             exercise = static_cast<int>(exercises.size()) - 1;
             break;
@@ -942,12 +999,15 @@ struct JournalReader::State
                 e.wrongCells = event->wrong;
             } else if (e.outcome == Outcome::NotDone) {
                 break; // a close tried again after a failed line
+            } else if (e.outcome == Outcome::Graded) {
+                ++recordBadLines; // a graded sheet is never closed as not done
+                return;
             } else {
                 e.outcome = Outcome::NotDone;
             }
             e.answers = event->answers;
-            e.endedAt = event->at;
-            e.endTime = timeText(*event);
+            e.endedAt = event->at.toUTC();
+            e.endTime = shared(timeText(*event));
             break;
         }
         }

@@ -29,7 +29,7 @@ struct ExerciseRecord
     QString startTime;
     QString endTime; // time of the outcome line; empty without an outcome
     // From the run record only (invalid or empty for a run rebuilt from the journal):
-    QDateTime startedAt;
+    QDateTime startedAt; // in UTC: toOffsetFromUtc(run.startedAt.offsetFromUtc()) is the lab's time
     QDateTime endedAt;
     QString answers;       // the pupil's cells in cell order: "1", "0", "-" for open
     QList<int> wrongCells; // the cells the check found wrong, in cell order

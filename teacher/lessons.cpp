@@ -60,7 +60,10 @@ QDateTime runEnd(const RunRecord& run)
                 end = at;
         }
     }
-    return end;
+    // The exercises' times are kept in UTC; the run's own offset gives the lab's clock.
+    return end.isValid() && run.startedAt.isValid()
+               ? end.toOffsetFromUtc(run.startedAt.offsetFromUtc())
+               : end;
 }
 
 QString Lesson::title() const

@@ -1,7 +1,7 @@
 #include "teacher/pdfexport.h"
 
 #include "exercise/answerkeys.h"
-#include "exercise/picturearea.h"
+#include "exercise/circuitpicture.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "app/SpinEdit.h"
 #include "exercise/exercisefactory.h"
-#include "exercise/picturearea.h"
+#include "exercise/circuitpicture.h"
 #include "exercise/sheet.h"
 #include "support/lockholder.h"
 #include "support/signin.h"

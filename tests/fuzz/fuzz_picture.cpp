@@ -1,6 +1,6 @@
 // Any bytes as a circuit picture file: loaded or refused, never a crash, a hang or a picture
 // larger than the loader allows.
-#include "exercise/picturearea.h"
+#include "exercise/circuitpicture.h"
 
 #include <QDir>
 #include <QFile>

@@ -34,7 +34,8 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appst
 done
 
 # An earlier run that stopped early may have left an append-only journal behind.
-[ -d "$work" ] && find "$work" -name brelion.log -type f -exec chattr -a {} + 2>/dev/null || true
+[ -d "$work" ] && find "$work" \( -name brelion.log -o -name brelion-runs.jsonl \) -type f \
+    -exec chattr -a {} + 2>/dev/null || true
 rm -rf "$work"
 mkdir -p "$work"
 build="$work/build"
@@ -122,6 +123,7 @@ expect_entry /usr/share/man/man1/brelion.1.gz -rw-r--r--
 
 # The journal is never part of the package, or removing the package would delete it.
 [ -z "$(entry "$install_dir/brelion.log")" ] || fail "the package holds the journal"
+[ -z "$(entry "$install_dir/brelion-runs.jsonl")" ] || fail "the package holds the run record"
 awk '$2 != "root/root" { print "FAIL: " $3 " belongs to " $2; bad = 1 }
     $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "FAIL: folder " $3 " has mode " $1; bad = 1 }
     $1 ~ /^-/ && $1 !~ /^-rw[x-]r-[x-]r-[x-]$/ { print "FAIL: " $3 " has mode " $1; bad = 1 }
@@ -184,12 +186,14 @@ fake_root="$work/dpkg-root"
 (umask 022 && mkdir -p "$fake_root$install_dir")
 chmod go+rx "$work" "$fake_root"
 journal="$fake_root$install_dir/brelion.log"
+record="$fake_root$install_dir/brelion-runs.jsonl"
 unprotect() {
     for file in "$@"; do
         [ -f "$file" ] && chattr -a "$file" 2>/dev/null || true
     done
 }
-trap 'unprotect "$journal" "$work/no-attribute$install_dir/brelion.log"' EXIT
+trap 'unprotect "$journal" "$record" "$work/no-attribute$install_dir/brelion.log" \
+    "$work/no-attribute$install_dir/brelion-runs.jsonl"' EXIT
 as_pupil() { # as_pupil COMMAND...: runs COMMAND as the unprivileged user nobody
     if [ "$(id -u)" -eq 0 ]; then
         setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
@@ -206,6 +210,8 @@ if [ -f "$journal" ]; then
 else
     fail "postinst made no journal"
 fi
+[ "$(stat -c '%a %s' "$record" 2>&1)" = "666 0" ] ||
+    fail "the new run record is '$(stat -c '%a %s' "$record" 2>&1)', expected 666 0"
 if lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 !~ /a/ }'; then
     echo "The new journal is append-only: $(lsattr -d "$journal")"
     printf 'pupil\r\n' | as_pupil sh -c 'cat >>"$1"' sh "$journal" ||
@@ -255,6 +261,8 @@ cmake --install "$build" >"$work/install.log"
 hand_journal="$hand/var/lib/brelion2/brelion.log"
 [ "$(stat -c '%a %s' "$hand_journal" 2>/dev/null)" = "666 0" ] ||
     fail "the hand installation's journal is '$(stat -c '%a %s' "$hand_journal" 2>&1)', expected 666 0"
+[ "$(stat -c '%a %s' "$hand/var/lib/brelion2/brelion-runs.jsonl" 2>/dev/null)" = "666 0" ] ||
+    fail "the hand installation has no run record every pupil can append to"
 printf '%s\n' "$hand/var/lib/brelion2" | cmp -s - "$hand/etc/brelion2/installdir" ||
     fail "the hand installation's key does not name its installation folder"
 for picture in "${pictures[@]}"; do

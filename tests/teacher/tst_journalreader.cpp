@@ -1,7 +1,15 @@
 // Rebuilding runs from journals as real files hold them: damaged, mixed and re-saved ones.
 #include "app/journal.h"
+#include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 
+#include "app/runlog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -70,6 +78,53 @@ QString describeNotes(const JournalReport& report)
     return notes.join(QLatin1Char(' '));
 }
 
+// A run record's lines for the journal lines of one run, as its trainer writes them: the header,
+// then each exercise's start and its outcome.
+QByteArray recordFor(const QStringList& lines, const QString& runId = QStringLiteral("r1"))
+{
+    QByteArray record;
+    RunEvent event;
+    event.runId = runId;
+    event.at = QDateTime(QDate(2026, 12, 22), QTime(9, 41, 2), Qt::OffsetFromUTC, 3 * 3600);
+    qsizetype i = 0;
+    const auto take = [&](RunEventKind kind, qsizetype count) {
+        event.kind = kind;
+        ++event.sequence;
+        event.journal = lines.mid(i, count);
+        i += count;
+        record += runEventLine(event);
+    };
+    event.surname = lines.value(2).mid(9, lines.value(2).lastIndexOf(QStringLiteral(" //")) - 9);
+    take(RunEventKind::SignIn, 4);
+    while (i + 1 < lines.size()) {
+        const QString level = lines[i].mid(9).section(QLatin1Char(' '), 0, 0);
+        for (Level l : kLevels) {
+            if (journalLevelWord(l) == level)
+                event.level = l;
+        }
+        event.variant = lines[i + 1].mid(9, 1).toInt();
+        take(RunEventKind::Start, 2);
+        if (i + 1 < lines.size()) {
+            event.answers = QString(cellCount(event.level), QLatin1Char('0'));
+            if (lines[i].startsWith(kJournalGradePrefix)) {
+                event.grade = lines[i].mid(8, 1).toInt();
+                take(RunEventKind::Check, 2);
+            } else {
+                take(RunEventKind::NotDone, 2);
+            }
+        }
+    }
+    return record;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes,
+               QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile file(path);
+    QVERIFY(file.open(mode));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 QStringList exampleRun()
 {
     return header(QStringLiteral("Примеров")) +
@@ -95,6 +150,19 @@ private slots:
     void keepsTimesAndLineNumbers();
     void readsAJournalAnEditorSavedAsUtf8();
     void reportsAnUnreadableFile();
+    void decodesEachLineOnItsOwn_data();
+    void decodesEachLineOnItsOwn();
+    void readsLongLinesInLinearTime_data();
+    void readsLongLinesInLinearTime();
+    void refusesAForgedGrade();
+    void saysWhatIsWrongWithAFile_data();
+    void saysWhatIsWrongWithAFile();
+    void followsTheJournalAsItGrows();
+    void takesARunWhoseRecordComesLate();
+    void readsAReplacedJournalAfresh();
+    void letsNoControlCharacterThrough();
+    void marksExercisesWhoseOwnerIsAGuess();
+    void summaryNamesTheRunsTheRecordLacks();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -269,6 +337,308 @@ void TestJournalReader::reportsAnUnreadableFile()
     QString error;
     QVERIFY(!readJournalFile(QStringLiteral("/nonexistent/brelion.log"), report, error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestJournalReader::decodesEachLineOnItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
+                               QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
+                                           QStringLiteral("Вариант: 1 //10:02:10")};
+    const QByteArray utf8 = exampleRun().join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    const QString text = (exampleRun() + second).join(QStringLiteral("\r\n")) + "\r\n";
+    QByteArray utf16le("\xFF\xFE");
+    QByteArray utf16be("\xFE\xFF");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        utf16le += char(u & 0xFF);
+        utf16le += char(u >> 8);
+        utf16be += char(u >> 8);
+        utf16be += char(u & 0xFF);
+    }
+    QTest::newRow("Windows-1251") << journal(exampleRun() + second);
+    QTest::newRow("saved as UTF-8 by an editor, then written again") << utf8 + journal(second);
+    QTest::newRow("the same with a byte-order mark") << "\xEF\xBB\xBF" + utf8 + journal(second);
+    QTest::newRow("Windows-1251, then a line saved as UTF-8")
+        << journal(exampleRun()) + second.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    QTest::newRow("UTF-16, little-endian (Notepad's Unicode)") << utf16le;
+    QTest::newRow("UTF-16, big-endian") << utf16be;
+}
+
+void TestJournalReader::decodesEachLineOnItsOwn()
+{
+    QFETCH(QByteArray, bytes);
+    const JournalReport report = readJournal(bytes);
+    QCOMPARE(describeRuns(report), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@13: E1=-"));
+    QCOMPARE(describeNotes(report), QString());
+    QVERIFY(!report.notJournal);
+}
+
+void TestJournalReader::readsLongLinesInLinearTime_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("before");
+    // A pasted surname of stars: every place in it starts the header's stars.
+    QTest::newRow("surname of stars") << "*" << kJournalSurnamePrefix;
+    QTest::newRow("surname prefixes") << kJournalSurnamePrefix << QString();
+    QTest::newRow("separators") << QStringLiteral("-=") << QString();
+    QTest::newRow("level lines") << journalLevelLine(Level::Hard) << QStringLiteral("x");
+    QTest::newRow("time marks") << QStringLiteral(" //9:41:02") << kJournalSurnamePrefix;
+}
+
+void TestJournalReader::readsLongLinesInLinearTime()
+{
+    QFETCH(QString, piece);
+    QFETCH(QString, before);
+    // The best of three readings of a line of n characters.
+    const auto readingTime = [&](qsizetype n) {
+        const QByteArray bytes = journal(header(QStringLiteral("Примеров")) +
+                                         QStringList{before + piece.repeated(n / piece.size())});
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const JournalReport report = readJournal(bytes);
+            best = std::min(best, timer.nsecsElapsed());
+            if (report.lineCount != 5)
+                return qint64(-1);
+        }
+        return best;
+    };
+    const qint64 shorter = readingTime(200000);
+    const qint64 longer = readingTime(2000000);
+    QVERIFY(shorter > 0 && longer > 0);
+    // Ten times the line: about ten times the time, where a search inside the line for every
+    // place it could start takes a hundred (a line of 300,000 stars took half a minute so).
+    QVERIFY2(longer < 30 * shorter, qPrintable(QStringLiteral("200,000: %1 ms, 2,000,000: %2 ms")
+                                                   .arg(shorter / 1e6)
+                                                   .arg(longer / 1e6)));
+}
+
+void TestJournalReader::refusesAForgedGrade()
+{
+    // The surname typed is the header's stars and a grade line, as if a line had been cut short.
+    const QString forged = kJournalStars + QStringLiteral("Оценка: 5");
+    const QStringList lines =
+        header(forged) + QStringList{QStringLiteral("Уровень: Легкий //9:42:00"),
+                                     QStringLiteral("Вариант: 2 //9:42:00")};
+    const JournalReport rebuilt = readJournal(journal(lines));
+    QCOMPARE(describeRuns(rebuilt), QStringLiteral("<none>@1: E2=-"));
+    QCOMPARE(describeNotes(rebuilt), QStringLiteral("3:U"));
+
+    // The run record says who wrote the line: the pupil with that surname, and no grade.
+    const JournalReport exact = readJournal(journal(lines), recordFor(lines));
+    QCOMPARE(describeRuns(exact), forged + QStringLiteral("@1: E2=-"));
+    QCOMPARE(describeNotes(exact), QString());
+    QVERIFY(!exact.runs[0].rebuilt);
+}
+
+void TestJournalReader::saysWhatIsWrongWithAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // empty: read, but not a journal
+    QTest::newRow("sparse file of a terabyte") << "sparse-huge"
+                                               << "слишком велик";
+    QTest::newRow("sparse file of 64 MB") << "sparse"
+                                          << "";
+    QTest::newRow("a picture") << "picture"
+                               << "";
+    QTest::newRow("random bytes") << "random"
+                                  << "";
+    QTest::newRow("a folder") << "folder"
+                              << "не обычный файл";
+    QTest::newRow("no file") << "missing"
+                             << "не найден";
+}
+
+void TestJournalReader::saysWhatIsWrongWithAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brelion.log"));
+    if (kind == QLatin1String("sparse-huge") || kind == QLatin1String("sparse")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kind == QLatin1String("sparse") ? qint64(64) << 20 : qint64(1) << 40));
+    } else if (kind == QLatin1String("picture")) {
+        QImage image(300, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                image.setPixel(x, y, qRgb(x, y, x ^ y));
+        QVERIFY(image.save(path, "PNG"));
+    } else if (kind == QLatin1String("random")) {
+        QByteArray bytes(3 << 20, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char& c : bytes)
+            c = char(random.bounded(256));
+        writeFile(path, bytes);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    }
+    JournalReader reader(path);
+    QString text;
+    QElapsedTimer timer;
+    timer.start();
+    const bool read = reader.update(text);
+    QVERIFY2(timer.elapsed() < 10000, "a file that is no journal is given up on early");
+    if (!error.isEmpty()) {
+        QVERIFY(!read);
+        QVERIFY2(text.contains(error), qPrintable(text));
+        return;
+    }
+    QVERIFY2(read, qPrintable(text));
+    const JournalReport report = reader.report();
+    QVERIFY(report.notJournal);
+    QVERIFY(report.runs.isEmpty());
+    QVERIFY(report.notes.size() <= kNotesKept);
+    for (const JournalNote& note : report.notes)
+        QVERIFY(note.text.size() <= kNoteTextLimit);
+}
+
+void TestJournalReader::followsTheJournalAsItGrows()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brelion.log"));
+    const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
+                               QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
+                                           QStringLiteral("Вариант: 1 //10:02:10"),
+                                           QStringLiteral("Оценка: 3 //10:05:00")};
+    const QByteArray first = journal(exampleRun());
+    // The second run's last line is still being written.
+    const QByteArray rest = journal(second).chopped(3); // "0\r\n"
+    writeFile(path, first);
+    JournalReader reader(path);
+    QList<qint64> done;
+    reader.setProgress([&done](qint64 at, qint64) { done << at; });
+    QString error;
+    QVERIFY(reader.update(error));
+    QCOMPARE(describeRuns(reader.report()), QStringLiteral("Примеров@1: M3=4 H8=x"));
+
+    writeFile(path, rest, QIODevice::Append);
+    done.clear();
+    QVERIFY(reader.update(error));
+    // Only the new bytes were read.
+    QCOMPARE(done, QList<qint64>{first.size() + rest.size()});
+    QCOMPARE(describeRuns(reader.report()), describeRuns(readJournal(first + rest)));
+    QCOMPARE(describeRuns(reader.report()),
+             QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@13: E1=3"));
+    QCOMPARE(describeNotes(reader.report()), QStringLiteral("19:T"));
+
+    // The line is finished: it is no longer torn, and nothing is taken twice.
+    writeFile(path, "0\r\n" + journal({kJournalSeparator + QStringLiteral(" //10:05:00")}),
+              QIODevice::Append);
+    QVERIFY(reader.update(error));
+    QCOMPARE(describeRuns(reader.report()),
+             QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@13: E1=3"));
+    QCOMPARE(describeNotes(reader.report()), QString());
+    QCOMPARE(reader.report().lineCount, 20);
+    QCOMPARE(reader.report().runs[1].exercises[0].endTime, QStringLiteral("10:05:00"));
+}
+
+void TestJournalReader::takesARunWhoseRecordComesLate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brelion.log"));
+    const QStringList lines = exampleRun();
+    // Two computers signed in before either worked: only the record can tell whose lines these are.
+    const QStringList other = header(QStringLiteral("Иванова"), QStringLiteral("9:41:03"));
+    writeFile(path, journal(lines.mid(0, 4) + other + lines.mid(4)));
+    writeFile(runRecordPathFor(path), recordFor(other, QStringLiteral("r2")));
+    JournalReader reader(path);
+    QString error;
+    QVERIFY(reader.update(error));
+    // The trainer of the first run has written its journal lines, not yet its record line.
+    QCOMPARE(reader.report().rebuiltRuns(), 1);
+    writeFile(runRecordPathFor(path), recordFor(lines), QIODevice::Append);
+    QVERIFY(reader.update(error));
+    const JournalReport report = reader.report();
+    QCOMPARE(describeRuns(report), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@5:"));
+    QCOMPARE(report.rebuiltRuns(), 0);
+    QCOMPARE(report.guessedExercises(), 0);
+    QCOMPARE(describeNotes(report), QString());
+}
+
+void TestJournalReader::readsAReplacedJournalAfresh()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brelion.log"));
+    writeFile(path, journal(exampleRun() + header(QStringLiteral("Иванова"))));
+    JournalReader reader(path);
+    QString error;
+    QVERIFY(reader.update(error));
+    QCOMPARE(reader.report().runs.size(), 2);
+    // The teacher started a new journal: shorter, and another beginning.
+    writeFile(path, journal(header(QStringLiteral("Сидоров"))));
+    QVERIFY(reader.update(error));
+    QCOMPARE(describeRuns(reader.report()), QStringLiteral("Сидоров@1:"));
+}
+
+void TestJournalReader::letsNoControlCharacterThrough()
+{
+    // Typed, pasted or written into the file by hand: escape sequences, a bell, a right-to-left
+    // override that would show the text reversed.
+    const QByteArray bytes = journal(header(QStringLiteral("Ив\x1B[31mанов\a"))) +
+                             QStringLiteral("Фамилия: \u202Eвонави //9:41:02\r\n").toUtf8() +
+                             "\x1B]0;title\x07\r\n"
+                             // Windows-1251 has no letter for 0x98: converters make it U+0098.
+                             "\xC8\x98\xC8\r\n";
+    const JournalReport report = readJournal(bytes);
+    QCOMPARE(report.runs.size(), 2);
+    QCOMPARE(report.runs[0].surname, QStringLiteral("Ив\uFFFD[31mанов\uFFFD"));
+    QCOMPARE(report.runs[1].surname, QStringLiteral("\uFFFDвонави"));
+    QCOMPARE(report.notes.size(), 2);
+    QCOMPARE(report.notes[0].text, QStringLiteral("\uFFFD]0;title\uFFFD"));
+    QCOMPARE(report.notes[1].text, QStringLiteral("И\uFFFDИ"));
+}
+
+void TestJournalReader::marksExercisesWhoseOwnerIsAGuess()
+{
+    const auto guessed = [](const JournalReport& report) {
+        QStringList marks;
+        for (const RunRecord& run : report.runs)
+            marks << QString::number(run.guessedExercises());
+        return marks.join(QLatin1Char(' '));
+    };
+    const QStringList first = exampleRun();
+    const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
+                               QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
+                                           QStringLiteral("Вариант: 1 //10:02:10")};
+    // One computer after another: the second run's exercise might still be the first pupil's,
+    // who could have stayed signed in.
+    QCOMPARE(guessed(readJournal(journal(first + second))), QStringLiteral("0 1"));
+    // Both signed in, then worked: the journal cannot tell whose any exercise is.
+    QCOMPARE(guessed(readJournal(journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4)))),
+             QStringLiteral("0 2"));
+    // The record has both runs: nothing is a guess.
+    const QByteArray both =
+        journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4) + second.mid(4));
+    const JournalReport exact =
+        readJournal(both, recordFor(first) + recordFor(second, QStringLiteral("r2")));
+    QCOMPARE(guessed(exact), QStringLiteral("0 0"));
+    QCOMPARE(describeRuns(exact), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@5: E1=-"));
+    QCOMPARE(exact.rebuiltRuns(), 0);
+}
+
+void TestJournalReader::summaryNamesTheRunsTheRecordLacks()
+{
+    const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
+                               QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
+                                           QStringLiteral("Вариант: 1 //10:02:10")};
+    // The second trainer's record lines were lost.
+    const JournalReport report =
+        readJournal(journal(exampleRun() + second), recordFor(exampleRun()));
+    const QString text = summaryText(QStringLiteral("brelion.log"), report, summarize(report));
+    QVERIFY2(text.contains(QStringLiteral("Восстановлено по журналу: запусков 1; заданий, чей "
+                                          "ученик под вопросом: 0.\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Запуски, которых нет в записи о запусках:\n"
+                                          "  строка 13, 10:02:00: Иванова\n")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("  Иванова: запусков 1, начато 1, с оценкой 0, не "
+                                         "выполнено 0, без итога 1; по журналу: запусков 1")));
+    QVERIFY(!text.contains(QStringLiteral("Примеров: запусков 1, начато 2, с оценкой 1, не "
+                                          "выполнено 1, без итога 0; по журналу")));
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)

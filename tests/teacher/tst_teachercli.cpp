@@ -46,6 +46,7 @@ private slots:
     void prints_data();
     void prints();
     void csvIsTheSpreadsheetFile();
+    void printsNoControlCharacter();
 
 private:
     QTemporaryDir m_dir;
@@ -69,6 +70,11 @@ void TestTeacherCli::initTestCase()
                             "Что-то чужое"};
     for (const QString& line : lines)
         file.write(encodeJournalText(line) + "\r\n");
+
+    QFile binary(m_dir.filePath(QStringLiteral("picture.log")));
+    QVERIFY(binary.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 100000; ++i)
+        binary.putChar(char((i * 7919) % 251));
 }
 
 void TestTeacherCli::prints_data()
@@ -98,6 +104,16 @@ void TestTeacherCli::prints_data()
                                   << "укажите один журнал";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--summary [ЖУРНАЛ]"
                           << "";
+    QTest::newRow("summary says the runs were rebuilt")
+        << QStringList{"--summary", journal} << 0
+        << "Записи о запусках нет: все запуски восстановлены по журналу."
+        << "";
+    QTest::newRow("not a journal")
+        << QStringList{"--summary", m_dir.filePath("picture.log")} << 1 << ""
+        << "это не журнал тренажёра";
+    // Qt would abort on the missing display with its own English words and status 134.
+    QTest::newRow("window without a display") << QStringList{journal} << 1 << ""
+                                              << "нет дисплея, окно открыть нельзя";
 }
 
 void TestTeacherCli::prints()
@@ -122,6 +138,31 @@ void TestTeacherCli::csvIsTheSpreadsheetFile()
     QVERIFY(result.outBytes.startsWith("\xEF\xBB\xBF\"Фамилия\";"));
     QCOMPARE(result.outBytes.count("\r\n"), 2);
     QVERIFY(result.outBytes.endsWith("\"\r\n"));
+}
+
+void TestTeacherCli::printsNoControlCharacter()
+{
+    // A surname pasted with an escape sequence that would recolour or retitle the terminal.
+    const QString path = m_dir.filePath(QStringLiteral("escape.log"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QString& line : {QString(39, QLatin1Char('*')) + " //9:41:02",
+                                QStringLiteral("Программа запущена. //9:41:02"),
+                                QStringLiteral("Фамилия: Ив\x1B]0;pwned\x07анов\x1B[2J //9:41:02"),
+                                QStringLiteral("\x1B[31mчужая строка\x08\x08")})
+        file.write(line.toUtf8() + "\r\n");
+    file.close();
+    for (const char* mode : {"--summary", "--csv"}) {
+        const Result result = runTeacher({QLatin1String(mode), path});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(result.out.contains(QStringLiteral("Ив\uFFFD]0;pwned\uFFFDанов\uFFFD[2J")));
+        for (const QByteArray& bytes : {result.outBytes, result.err.toUtf8()}) {
+            for (const char c : bytes) {
+                const auto u = static_cast<unsigned char>(c);
+                QVERIFY2(u >= 0x20 || c == '\n' || c == '\r', mode);
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTeacherCli)
