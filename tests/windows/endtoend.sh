@@ -47,9 +47,15 @@ export DISPLAY=":$display"
 wine_user() {
     BRELION_WINE_USER="$user" "$wrapper" "$@"
 }
+# Ends this run's wineserver (it is not a Windows program, so not for the wrapper) and waits for it.
+stop_wineserver() {
+    local as=()
+    [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -k >/dev/null 2>&1 || true
+    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -w >/dev/null 2>&1 || true
+}
 cleanup() {
-    wine_user wineserver -k >/dev/null 2>&1 || true
-    wine_user wineserver -w >/dev/null 2>&1 || true
+    stop_wineserver
     kill "$xvfb" 2>/dev/null || true
     rm -rf "$run"
 }
@@ -165,6 +171,8 @@ shot "$main" level
 click "$main" 96 220 # Button1, "Начать"
 
 exercise="$(window "Уровень: легкий, вариант 1")"
+# The level window goes once the exercise is up; without a window manager nothing hides it sooner.
+[ -n "${BRELION_SHOTS:-}" ] && sleep 2
 shot "$exercise" exercise-open
 # Variant 1 is V = NOT (X AND Y), key 1110; all four answered 1 leaves one wrong: grade 4.
 for row in 0 1 2 3; do
@@ -172,7 +180,12 @@ for row in 0 1 2 3; do
 done
 click "$exercise" 84 282 # BitBtn1, "&Проверка"
 expect_box "Хорошо" "Оценка - 4" grade
-sleep 1.5
+if [ -n "${BRELION_SHOTS:-}" ]; then
+    # Wine repaints what the box covered only when the window is touched again.
+    sleep 1
+    click "$exercise" 200 20
+    sleep 1
+fi
 shot "$exercise" exercise-checked
 click "$exercise" 188 282 # BitBtn2, "&Завершить"
 main="$(window "Brelion v2.0")"
