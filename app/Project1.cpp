@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/qtmessageboxes.h"
+#include "app/windowstyle.h"
 #include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
@@ -16,11 +17,13 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brelion.brelion2"));
     // The run ends when the sign-in window closes, not when the last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    setupTrainerApplication();
 
     QtMessageBoxes boxes;
     SystemClock clock;
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
-    AppContext context{boxes, clock, *installKey, [](int status) { QCoreApplication::exit(status); }};
+    AppContext context{boxes, clock, *installKey,
+                       [](int status) { QCoreApplication::exit(status); }};
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;
 

@@ -35,12 +35,14 @@ public:
 
 } // namespace
 
-TLoginForm::TLoginForm(AppContext& context)
-    : m_context(context), m_label1(new QLabel(QStringLiteral("Введите свою фамилию:"), this)),
-      m_edit1(new QLineEdit(this)), m_button1(new QPushButton(QStringLiteral("OK"), this))
+TLoginForm::TLoginForm(AppContext& context) : m_context(context)
 {
+    // The window's font first, so that its controls lay their text out once, in that font.
     setupTrainerWindow(this, QStringLiteral("LoginForm"), kApplicationTitle, 306, 65);
     move(346, 352);
+    m_label1 = new QLabel(QStringLiteral("Введите свою фамилию:"), this);
+    m_edit1 = new QLineEdit(this);
+    m_button1 = new QPushButton(QStringLiteral("OK"), this);
 
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(16, 8, 125, 13);

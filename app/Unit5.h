@@ -37,9 +37,9 @@ protected:
 
 private:
     AppContext& m_context;
-    QLabel* m_label1;
-    QLineEdit* m_edit1;
-    QPushButton* m_button1;
+    QLabel* m_label1 = nullptr;
+    QLineEdit* m_edit1 = nullptr;
+    QPushButton* m_button1 = nullptr;
     std::unique_ptr<TMainForm> m_mainForm;
     QString m_surname;
 };

@@ -1,11 +1,25 @@
 #include "app/windowstyle.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+
+QFont trainerFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
+void setupTrainerApplication()
+{
+    QApplication::setFont(trainerFont());
+}
 
 void setupTrainerWindow(QWidget* window, const QString& name, const QString& caption, int width,
                         int height)
@@ -16,10 +30,7 @@ void setupTrainerWindow(QWidget* window, const QString& name, const QString& cap
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setFixedSize(width, height);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    window->setFont(font);
+    window->setFont(trainerFont());
 
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));

@@ -1,11 +1,20 @@
 #pragma once
 
+class QFont;
 class QString;
 class QWidget;
 
+// The trainer's font: "MS Sans Serif" 8 pt, or the system's sans serif where that font is missing.
+QFont trainerFont();
+
+// Makes the trainer's font the application's, for every window and box. Qt lays some text out in
+// the application's font before a control takes its window's font (an edit box does so when it is
+// made), so with any other application font each new window would lay it out twice and the start
+// would load a second font for nothing. Called once, after the application object is made.
+void setupTrainerApplication();
+
 // Gives a top-level window the trainer's frame and look: a fixed client area, a title bar with the
-// close box only, the button-face background and the "MS Sans Serif" 8 pt font (or the system's
-// sans serif where that font is missing).
+// close box only, the button-face background and the trainer's font.
 void setupTrainerWindow(QWidget* window, const QString& name, const QString& caption, int width,
                         int height);
 

@@ -22,6 +22,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/messageboxes.h"
+#include "app/windowstyle.h"
 #include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
@@ -533,6 +534,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // The run ends when the bench is done, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    setupTrainerApplication();
     const QStringList args = QApplication::arguments();
     if (args.size() < 2)
         fail(QStringLiteral("usage: bench_cycle INSTALL_DIR [--cycles N] [--callgrind-cycles N] "

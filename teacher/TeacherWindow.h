@@ -1,17 +1,29 @@
 #pragma once
 
 #include "teacher/classsummary.h"
+#include "teacher/journalloader.h"
 #include "teacher/journalreader.h"
+#include "teacher/lessons.h"
+#include "teacher/pdfexport.h"
 
 #include <QDateTime>
 #include <QMainWindow>
+
+#include <memory>
 
 class FileDialogs;
 class GradeChart;
 class MessageBoxes;
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QProgressBar;
 class QFileSystemWatcher;
 class QLabel;
+class QMenu;
+class QProgressDialog;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
@@ -32,9 +44,15 @@ public:
 
     // Shows the journal at path and follows it. A journal that does not exist yet shows as empty
     // until it appears. False, after a box, when the file exists but cannot be read.
+    // The journal is read on a thread of its own: reloaded() tells when it is shown.
     bool openJournal(const QString& path);
-    const QString& journalPath() const { return m_path; }
+    // Several journals (one per computer, one per lab) shown as one class.
+    bool openJournals(const QStringList& paths);
+    QString journalPath() const { return m_paths.value(0); }
+    const QStringList& journalPaths() const { return m_paths; }
+    // All the journals hold, and the part of it the lesson and period chosen let through.
     const JournalReport& report() const { return m_report; }
+    const QList<RunRecord>& shownRuns() const { return m_shownRuns; }
     const ClassSummary& summary() const { return m_summary; }
 
     // How often the file is looked at besides the file system's change notices.
@@ -42,49 +60,94 @@ public:
 
     bool exportCsv(const QString& path);
     bool exportPdf(const QString& path);
-    bool exportWorksheets(const QString& path);
+    bool exportWorksheets(const QString& path, const WorksheetChoice& choice = {});
+    bool exportAnswers(const QString& path);
 
     void openFileClicked();
     void openInstallationClicked();
     void exportCsvClicked();
     void exportPdfClicked();
-    void worksheetsClicked();
+    void worksheetsClicked(const WorksheetChoice& choice);
+    void answersClicked();
 
 public slots:
-    // Reads the journal again if it has changed since the last reading.
+    // Reads what the journals gained, if they have changed since the last reading.
     void reloadIfChanged();
     void reload();
 
 signals:
     void reloaded();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static QList<FileStamp> stampsOf(const QStringList& paths);
+    void loaded(const JournalLoad& load);
+    void setUpFilterBar();
+    void showLessons();
+    void applyFilter();
+    QString lessonText() const;
+    QString journalLineText(int journal, int line) const;
+    void showHistory(const PupilSummary* pupil);
+    void showMisses();
     QAction* makeAction(const char* name, const QString& text, void (TeacherWindow::*slot)());
     void showData();
     void showPupilTable();
     void showChart();
     void showNotes();
     void showSelectedPupil();
+    void setUpPupilTable();
+    QString selectedPupilKey() const;
+    const PupilSummary* selectedPupil() const;
+    void fitPanes();
+    QMenu* makeWorksheetsMenu();
+    ExportProgress progressFor(const QString& text);
+    bool finishExport(bool saved, const QString& what, const QString& path, const QString& error);
     void watch();
     QString suggestedName(const QString& suffix) const;
 
     MessageBoxes& m_boxes;
     FileDialogs& m_dialogs;
     QString m_installDir;
-    QString m_path;
+    QStringList m_paths;
+    JournalLoad m_load;
     JournalReport m_report;
+    QList<Lesson> m_lessons;
+    QList<Lesson> m_shownLessons; // what the lesson box lists
+    QList<RunRecord> m_shownRuns;
     ClassSummary m_summary;
-    bool m_exists = false;
-    qint64 m_size = -1;
-    QDateTime m_modified;
+    QList<FileStamp> m_stamps; // the journals and their run records at the last reading
 
     QTableWidget* m_pupilTable;
     QTableWidget* m_exerciseTable;
     QTableWidget* m_notesTable;
+    QTableWidget* m_historyTable;
+    QTableWidget* m_missesTable;
+    QComboBox* m_lessonBox = nullptr;
+    QCheckBox* m_periodBox = nullptr;
+    QDateEdit* m_fromEdit = nullptr;
+    QDateEdit* m_toEdit = nullptr;
+    QProgressBar* m_readProgress;
     QTabWidget* m_bottomTabs;
+    QSplitter* m_topSplitter;
+    QSplitter* m_mainSplitter;
+    QMenu* m_columnsMenu = nullptr;
+    bool m_sizedByHand = false;
+    QString m_shownPupil; // whose exercises the lower table holds
+    std::unique_ptr<QProgressDialog> m_progress;
     GradeChart* m_chart;
     QLabel* m_statusLabel;
     QFileSystemWatcher* m_watcher;
     QTimer* m_pollTimer;
     QTimer* m_reloadSoon;
+    JournalLoader* m_loader;
 };

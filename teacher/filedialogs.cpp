@@ -2,10 +2,10 @@
 
 #include <QFileDialog>
 
-QString QtFileDialogs::openFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                    const QString& filter)
+QStringList QtFileDialogs::openFileNames(QWidget* parent, const QString& caption,
+                                         const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
 }
 
 QString QtFileDialogs::saveFileName(QWidget* parent, const QString& caption,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -9,9 +10,9 @@ class FileDialogs
 {
 public:
     virtual ~FileDialogs() = default;
-    // An empty name when the user cancelled.
-    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
-                                 const QString& filter) = 0;
+    // Empty when the user cancelled.
+    virtual QStringList openFileNames(QWidget* parent, const QString& caption,
+                                      const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                  const QString& filter) = 0;
 };
@@ -19,8 +20,8 @@ public:
 class QtFileDialogs final : public FileDialogs
 {
 public:
-    QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
-                         const QString& filter) override;
+    QStringList openFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                              const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                          const QString& filter) override;
 };

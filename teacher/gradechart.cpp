@@ -101,8 +101,11 @@ QSize GradeChart::sizeHint() const
 
 QSize GradeChart::minimumSizeHint() const
 {
+    // Twelve bars, each as wide as a line is high, so that a count standing upright fits on it;
+    // the axis labels beside them.
     const QFontMetrics fm = fontMetrics();
-    return {24 * fm.averageCharWidth() + 2 * kMargin, 8 * fm.height() + 2 * kMargin};
+    return {12 * fm.height() * 10 / 7 + 6 * fm.averageCharWidth() + 2 * kMargin,
+            8 * fm.height() + 2 * kMargin};
 }
 
 GradeChart::Layout GradeChart::layout() const
@@ -132,17 +135,28 @@ GradeChart::Layout GradeChart::layout() const
         x += out.legendTexts[i].width() + 2 * gap;
     }
 
+    int highest = 0;
+    int widestCount = 0;
+    for (const auto& level : m_counts) {
+        for (int count : level) {
+            highest = std::max(highest, count);
+            widestCount = std::max(widestCount, fm.horizontalAdvance(QString::number(count)));
+        }
+    }
+    // Counts wider than their bars stand upright over them, so that neighbours never run into
+    // each other. The bars are no narrower than under an axis labelled up to five times the
+    // highest count, more than any tick reaches.
+    const int widestLabel = fm.horizontalAdvance(QString::number(std::max(highest, 1) * 5));
+    const int narrowestBar = (area.width() - widestLabel - gap) / 3 * 7 / 10 / 4;
+    const bool upright = widestCount > narrowestBar - 2;
+
     // Room above the plot for the count over the tallest bar and for the top axis label.
-    const int plotTop = out.title.bottom() + 1 + lineHeight + lineHeight / 2;
+    const int headroom = upright ? std::max(widestCount + 2, lineHeight) : lineHeight;
+    const int plotTop = out.title.bottom() + 1 + headroom + lineHeight / 2;
     const int namesTop = legendTop - lineHeight / 2 - lineHeight;
     const int plotBottom = namesTop - lineHeight / 4 - 1;
     const int plotHeight = std::max(1, plotBottom - plotTop + 1);
 
-    int highest = 0;
-    for (const auto& level : m_counts) {
-        for (int count : level)
-            highest = std::max(highest, count);
-    }
     // A label's height plus a third of it between neighbours keeps them apart and readable.
     const QList<int> ticks = countAxisTicks(highest, plotHeight / (lineHeight + lineHeight / 3));
     const double top = ticks.last();
@@ -181,10 +195,13 @@ GradeChart::Layout GradeChart::layout() const
             if (bar.count > 0)
                 bar.rect =
                     QRect(QPoint(left, barTop), QPoint(left + barWidth - 1, out.plot.bottom()));
-            // Centred over the bar; a number wider than the bar stays centred on it.
-            const int textWidth = std::max(barWidth, fm.horizontalAdvance(bar.text));
-            bar.textRect = QRect(left + (barWidth - textWidth) / 2, barTop - lineHeight, textWidth,
-                                 lineHeight);
+            // Centred over the bar.
+            const int textWidth = fm.horizontalAdvance(bar.text);
+            bar.upright = upright;
+            bar.textRect = upright ? QRect(left + (barWidth - lineHeight) / 2,
+                                           barTop - textWidth - 2, lineHeight, textWidth)
+                                   : QRect(left + (barWidth - textWidth) / 2, barTop - lineHeight,
+                                           textWidth, lineHeight);
             out.bars.append(bar);
         }
     }
@@ -227,7 +244,17 @@ void GradeChart::paintEvent(QPaintEvent*)
         if (!bar.rect.isEmpty())
             painter.fillRect(bar.rect, gradeColor(bar.grade));
         painter.setPen(text);
-        painter.drawText(bar.textRect, Qt::AlignHCenter | Qt::AlignBottom, bar.text);
+        if (!bar.upright) {
+            painter.drawText(bar.textRect, Qt::AlignHCenter | Qt::AlignBottom, bar.text);
+            continue;
+        }
+        // Read from the bottom up, starting just over the bar.
+        painter.save();
+        painter.translate(bar.textRect.left(), bar.textRect.bottom() + 1);
+        painter.rotate(-90);
+        painter.drawText(QRect(0, 0, bar.textRect.height(), bar.textRect.width()),
+                         Qt::AlignLeft | Qt::AlignVCenter, bar.text);
+        painter.restore();
     }
     for (Level level : kLevels) {
         painter.drawText(l.levelNames[levelIndex(level)], Qt::AlignHCenter | Qt::AlignTop,

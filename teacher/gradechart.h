@@ -37,9 +37,10 @@ public:
         Level level = Level::Easy;
         int grade = 0;
         int count = 0;
-        QRect rect;     // the bar; empty for a count of 0
-        QString text;   // the count written on it
-        QRect textRect; // where that text is drawn
+        QRect rect;           // the bar; empty for a count of 0
+        QString text;         // the count written on it
+        QRect textRect;       // where that text is drawn
+        bool upright = false; // written from the bottom up: too wide for the bar
     };
 
     explicit GradeChart(QWidget* parent = nullptr);

@@ -22,7 +22,8 @@ namespace {
 
 const char* const kUsage =
     "Использование:\n"
-    "  brelion-teacher [ЖУРНАЛ]            окно учителя с журналом (без имени: журнал установки)\n"
+    "  brelion-teacher [ЖУРНАЛ...]         окно учителя с журналом (без имени: журнал установки;\n"
+    "                                      несколько журналов читаются как один класс)\n"
     "  brelion-teacher --csv [ЖУРНАЛ]      таблица учеников в CSV (UTF-8, ';') на стандартный "
     "вывод\n"
     "  brelion-teacher --summary [ЖУРНАЛ]  сводка по журналу текстом на стандартный вывод\n";
@@ -118,7 +119,8 @@ int main(int argc, char* argv[])
             files << QFile::decodeName(arg);
         }
     }
-    if (files.size() > 1) {
+    // The window reads several journals as one class; the command line takes one.
+    if (files.size() > 1 && mode != Mode::Window) {
         print(stderr, QByteArray("brelion-teacher: укажите один журнал\n") + kUsage);
         return 2;
     }
@@ -141,9 +143,12 @@ int main(int argc, char* argv[])
     const QString dir = installDir();
     TeacherWindow window(boxes, dialogs, dir);
     window.show();
-    if (!file.isEmpty())
-        window.openJournal(QFileInfo(file).absoluteFilePath());
-    else if (!dir.isEmpty())
+    if (!files.isEmpty()) {
+        QStringList paths;
+        for (const QString& path : files)
+            paths << QFileInfo(path).absoluteFilePath();
+        window.openJournals(paths);
+    } else if (!dir.isEmpty())
         window.openJournal(Journal::pathFor(dir));
     return QApplication::exec();
 }

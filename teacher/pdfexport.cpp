@@ -2,7 +2,9 @@
 
 #include "exercise/answerkeys.h"
 #include "exercise/circuitpicture.h"
+#include "teacher/pupiltable.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QFont>
 #include <QImage>
@@ -55,8 +57,23 @@ public:
 
     QPdfWriter* writer() { return m_writer.get(); }
 
+    // Stops: the file at the path stays as it was.
+    void cancel()
+    {
+        m_writer.reset();
+        m_file.cancelWriting();
+        m_file.commit();
+        m_cancelled = true;
+    }
+
+    bool cancelled() const { return m_cancelled; }
+
     bool commit(QString& errorText)
     {
+        if (m_cancelled) {
+            errorText = QStringLiteral("сохранение прервано");
+            return false;
+        }
         if (!m_writer) {
             errorText = m_file.errorString();
             return false;
@@ -72,16 +89,17 @@ public:
 private:
     QSaveFile m_file;
     std::unique_ptr<QPdfWriter> m_writer;
+    bool m_cancelled = false;
 };
 
-QString reportHtml(const QString& journalPath, const JournalReport& report,
+QString reportHtml(const ReportHeading& heading, const JournalReport& report,
                    const ClassSummary& summary)
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QString h;
     h += QStringLiteral("<h2>Отчёт по журналу тренажёра Brelion 2.0</h2>");
-    h += QStringLiteral("<p>Журнал: %1<br>Составлен: %2</p>")
-             .arg(html(journalPath),
+    h += QStringLiteral("<p><b>%1</b><br>Журнал: %2<br>Составлен: %3</p>")
+             .arg(html(heading.lessons), html(heading.journals),
                   html(russian.toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
     h += QStringLiteral("<p>Запусков: %1. Учеников: %2. Заданий: %3 (с оценкой: %4, не выполнено: "
                         "%5, без итога: %6).</p>")
@@ -93,17 +111,26 @@ QString reportHtml(const QString& journalPath, const JournalReport& report,
              .arg(summary.noOutcome);
 
     h += QStringLiteral("<h3>Ученики</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-                        "width=\"100%\"><tr>");
-    for (const QString& column : pupilColumns())
-        h += cell(column, "th");
-    h += QStringLiteral("</tr>");
-    for (const PupilSummary& pupil : summary.pupils) {
+                        "width=\"100%\"><thead><tr>");
+    const QList<PupilTableColumn> columns = pupilTableColumns();
+    for (const PupilTableColumn& column : columns)
+        // A header's words stay whole; a column is never narrower than its header.
+        h += QStringLiteral("<th style=\"white-space: nowrap\">%1</th>")
+                 .arg(html(column.title).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    h += QStringLiteral("</tr></thead>"); // repeated at the top of every page
+    for (int r = 0; r < summary.pupils.size(); ++r) {
         h += QStringLiteral("<tr>");
-        for (const QString& value : pupilRow(pupil))
-            h += cell(value);
+        const QList<PupilTableCell> row = pupilTableRow(summary.pupils[r], r);
+        for (int c = 0; c < row.size(); ++c) {
+            h += QStringLiteral("<td%1>%2</td>")
+                     .arg(columns.value(c).number ? QStringLiteral(" align=\"right\"") : QString(),
+                          html(row[c].text));
+        }
         h += QStringLiteral("</tr>");
     }
     h += QStringLiteral("</table>");
+    if (summary.guessedExercises > 0)
+        h += QStringLiteral("<p>") + html(guessedExplanation()) + QStringLiteral(".</p>");
 
     h += QStringLiteral("<h3>Оценки по уровням</h3><table border=\"1\" cellspacing=\"0\" "
                         "cellpadding=\"3\"><tr><th>Уровень</th><th>«5»</th><th>«4»</th>"
@@ -126,7 +153,8 @@ QString reportHtml(const QString& journalPath, const JournalReport& report,
                               .arg(e.exercise.startTime, levelName(e.exercise.level))
                               .arg(e.exercise.variant ? QString::number(e.exercise.variant)
                                                       : QStringLiteral("?"))
-                              .arg(outcomeText(e.exercise)));
+                              .arg(outcomeText(e.exercise))) +
+                         (e.guessed ? QStringLiteral(" ") + guessedMark() : QString());
         }
         h += items.isEmpty() ? QStringLiteral("заданий нет") : items.join(QStringLiteral("; "));
         h += QStringLiteral("</p>");
@@ -151,6 +179,14 @@ double mm(double value)
     return value * kDpi / 25.4;
 }
 
+// Table rules as fine as a printed form's.
+void useThinLines(QPainter& painter)
+{
+    QPen pen = painter.pen();
+    pen.setWidthF(mm(0.25));
+    painter.setPen(pen);
+}
+
 QFont pdfFont(double points, bool bold = false)
 {
     QFont font(kFontFamily);
@@ -169,50 +205,67 @@ QStringList outputNames(Level level)
     return level == Level::Hard ? QStringList{"V", "K"} : QStringList{"V"};
 }
 
-// The truth table of a level at top-left (x, y) in millimetres; with a key, the output cells
-// hold its digits, else they are left empty.
-void drawTruthTable(QPainter& painter, double x, double y, Level level,
-                    const QStringList* key = nullptr)
+// The truth table of a level at top-left (x, y) in millimetres, its output cells left empty.
+// scale 1 is the size of the tables on a page of eight.
+void drawTruthTable(QPainter& painter, double x, double y, Level level, double scale = 1.0)
 {
-    const double cellWidth = 7.0;
-    const double cellHeight = 5.5;
+    const double cellWidth = 7.0 * scale;
+    const double cellHeight = 5.5 * scale;
     const QStringList columns = inputNames(level) + outputNames(level);
     const int inputs = inputCount(level);
     const int rows = rowCount(level);
-    painter.setFont(pdfFont(9, true));
+    painter.setFont(pdfFont(9 * scale, true));
     for (int c = 0; c < columns.size(); ++c) {
         const QRectF box(mm(x + c * cellWidth), mm(y), mm(cellWidth), mm(cellHeight));
         painter.drawRect(box);
         painter.drawText(box, Qt::AlignCenter, columns.at(c));
     }
-    painter.setFont(pdfFont(9));
+    painter.setFont(pdfFont(9 * scale));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns.size(); ++c) {
             const QRectF box(mm(x + c * cellWidth), mm(y + (r + 1) * cellHeight), mm(cellWidth),
                              mm(cellHeight));
             painter.drawRect(box);
-            QString text;
             if (c < inputs)
-                text = QString::number((r >> (inputs - 1 - c)) & 1);
-            else if (key)
-                text = key->at((c - inputs) * rows + r);
-            if (!text.isEmpty())
-                painter.drawText(box, Qt::AlignCenter, text);
+                painter.drawText(box, Qt::AlignCenter,
+                                 QString::number((r >> (inputs - 1 - c)) & 1));
         }
     }
 }
 
-void drawWorksheetPage(QPainter& painter, Level level, const QString& installDir,
-                       QStringList& missingPictures)
+// The picture of a variant at the top of box, centred, scaled to fit and never stretched out of
+// shape; a framed gap when the trainer could not show it.
+void drawPicture(QPainter& painter, const QRectF& box, const QString& installDir, Level level,
+                 int variant, QStringList& missingPictures)
+{
+    const QString path = picturePath(installDir, level, variant);
+    const std::optional<QImage> picture = loadCircuitPicture(path);
+    if (!picture) {
+        missingPictures << path;
+        painter.drawRect(box);
+        painter.setFont(pdfFont(8));
+        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Нет рисунка"));
+        return;
+    }
+    QSizeF size = picture->size();
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(QPointF(box.center().x() - size.width() / 2, box.top()), size),
+                      *picture);
+}
+
+const QString kNameLine = QStringLiteral("Фамилия, имя ________________________  Класс ______");
+
+void drawLevelPage(QPainter& painter, Level level, const QString& installDir,
+                   QStringList& missingPictures)
 {
     painter.setFont(pdfFont(14, true));
     painter.drawText(QPointF(mm(0), mm(6)), QStringLiteral("Уровень: ") + lowerLevelName(level));
     painter.setFont(pdfFont(10));
-    painter.drawText(QPointF(mm(80), mm(6)),
-                     QStringLiteral("Фамилия ______________________  Класс ________"));
+    painter.drawText(QPointF(mm(70), mm(6)), kNameLine);
     painter.setFont(pdfFont(8));
     painter.drawText(QPointF(mm(0), mm(12)),
-                     QStringLiteral("Заполните выходные столбцы таблиц нулями и единицами."));
+                     QStringLiteral("Заполните выходные столбцы таблицы своего варианта нулями и "
+                                    "единицами."));
 
     const double blockWidth = 93.0;
     const double blockHeight = 65.0;
@@ -222,30 +275,40 @@ void drawWorksheetPage(QPainter& painter, Level level, const QString& installDir
         painter.setFont(pdfFont(10, true));
         painter.drawText(QPointF(mm(x), mm(y + 4)),
                          QStringLiteral("Вариант ") + QString::number(variant));
-
-        const QRectF pictureBox(mm(x), mm(y + 6), mm(54), mm(40));
-        const QString path = picturePath(installDir, level, variant);
-        const std::optional<QImage> picture = loadCircuitPicture(path);
-        if (!picture) {
-            missingPictures << path;
-            painter.drawRect(pictureBox);
-            painter.setFont(pdfFont(8));
-            painter.drawText(pictureBox, Qt::AlignCenter | Qt::TextWordWrap,
-                             QStringLiteral("Нет рисунка"));
-        } else {
-            // Scaled to fit, never stretched out of shape.
-            QSizeF size = picture->size();
-            size.scale(pictureBox.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(pictureBox.topLeft(), size), *picture);
-        }
+        drawPicture(painter, QRectF(mm(x), mm(y + 6), mm(54), mm(40)), installDir, level, variant,
+                    missingPictures);
         drawTruthTable(painter, x + 57, y + 6, level);
     }
+}
+
+// One variant on a page of its own, large: the sheet a pupil gets.
+void drawVariantPage(QPainter& painter, Level level, int variant, const QString& installDir,
+                     QStringList& missingPictures)
+{
+    painter.setFont(pdfFont(16, true));
+    painter.drawText(
+        QPointF(mm(0), mm(8)),
+        QStringLiteral("Уровень: %1. Вариант %2").arg(lowerLevelName(level)).arg(variant));
+    painter.setFont(pdfFont(12));
+    painter.drawText(QPointF(mm(0), mm(20)), kNameLine + QStringLiteral("  Дата __________"));
+    painter.setFont(pdfFont(10));
+    painter.drawText(QPointF(mm(0), mm(29)),
+                     QStringLiteral("Заполните выходные столбцы таблицы нулями и единицами."));
+
+    // 257 x 153 pixels: 160 mm wide keeps the gate labels easy to read.
+    drawPicture(painter, QRectF(mm(13), mm(36), mm(160), mm(96)), installDir, level, variant,
+                missingPictures);
+    const double scale = 2.0;
+    const double tableWidth = 7.0 * scale * (inputCount(level) + outputCount(level));
+    drawTruthTable(painter, (186.0 - tableWidth) / 2, 142, level, scale);
+    painter.setFont(pdfFont(12));
+    painter.drawText(QPointF(mm(0), mm(260)), QStringLiteral("Оценка ________"));
 }
 
 void drawAnswerPage(QPainter& painter)
 {
     painter.setFont(pdfFont(14, true));
-    painter.drawText(QPointF(mm(0), mm(6)), QStringLiteral("Ответы"));
+    painter.drawText(QPointF(mm(0), mm(6)), QStringLiteral("Ответы к листам заданий"));
     painter.setFont(pdfFont(8));
     painter.drawText(QPointF(mm(0), mm(12)),
                      QStringLiteral("Для уровня «сложный» в клетке сначала V, затем K."));
@@ -301,37 +364,107 @@ void drawAnswerPage(QPainter& painter)
 
 } // namespace
 
-bool writeReportPdf(const QString& path, const QString& journalPath, const JournalReport& report,
-                    const ClassSummary& summary, QString& errorText)
+bool writeReportPdf(const QString& path, const ReportHeading& heading, const JournalReport& report,
+                    const ClassSummary& summary, QString& errorText, const ExportProgress& progress)
 {
     PdfFile pdf(path, QPageLayout::Landscape, QStringLiteral("Отчёт по журналу"));
     if (QPdfWriter* writer = pdf.writer()) {
         QTextDocument document;
+        // Laid out for the writer's resolution, so that what is measured is what is printed.
+        document.documentLayout()->setPaintDevice(writer);
         document.setDefaultFont(pdfFont(9));
-        document.setHtml(reportHtml(journalPath, report, summary));
-        document.print(writer);
+        document.setHtml(reportHtml(heading, report, summary));
+
+        const QRectF page = writer->pageLayout().paintRectPixels(writer->resolution());
+        const double footer = mm(7);
+        document.setPageSize(QSizeF(page.width(), page.height() - footer));
+        const double height = page.height() - footer;
+        const int pages = document.pageCount();
+        QPainter painter(writer);
+        for (int p = 0; p < pages; ++p) {
+            if (progress && !progress(p, pages)) {
+                painter.end();
+                pdf.cancel();
+                break;
+            }
+            if (p > 0)
+                writer->newPage();
+            painter.save();
+            painter.translate(0, -p * height);
+            document.drawContents(&painter, QRectF(0, p * height, page.width(), height));
+            painter.restore();
+            painter.setFont(pdfFont(8));
+            painter.drawText(QRectF(0, height, page.width(), footer),
+                             Qt::AlignRight | Qt::AlignBottom,
+                             QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages));
+        }
+        if (progress && !pdf.cancelled())
+            progress(pages, pages);
     }
     return pdf.commit(errorText);
 }
 
 bool writeWorksheetsPdf(const QString& path, const QString& installDir,
-                        QStringList& missingPictures, QString& errorText)
+                        const WorksheetChoice& choice, QStringList& missingPictures,
+                        QString& errorText, const ExportProgress& progress)
 {
     missingPictures.clear();
+    QList<Level> levels;
+    for (Level level : kLevels) {
+        if (!choice.level || *choice.level == level)
+            levels << level;
+    }
+    QList<int> variants;
+    for (int variant = 1; variant <= 8; ++variant) {
+        if (choice.variant == 0 || choice.variant == variant)
+            variants << variant;
+    }
+    const bool perVariant = choice.sheetPerVariant || choice.variant != 0;
+    const int pages =
+        static_cast<int>(perVariant ? levels.size() * variants.size() : levels.size());
+
     PdfFile pdf(path, QPageLayout::Portrait, QStringLiteral("Листы заданий"));
     if (QPdfWriter* writer = pdf.writer()) {
         QPainter painter(writer);
-        QPen pen = painter.pen();
-        pen.setWidthF(mm(0.25));
-        painter.setPen(pen);
-        bool first = true;
-        for (Level level : kLevels) {
-            if (!first)
+        useThinLines(painter);
+        int done = 0;
+        const auto nextPage = [&] {
+            if (progress && !progress(done, pages)) {
+                painter.end();
+                pdf.cancel();
+                return false;
+            }
+            if (done++ > 0)
                 writer->newPage();
-            first = false;
-            drawWorksheetPage(painter, level, installDir, missingPictures);
+            return true;
+        };
+        for (Level level : levels) {
+            if (!perVariant) {
+                if (!nextPage())
+                    break;
+                drawLevelPage(painter, level, installDir, missingPictures);
+                continue;
+            }
+            for (int variant : variants) {
+                if (!nextPage())
+                    break;
+                drawVariantPage(painter, level, variant, installDir, missingPictures);
+            }
+            if (pdf.cancelled())
+                break;
         }
-        writer->newPage();
+        if (progress && !pdf.cancelled())
+            progress(pages, pages);
+    }
+    return pdf.commit(errorText);
+}
+
+bool writeAnswersPdf(const QString& path, QString& errorText)
+{
+    PdfFile pdf(path, QPageLayout::Portrait, QStringLiteral("Ответы к листам заданий"));
+    if (QPdfWriter* writer = pdf.writer()) {
+        QPainter painter(writer);
+        useThinLines(painter);
         drawAnswerPage(painter);
     }
     return pdf.commit(errorText);

@@ -11,10 +11,16 @@ Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 
-// A class whose tallest bar is highest, with lower bars of other heights beside it.
-GradeChart::Counts classWithHighest(int highest)
+// A class whose tallest bar is highest, with lower bars of other heights beside it; or, even,
+// with every bar almost as tall, as in a large journal.
+GradeChart::Counts classWithHighest(int highest, bool even = false)
 {
     GradeChart::Counts counts{};
+    if (even) {
+        for (int i = 0; i < 12; ++i)
+            counts[i / 4][i % 4] = highest - (i * 37) % 101;
+        return counts;
+    }
     counts[0] = {highest / 3, highest / 2, 1, 0};
     counts[1] = {0, highest, highest / 4, 2};
     counts[2] = {highest, 0, 0, highest / 5};
@@ -74,23 +80,27 @@ void TestGradeChart::readableAtEverySize_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("highest");
+    QTest::addColumn<bool>("even");
 
-    QTest::newRow("window's default, 13") << QSize(460, 300) << 13;
-    QTest::newRow("narrow and low, 13") << QSize(300, 170) << 13;
-    QTest::newRow("large, 13") << QSize(1200, 900) << 13;
-    QTest::newRow("large, 27") << QSize(1200, 900) << 27;
-    QTest::newRow("default, thousands") << QSize(460, 300) << 4321;
-    QTest::newRow("smallest, hundreds") << QSize(1, 1) << 250;
-    QTest::newRow("empty journal") << QSize(800, 600) << 0;
+    QTest::newRow("window's default, 13") << QSize(460, 300) << 13 << false;
+    QTest::newRow("narrow and low, 13") << QSize(300, 170) << 13 << false;
+    QTest::newRow("large, 13") << QSize(1200, 900) << 13 << false;
+    QTest::newRow("large, 27") << QSize(1200, 900) << 27 << false;
+    QTest::newRow("default, thousands") << QSize(460, 300) << 4321 << false;
+    QTest::newRow("a large journal in a narrow chart") << QSize(320, 380) << 35351 << true;
+    QTest::newRow("a large journal at the default size") << QSize(460, 300) << 3535 << true;
+    QTest::newRow("smallest, hundreds") << QSize(1, 1) << 250 << false;
+    QTest::newRow("empty journal") << QSize(800, 600) << 0 << false;
 }
 
 void TestGradeChart::readableAtEverySize()
 {
     QFETCH(QSize, size);
     QFETCH(int, highest);
+    QFETCH(bool, even);
 
     GradeChart chart;
-    chart.setCounts(classWithHighest(highest));
+    chart.setCounts(classWithHighest(highest, even));
     chart.resize(size.expandedTo(chart.minimumSizeHint()));
     const QRect area = chart.rect();
     const QFontMetrics fm = chart.fontMetrics();
@@ -128,7 +138,13 @@ void TestGradeChart::readableAtEverySize()
         QCOMPARE(bar.count, chart.counts()[levelIndex(bar.level)][bar.grade - 2]);
         QCOMPARE(bar.text, QString::number(bar.count));
         QVERIFY2(area.contains(bar.textRect), qPrintable(where));
-        QVERIFY2(bar.textRect.width() >= fm.horizontalAdvance(bar.text), qPrintable(where));
+        const QSize along = bar.upright ? bar.textRect.size().transposed() : bar.textRect.size();
+        QVERIFY2(along.width() >= fm.horizontalAdvance(bar.text), qPrintable(where));
+        // No count runs into another's, nor into the title.
+        for (const GradeChart::Bar& other : bars) {
+            if (&other != &bar)
+                QVERIFY2(!bar.textRect.intersects(other.textRect), qPrintable(where));
+        }
         QCOMPARE(bar.rect.isEmpty(), bar.count == 0);
         if (bar.count == 0)
             continue;
@@ -139,12 +155,18 @@ void TestGradeChart::readableAtEverySize()
             return label.value >= bar.count;
         });
         QVERIFY(above != labels.end());
-        const int aboveY = above->rect.center().y();
+        // The line a label stands on runs through the middle of its text.
+        const auto lineOf = [](const GradeChart::AxisLabel& label) {
+            return label.rect.top() + label.rect.height() / 2;
+        };
+        const int aboveY = lineOf(*above);
         if (above->value == bar.count) {
             QVERIFY2(std::abs(bar.rect.top() - aboveY) <= 1, qPrintable(where));
         } else {
-            const int belowY = std::prev(above)->rect.center().y();
-            QVERIFY2(bar.rect.top() > aboveY && bar.rect.top() < belowY, qPrintable(where));
+            const int belowY = lineOf(*std::prev(above));
+            // A pixel either way for rounding.
+            QVERIFY2(bar.rect.top() >= aboveY - 1 && bar.rect.top() <= belowY + 1,
+                     qPrintable(where));
         }
         QVERIFY2(picture.pixelColor(bar.rect.center()) != background, qPrintable(where));
     }

@@ -4,6 +4,8 @@
 #include "app/Unit2.h"
 #include "app/Unit5.h"
 #include "app/appcontext.h"
+#include "app/journal.h"
+#include "app/runlog.h"
 #include "exercise/answerkeys.h"
 #include "exercise/exercisefactory.h"
 #include "support/fakes.h"
@@ -13,9 +15,15 @@
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
+#include "teacher/pupiltable.h"
 
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +31,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -37,9 +49,9 @@ namespace {
 class FakeFileDialogs final : public FileDialogs
 {
 public:
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
     {
-        return answer;
+        return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
     }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
     {
@@ -48,10 +60,32 @@ public:
     QString answer;
 };
 
+// The window reads on a thread of its own; these wait until it shows what it read.
+bool openAndShow(TeacherWindow& window, const QStringList& paths)
+{
+    QSignalSpy shown(&window, &TeacherWindow::reloaded);
+    return window.openJournals(paths) && (!shown.isEmpty() || shown.wait(20000));
+}
+
+bool reloadAndShow(TeacherWindow& window)
+{
+    QSignalSpy shown(&window, &TeacherWindow::reloaded);
+    window.reload();
+    return !shown.isEmpty() || shown.wait(20000);
+}
+
 QString tableText(const QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
     return item ? item->text() : QString();
+}
+
+QStringList tableColumn(const QTableWidget* table, int column)
+{
+    QStringList cells;
+    for (int r = 0; r < table->rowCount(); ++r)
+        cells << tableText(table, r, column);
+    return cells;
 }
 
 QStringList tableRow(const QTableWidget* table, int row)
@@ -135,6 +169,142 @@ void writeClassJournal(const QString& installDir)
     }
 }
 
+// Journal lines of one run at the given time: "E1=5" (easy, variant 1, grade 5), "M3=x" (not
+// done), "H8=-" (no outcome yet).
+QStringList runLines(const QString& surname, const QStringList& exercises, QTime time)
+{
+    const auto at = [&time](const QString& message) {
+        const QString line =
+            message + QStringLiteral(" //") + time.toString(QStringLiteral("H:mm:ss"));
+        time = time.addSecs(30);
+        return line;
+    };
+    QStringList lines{at(QString(39, QLatin1Char('*'))), at(QStringLiteral("Программа запущена.")),
+                      at(QStringLiteral("Фамилия: ") + surname), at(kJournalSeparator)};
+    for (const QString& e : exercises) {
+        const QChar level = e.at(0);
+        lines << at(QStringLiteral("Уровень: ") +
+                    (level == QLatin1Char('E')   ? QStringLiteral("Легкий")
+                     : level == QLatin1Char('M') ? QStringLiteral("Средний")
+                                                 : QStringLiteral("Сложный")))
+              << at(QStringLiteral("Вариант: ") + e.at(1));
+        const QChar outcome = e.at(3);
+        if (outcome == QLatin1Char('x'))
+            lines << at(QStringLiteral("Задание не выполнено.")) << at(kJournalSeparator);
+        else if (outcome != QLatin1Char('-'))
+            lines << at(QStringLiteral("Оценка: ") + outcome) << at(kJournalSeparator);
+    }
+    return lines;
+}
+
+void appendLines(const QString& path, const QStringList& lines)
+{
+    QFile journal(path);
+    QVERIFY(journal.open(QIODevice::Append));
+    for (const QString& line : lines)
+        journal.write(encodeJournalText(line) + "\r\n");
+}
+
+// A run on a computer that writes the run record as well: its journal lines and the record's
+// events, dated. Exercises as for runLines; "M3=4:2,5" adds the wrong cells of a graded one.
+void writeRecordedRun(const QString& journalPath, const QString& surname,
+                      const QStringList& exercises, const QDateTime& at,
+                      const QString& computer = QStringLiteral("lab-07"))
+{
+    QStringList plain;
+    for (const QString& e : exercises)
+        plain << e.section(QLatin1Char(':'), 0, 0);
+    const QStringList lines = runLines(surname, plain, at.time());
+    static int runs = 0;
+    RunEvent event;
+    event.runId = QStringLiteral("run-%1").arg(++runs);
+    event.computer = computer;
+    event.account = QStringLiteral("pupil");
+    event.surname = surname;
+    // As the trainer writes it: local time with its offset from UTC, here Moscow's.
+    event.at = QDateTime(at.date(), at.time(), Qt::OffsetFromUTC, 3 * 3600);
+    event.journal = lines.mid(0, 4);
+    event.sequence = 1;
+    QByteArray record = runEventLine(event);
+    int line = 4;
+    for (const QString& e : exercises) {
+        const Level level = e.at(0) == QLatin1Char('E')   ? Level::Easy
+                            : e.at(0) == QLatin1Char('M') ? Level::Medium
+                                                          : Level::Hard;
+        event.level = level;
+        event.variant = e.at(1).digitValue();
+        event.kind = RunEventKind::Start;
+        event.at = event.at.addSecs(30);
+        event.journal = lines.mid(line, 2);
+        line += 2;
+        ++event.sequence;
+        record += runEventLine(event);
+        const QChar outcome = e.at(3);
+        if (outcome == QLatin1Char('-'))
+            continue;
+        event.kind = outcome == QLatin1Char('x') ? RunEventKind::NotDone : RunEventKind::Check;
+        event.grade = outcome.digitValue();
+        event.wrong.clear();
+        for (const QString& cell :
+             e.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            event.wrong << cell.toInt();
+        event.answers = QString(cellCount(level), QLatin1Char('0'));
+        event.at = event.at.addSecs(60);
+        event.journal = lines.mid(line, 2);
+        line += 2;
+        ++event.sequence;
+        record += runEventLine(event);
+    }
+    appendLines(journalPath, lines);
+    QFile file(runRecordPathFor(journalPath));
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(record);
+}
+
+// A class of count pupils "Ученик01", ..., each with a few exercises.
+void writeLargeClass(const QString& path, int count)
+{
+    QStringList lines;
+    for (int pupil = 1; pupil <= count; ++pupil) {
+        QStringList exercises;
+        for (int e = 0; e < 1 + pupil % 7; ++e)
+            exercises << QStringLiteral("%1%2=%3")
+                             .arg(QChar(u"EMH"[e % 3]))
+                             .arg(1 + e)
+                             .arg(2 + (pupil + e) % 4);
+        lines += runLines(QStringLiteral("Ученик%1").arg(pupil, 2, 10, QLatin1Char('0')), exercises,
+                          QTime(9, 0).addSecs(pupil * 60));
+    }
+    appendLines(path, lines);
+}
+
+// The row of a pupil, whether or not the surname is marked as a guess.
+int rowOf(const QTableWidget* table, const QString& surname)
+{
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QString cell = tableText(table, r, 0);
+        if (cell == surname || cell == surname + QLatin1Char(' ') + guessedMark())
+            return r;
+    }
+    return -1;
+}
+
+void clickRow(QTableWidget* table, int row)
+{
+    table->scrollToItem(table->item(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(row, 0)).center());
+}
+
+void clickHeader(QTableWidget* table, int column)
+{
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+               header->height() / 2));
+}
+
 } // namespace
 
 class TestTeacherWindow final : public QObject
@@ -150,11 +320,25 @@ private slots:
     void selectingAPupilShowsTheirExercises();
     void exportsCsv();
     void exportsAPdfReport();
-    void worksheetsHaveOnePagePerLevelAndAnAnswerPage();
+    void worksheetsHaveOnePagePerLevelWithoutAnswers();
+    void worksheetsASheetPerVariant_data();
+    void worksheetsASheetPerVariant();
+    void answersAreAFileOfTheirOwn();
+    void reportHeadersKeepTheirWordsWhole();
+    void longExportsTellTheirProgressAndCanBeStopped();
     void worksheetsWithMissingPicturesSaySo();
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
     void reportsFilesItCannotOpenOrWrite();
+    void levelCellsTellLongGradeListsAsCounts_data();
+    void levelCellsTellLongGradeListsAsCounts();
+    void sortsEveryColumn_data();
+    void sortsEveryColumn();
+    void fitsASchoolScreen();
+    void keepsTheViewOnReload();
+    void lessonsAndPeriodChooseTheRuns();
+    void historyAndMissedRows();
+    void severalJournalsAsOneClass();
 
 private:
     std::unique_ptr<TempInstall> m_install;
@@ -225,13 +409,14 @@ void TestTeacherWindow::readsTheTrainersJournalExactly()
 void TestTeacherWindow::tableAndChart()
 {
     writeClassJournal(m_install->dir());
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
 
     QCOMPARE(m_pupils->rowCount(), 2);
-    QCOMPARE(tableRow(m_pupils, 0),
-             (QStringList{"Иванова", "1", "2", "2", "0", "0", "5", "5,00", "2", "2,00", "", ""}));
+    // The trainer's run record has both runs: no pupil is a guess.
+    QCOMPARE(tableRow(m_pupils, 0), (QStringList{"Иванова", "1", "2", "2", "0", "0", "0", "0",
+                                                 "5,00 (5)", "2,00 (2)", ""}));
     QCOMPARE(tableRow(m_pupils, 1),
-             (QStringList{"Примеров", "1", "3", "1", "1", "1", "", "", "4", "4,00", "", ""}));
+             (QStringList{"Примеров", "1", "3", "1", "1", "1", "0", "0", "", "4,00 (4)", ""}));
 
     const auto* chart = m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"));
     QVERIFY(chart);
@@ -248,17 +433,23 @@ void TestTeacherWindow::tableAndChart()
 void TestTeacherWindow::selectingAPupilShowsTheirExercises()
 {
     writeClassJournal(m_install->dir());
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QCOMPARE(m_exercises->rowCount(), 0);
 
     const QRect cell = m_pupils->visualItemRect(m_pupils->item(1, 0));
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {}, cell.center());
 
     QCOMPARE(m_exercises->rowCount(), 3);
+    // The date and the computer come from the run record.
+    const RunRecord& run = m_window->report().runs.first();
+    const QString date = run.startedAt.date().toString(QStringLiteral("dd.MM.yyyy"));
+    QVERIFY(run.startedAt.isValid());
     const QStringList expected[] = {
-        {"1", "9:41:02", "9:41:02", "Средний", "3", "оценка 4", "9:44:37", "5", ""},
-        {"2", "9:41:02", "9:44:37", "Сложный", "8", "не выполнено", "9:46:07", "9", ""},
-        {"3", "9:41:02", "9:46:07", "Легкий", "1", "без итога", "", "13", ""},
+        {"1", date, "9:41:02", "9:41:02", "Средний", "3", "оценка 4", "9:44:37", run.computer, "5",
+         ""},
+        {"2", date, "9:41:02", "9:44:37", "Сложный", "8", "не выполнено", "9:46:07", run.computer,
+         "9", ""},
+        {"3", date, "9:41:02", "9:46:07", "Легкий", "1", "без итога", "", run.computer, "13", ""},
     };
     for (int r = 0; r < 3; ++r)
         QCOMPARE(tableRow(m_exercises, r), expected[r]);
@@ -266,13 +457,13 @@ void TestTeacherWindow::selectingAPupilShowsTheirExercises()
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {},
                       m_pupils->visualItemRect(m_pupils->item(0, 0)).center());
     QCOMPARE(m_exercises->rowCount(), 2);
-    QCOMPARE(tableText(m_exercises, 1, 5), QStringLiteral("оценка 2"));
+    QCOMPARE(tableText(m_exercises, 1, 6), QStringLiteral("оценка 2"));
 }
 
 void TestTeacherWindow::exportsCsv()
 {
     writeClassJournal(m_install->dir());
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     m_dialogs->answer = m_install->dir() + QStringLiteral("/класс 7б"); // no suffix typed
 
     auto* toolBar = m_window->findChild<QToolBar*>(QStringLiteral("toolBar"));
@@ -299,7 +490,7 @@ void TestTeacherWindow::exportsAPdfReport()
     QVERIFY(journal.open(QIODevice::Append));
     journal.write("garbage line\r\n");
     journal.close();
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     // The line the reader did not understand is listed with its number.
     const auto* notes = m_window->findChild<QTableWidget*>(QStringLiteral("notesTable"));
     QCOMPARE(notes->rowCount(), 1);
@@ -317,6 +508,7 @@ void TestTeacherWindow::exportsAPdfReport()
         QSKIP("no pdfinfo here to read the PDF's pages with");
     QCOMPARE(pdfPages(path), 1);
     const QString text = pdfText(path);
+    QVERIFY(text.contains(QStringLiteral("Страница 1 из 1")));
     for (const char* expected : {"Отчёт по журналу", "Примеров", "Иванова", "Оценки по уровням",
                                  "Строка 27", "garbage line"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
@@ -326,7 +518,20 @@ void TestTeacherWindow::exportsAPdfReport()
             text.indexOf(QStringLiteral("Сложный, вариант 8: не выполнено")));
 }
 
-void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
+namespace {
+
+// The digits 0 and 1 standing alone on a page: the input cells of its tables, and any answer.
+int binaryDigits(const QString& page)
+{
+    int digits = 0;
+    for (const QString& token : page.split(QRegularExpression(QStringLiteral("\\s+"))))
+        digits += token == QLatin1String("0") || token == QLatin1String("1");
+    return digits;
+}
+
+} // namespace
+
+void TestTeacherWindow::worksheetsHaveOnePagePerLevelWithoutAnswers()
 {
     const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
     m_dialogs->answer = path;
@@ -336,26 +541,68 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
     QVERIFY(isPdf(path));
     if (!havePdfTools())
         QSKIP("no pdfinfo here to read the PDF's pages with");
-    QCOMPARE(pdfPages(path), 4);
-
+    QCOMPARE(pdfPages(path), 3);
     const QString levels[] = {"легкий", "средний", "сложный"};
     for (Level level : kLevels) {
         const QString page = pdfText(path, levelIndex(level) + 1);
         QVERIFY(page.contains(QStringLiteral("Уровень: ") + levels[levelIndex(level)]));
         QVERIFY(page.contains(QStringLiteral("Вариант 8")));
-        QVERIFY(!page.contains(QStringLiteral("Ответы")));
+        QVERIFY(page.contains(QStringLiteral("Фамилия, имя ____")));
+        QVERIFY(!page.contains(QStringLiteral("Ответ")));
         // Only the input digits are printed: 8 tables of rows x inputs, and the 1 of "Вариант 1".
         // An answer digit in any output cell would add to the count.
-        int digits = 0;
-        for (const QString& token : page.split(QRegularExpression(QStringLiteral("\\s+"))))
-            digits += token == QLatin1String("0") || token == QLatin1String("1");
-        QCOMPARE(digits, 8 * rowCount(level) * inputCount(level) + 1);
+        QCOMPARE(binaryDigits(page), 8 * rowCount(level) * inputCount(level) + 1);
     }
+}
 
-    // The answer page holds the keys: the row of inputs 000 reads the first digit of every
-    // variant's key, V then K for the hard level (one cell "0 1", read out as "01").
-    const QString answers = pdfText(path, 4);
-    QVERIFY(answers.contains(QStringLiteral("Ответы")));
+void TestTeacherWindow::worksheetsASheetPerVariant_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("page");        // looked at
+    QTest::addColumn<QString>("heading"); // of that page
+    QTest::addColumn<int>("inputDigits"); // on that page
+
+    QTest::newRow("one variant") << "worksheetsLevel2Variant3Action" << 1 << 1
+                                 << "Уровень: средний. Вариант 3" << 8 * 3;
+    QTest::newRow("a level") << "worksheetsLevel1PerVariantAction" << 8 << 8
+                             << "Уровень: легкий. Вариант 8" << 4 * 2;
+    QTest::newRow("every level") << "worksheetsPerVariantAction" << 24 << 18
+                                 << "Уровень: сложный. Вариант 2" << 8 * 3;
+    QTest::newRow("a level on one page")
+        << "worksheetsLevel3Action" << 1 << 1 << "Уровень: сложный" << 8 * 8 * 3 + 1;
+}
+
+void TestTeacherWindow::worksheetsASheetPerVariant()
+{
+    QFETCH(QString, action);
+    QFETCH(int, page);
+    QFETCH(QString, heading);
+    const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
+    m_dialogs->answer = path;
+    m_window->findChild<QAction*>(action)->trigger();
+
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    QTEST(pdfPages(path), "pages");
+    const QString text = pdfText(path, page);
+    QVERIFY2(text.contains(heading), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Фамилия, имя ____")));
+    QVERIFY(!text.contains(QStringLiteral("Ответ")));
+    QTEST(binaryDigits(text), "inputDigits");
+}
+
+void TestTeacherWindow::answersAreAFileOfTheirOwn()
+{
+    const QString path = m_install->dir() + QStringLiteral("/answers.pdf");
+    m_dialogs->answer = m_install->dir() + QStringLiteral("/answers");
+    m_window->findChild<QAction*>(QStringLiteral("answersAction"))->trigger();
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    QCOMPARE(pdfPages(path), 1);
+
+    // The row of inputs 000 reads the first digit of every variant's key, V then K for the hard
+    // level (one cell "0 1", read out as "01").
+    const QString answers = pdfText(path);
+    QVERIFY(answers.contains(QStringLiteral("Ответы к листам заданий")));
     for (Level level : kLevels) {
         QStringList row(inputCount(level), QStringLiteral("0"));
         for (int variant = 1; variant <= 8; ++variant) {
@@ -374,6 +621,69 @@ void TestTeacherWindow::worksheetsHaveOnePagePerLevelAndAnAnswerPage()
     }
 }
 
+void TestTeacherWindow::reportHeadersKeepTheirWordsWhole()
+{
+    // A pupil who typed a surname wider than the page squeezes every other column.
+    appendLines(m_install->journalPath(),
+                runLines(QString(150, QChar(u'Ж')), {"E1=5", "M2=4"}, QTime(9, 0)) +
+                    runLines(QStringLiteral("Иванова"), {"H3=3"}, QTime(9, 5)));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
+    const QString path = m_install->dir() + QStringLiteral("/report.pdf");
+    QVERIFY(m_window->exportPdf(path));
+
+    const QStringList words =
+        pdfText(path).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const PupilTableColumn& column : pupilTableColumns()) {
+        for (const QString& word :
+             column.title.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            QVERIFY2(words.contains(word), qPrintable(word));
+    }
+    QVERIFY(words.contains(QStringLiteral("Иванова")));
+}
+
+void TestTeacherWindow::longExportsTellTheirProgressAndCanBeStopped()
+{
+    const QString path = m_install->dir() + QStringLiteral("/sheets.pdf");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the teacher's earlier file");
+    old.close();
+
+    QList<int> done;
+    QStringList missing;
+    QString error;
+    const auto stopAtFive = [&done](int pages, int total) {
+        if (total != 24)
+            return false;
+        done << pages;
+        return pages < 5;
+    };
+    QVERIFY(!writeWorksheetsPdf(path, m_install->dir(), {std::nullopt, 0, true}, missing, error,
+                                stopAtFive));
+    QCOMPARE(done, (QList<int>{0, 1, 2, 3, 4, 5}));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the teacher's earlier file"));
+    old.close();
+
+    // The report of a large class runs to several pages, each numbered, each told.
+    writeLargeClass(m_install->journalPath(), 120);
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
+    const QString report = m_install->dir() + QStringLiteral("/report.pdf");
+    done.clear();
+    int total = 0;
+    QVERIFY(writeReportPdf(report, {m_install->journalPath(), QString()}, m_window->report(),
+                           m_window->summary(), error, [&](int pages, int all) {
+                               done << pages;
+                               total = all;
+                               return true;
+                           }));
+    QVERIFY2(total >= 3, qPrintable(QString::number(total)));
+    QCOMPARE(pdfPages(report), total);
+    QCOMPARE(done.size(), total + 1);
+    QCOMPARE(done.last(), total);
+    QVERIFY(pdfText(report, total).contains(QStringLiteral("Страница %1 из %1").arg(total)));
+}
+
 void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
 {
     for (int variant = 3; variant <= 8; ++variant)
@@ -389,7 +699,7 @@ void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
     QVERIFY(isPdf(path));
     if (!havePdfTools())
         QSKIP("no pdfinfo here to read the PDF's pages with");
-    QCOMPARE(pdfPages(path), 4);
+    QCOMPARE(pdfPages(path), 3);
     QCOMPARE(m_boxes->shown.size(), 1);
     const ShownBox& box = m_boxes->shown.first();
     QCOMPARE(box.icon, BoxIcon::Warning);
@@ -404,7 +714,7 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
 {
     writeClassJournal(m_install->dir());
     m_window->setPollInterval(200);
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {},
                       m_pupils->visualItemRect(m_pupils->item(1, 0)).center());
     QCOMPARE(m_exercises->rowCount(), 3);
@@ -419,11 +729,11 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
     again.signIn(QStringLiteral("Примеров"));
     again.start(Level::Hard, 2);
     again.answer(3);
-    QTRY_COMPARE(tableText(m_pupils, 2, 10), QStringLiteral("3"));
+    QTRY_COMPARE(tableText(m_pupils, 2, kFirstLevelColumn + 2), QStringLiteral("3,00 (3)"));
     // The selected pupil stays selected, with the new exercise.
     QCOMPARE(tableText(m_pupils, m_pupils->currentRow(), 0), QStringLiteral("Примеров"));
     QCOMPARE(m_exercises->rowCount(), 4);
-    QCOMPARE(tableText(m_exercises, 3, 5), QStringLiteral("оценка 3"));
+    QCOMPARE(tableText(m_exercises, 3, 6), QStringLiteral("оценка 3"));
 
     // Without any notice, asking finds the change as well.
     QFile journal(m_install->journalPath());
@@ -431,14 +741,14 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
     journal.write(encodeJournalText(QStringLiteral("Оценка: 9 //10:50:00")) + "\r\n");
     journal.close();
     m_window->reloadIfChanged();
-    QCOMPARE(m_window->report().notes.size(), 1);
+    QTRY_COMPARE(m_window->report().notes.size(), 1);
     QCOMPARE(m_window->report().notes[0].line, m_window->report().lineCount);
 }
 
 void TestTeacherWindow::waitsForAJournalThatDoesNotExistYet()
 {
     m_window->setPollInterval(200);
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QCOMPARE(m_pupils->rowCount(), 0);
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY(status->text().contains(QStringLiteral("Журнал ещё не создан")));
@@ -453,7 +763,7 @@ void TestTeacherWindow::waitsForAJournalThatDoesNotExistYet()
 void TestTeacherWindow::reportsFilesItCannotOpenOrWrite()
 {
     writeClassJournal(m_install->dir());
-    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
 
     // A folder is no journal; the open one stays shown.
     m_dialogs->answer = m_install->dir();
@@ -470,6 +780,324 @@ void TestTeacherWindow::reportsFilesItCannotOpenOrWrite()
     QCOMPARE(m_boxes->shown.size(), 3);
     QVERIFY(m_boxes->shown[1].text.contains(nowhere));
     QVERIFY(!QFileInfo::exists(nowhere));
+}
+
+void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts_data()
+{
+    QTest::addColumn<QList<int>>("grades");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("none") << QList<int>{} << QString();
+    QTest::newRow("one") << QList<int>{4} << QStringLiteral("4,00 (4)");
+    QTest::newRow("four, in order")
+        << QList<int>{2, 5, 3, 5} << QStringLiteral("3,75 (2, 5, 3, 5)");
+    QTest::newRow("five, as counts")
+        << QList<int>{2, 5, 3, 5, 4} << QStringLiteral("3,80 (5×2 4×1 3×1 2×1)");
+    QTest::newRow("a grade never got is left out")
+        << QList<int>(40, 5) + QList<int>(3, 2) << QStringLiteral("4,79 (5×40 2×3)");
+}
+
+void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts()
+{
+    QFETCH(QList<int>, grades);
+    QTEST(levelGradesText(grades), "cell");
+}
+
+void TestTeacherWindow::sortsEveryColumn_data()
+{
+    QTest::addColumn<int>("column");
+    const QList<PupilTableColumn> columns = pupilTableColumns();
+    for (int c = 0; c < columns.size(); ++c)
+        QTest::newRow(qPrintable(QString(columns[c].title).replace('\n', ' '))) << c;
+}
+
+void TestTeacherWindow::sortsEveryColumn()
+{
+    QFETCH(int, column);
+    // 10 after 9, 2,50 after 10,00 read as text, Ё after Е; a level without grades counts lowest.
+    appendLines(
+        m_install->journalPath(),
+        runLines(QStringLiteral("Яковлев"), QStringList(10, QStringLiteral("E1=5")), QTime(9, 0)) +
+            runLines(QStringLiteral("Абрамова"), QStringList(9, QStringLiteral("M2=3")) << "E3=2",
+                     QTime(9, 1)) +
+            runLines(QStringLiteral("Ёлкин"), {"E4=4", "H1=x", "M5=-"}, QTime(9, 2)) +
+            runLines(QStringLiteral("Жуков"), {"H2=-"}, QTime(9, 3)) +
+            runLines(QStringLiteral("Жуков"), {"H3=5", "H1=2"}, QTime(9, 4)) +
+            runLines(QStringLiteral("Елизаров"), {}, QTime(9, 5)));
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
+    // A column put away is first brought back.
+    if (m_pupils->isColumnHidden(column))
+        m_window->findChild<QAction*>(QStringLiteral("column%1Action").arg(column))->trigger();
+    clickHeader(m_pupils, column);
+    if (m_pupils->horizontalHeader()->sortIndicatorOrder() != Qt::AscendingOrder)
+        clickHeader(m_pupils, column);
+    QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorSection(), column);
+
+    const QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    // A count, a mean before its grades ("4,50 (5, 4)"), or a surname.
+    const auto value = [column](const QString& text) {
+        return text.isEmpty() ? -1.0 : QLocale(QLocale::Russian).toDouble(text.section(' ', 0, 0));
+    };
+    QStringList order;
+    for (int r = 0; r < m_pupils->rowCount(); ++r)
+        order << tableText(m_pupils, r, 0);
+    for (int r = 1; r < m_pupils->rowCount(); ++r) {
+        const QString before = tableText(m_pupils, r - 1, column);
+        const QString after = tableText(m_pupils, r, column);
+        const bool ascending =
+            column == 0 ? collator.compare(before, after) < 0 : value(before) <= value(after);
+        QVERIFY2(ascending, qPrintable(order.join(QStringLiteral(", "))));
+    }
+    // Sorting moves whole rows: each surname still beside its own figures.
+    const int row = rowOf(m_pupils, QStringLiteral("Абрамова"));
+    QCOMPARE(tableRow(m_pupils, row), (QStringList{"Абрамова ?", "1", "10", "10", "0", "0", "10",
+                                                   "1", "2,00 (2)", "3,00 (3×9)", ""}));
+}
+
+void TestTeacherWindow::fitsASchoolScreen()
+{
+    // 30 pupils, some of whom went through a level many times.
+    writeLargeClass(m_install->journalPath(), 28);
+    appendLines(
+        m_install->journalPath(),
+        runLines(QStringLiteral("Константинопольская-Преображенская"),
+                 QStringList(30, QStringLiteral("M2=4")) + QStringList(7, QStringLiteral("H2=3")),
+                 QTime(10, 0)) +
+            runLines(QStringLiteral("Ли"), QStringList(12, QStringLiteral("E1=2")) << "E1=5",
+                     QTime(10, 30)));
+    m_window->resize(1366, 768);
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
+    QVERIFY(m_window->minimumSizeHint().width() <= 1366);
+    QVERIFY(m_window->minimumSizeHint().height() <= 768);
+    QCOMPARE(m_pupils->rowCount(), 30);
+
+    // Every column in view, none of its header or cells cut.
+    QCOMPARE(m_pupils->horizontalScrollBar()->maximum(), 0);
+    QHeaderView* header = m_pupils->horizontalHeader();
+    const QFontMetrics fm = m_pupils->fontMetrics();
+    for (int c = 0; c < m_pupils->columnCount(); ++c) {
+        if (m_pupils->isColumnHidden(c))
+            continue;
+        const QString title = m_pupils->horizontalHeaderItem(c)->text();
+        // Where the style writes the header's text, with the sort mark beside it.
+        QStyleOptionHeader option;
+        option.rect = QRect(0, 0, header->sectionSize(c), header->height());
+        option.state |= QStyle::State_Horizontal;
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+        option.text = title;
+        const QRect label =
+            header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        QVERIFY2(label.width() >= header->fontMetrics().size(0, title).width(), qPrintable(title));
+        QVERIFY2(label.height() >= header->fontMetrics().size(0, title).height(),
+                 qPrintable(title));
+        for (int r = 0; r < m_pupils->rowCount(); ++r) {
+            QVERIFY2(m_pupils->columnWidth(c) > fm.horizontalAdvance(tableText(m_pupils, r, c)),
+                     qPrintable(tableText(m_pupils, r, c)));
+        }
+    }
+    const int row = rowOf(m_pupils, QStringLiteral("Константинопольская-Преображенская"));
+    QCOMPARE(tableText(m_pupils, row, kFirstLevelColumn + 1), QStringLiteral("4,00 (4×30)"));
+    QVERIFY(
+        m_pupils->item(row, kFirstLevelColumn + 1)->toolTip().contains(QStringLiteral("4, 4, 4")));
+
+    // The chart beside the table and the pupil's exercises below both have room.
+    const auto* chart = m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"));
+    const auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("bottomTabs"));
+    QVERIFY2(chart->width() >= 300, qPrintable(QString::number(chart->width())));
+    QVERIFY(m_pupils->geometry().right() < chart->mapTo(m_window.get(), QPoint()).x());
+    QVERIFY2(tabs->height() >= m_window->centralWidget()->height() / 3,
+             qPrintable(QString::number(tabs->height())));
+    clickRow(m_pupils, row);
+    QCOMPARE(m_exercises->rowCount(), 37);
+    QVERIFY(m_exercises->viewport()->height() >= 8 * m_exercises->rowHeight(0));
+
+    // Columns the teacher does not need can be put away, and the table gives the room back.
+    const int width = m_pupils->width();
+    m_window->findChild<QAction*>(QStringLiteral("column1Action"))->trigger();
+    m_window->findChild<QAction*>(QStringLiteral("column5Action"))->trigger();
+    QVERIFY(m_pupils->isColumnHidden(1) && m_pupils->isColumnHidden(5));
+    QVERIFY(m_pupils->width() < width);
+    QVERIFY(reloadAndShow(*m_window));
+    QVERIFY(m_pupils->isColumnHidden(1));
+}
+
+void TestTeacherWindow::keepsTheViewOnReload()
+{
+    writeLargeClass(m_install->journalPath(), 40);
+    appendLines(m_install->journalPath(), {QStringLiteral("не строка тренажёра")});
+    m_window->resize(1366, 768);
+    QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
+    auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("bottomTabs"));
+
+    // Most exercises first; the pupil Ученик34 chosen, scrolled to; the unread lines looked at.
+    clickHeader(m_pupils, 2);
+    if (m_pupils->horizontalHeader()->sortIndicatorOrder() != Qt::DescendingOrder)
+        clickHeader(m_pupils, 2);
+    clickRow(m_pupils, rowOf(m_pupils, QStringLiteral("Ученик34")));
+    QCOMPARE(m_exercises->rowCount(), 7);
+    QScrollBar* scroll = m_pupils->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    QTabBar* tabBar = tabs->tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+    QCOMPARE(tabs->currentIndex(), 1);
+
+    // Pupils go on: Ученик34 comes back, a new pupil signs in.
+    appendLines(m_install->journalPath(),
+                runLines(QStringLiteral("Ученик34"), {"H7=5"}, QTime(11, 0)) +
+                    runLines(QStringLiteral("Ученик00"), {"E1=5"}, QTime(11, 1)));
+    QVERIFY(reloadAndShow(*m_window));
+
+    QCOMPARE(m_pupils->rowCount(), 41);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(scroll->value(), scrolled);
+    QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("8"));
+    const QList<QTableWidgetItem*> selected = m_pupils->selectedItems();
+    QVERIFY(!selected.isEmpty());
+    QCOMPARE(selected.first()->row(), rowOf(m_pupils, QStringLiteral("Ученик34")));
+    QCOMPARE(m_exercises->rowCount(), 8);
+    QCOMPARE(tableText(m_exercises, 7, 6), QStringLiteral("оценка 5"));
+}
+
+void TestTeacherWindow::lessonsAndPeriodChooseTheRuns()
+{
+    const QString journal = m_install->journalPath();
+    const QDateTime monday(QDate(2026, 12, 14), QTime(9, 0));
+    const QDateTime tuesday(QDate(2026, 12, 15), QTime(11, 0));
+    writeRecordedRun(journal, QStringLiteral("Иванова"), {"E1=5", "M2=4"}, monday);
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"E2=3"}, monday.addSecs(600));
+    writeRecordedRun(journal, QStringLiteral("Иванова"), {"H3=2"}, tuesday);
+    writeRecordedRun(journal, QStringLiteral("Сидоров"), {"M4=5"}, tuesday.addSecs(300));
+    QVERIFY(openAndShow(*m_window, {journal}));
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров", "Сидоров"}));
+
+    // The newest lesson first.
+    auto* lessons = m_window->findChild<QComboBox*>(QStringLiteral("lessonBox"));
+    QCOMPARE(lessons->count(), 3);
+    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("15.12.2026, 11:00")),
+             qPrintable(lessons->itemText(1)));
+    QVERIFY2(lessons->itemText(2).startsWith(QStringLiteral("14.12.2026, 9:00")),
+             qPrintable(lessons->itemText(2)));
+    lessons->setCurrentIndex(2);
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров"}));
+    QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("2"));
+    const int bars = [&] {
+        int sum = 0;
+        for (const auto& level : m_window->findChild<GradeChart*>()->counts())
+            for (int count : level)
+                sum += count;
+        return sum;
+    }();
+    QCOMPARE(bars, 3);
+
+    // The report says which lesson it is about.
+    const QString report = m_install->dir() + QStringLiteral("/report.pdf");
+    QVERIFY(m_window->exportPdf(report));
+    QVERIFY(pdfText(report).contains(QStringLiteral("Урок: 14.12.2026, 9:00")));
+
+    // The lesson under way stays chosen while pupils go on.
+    lessons->setCurrentIndex(1);
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"E5=4"}, tuesday.addSecs(1200));
+    QVERIFY(reloadAndShow(*m_window));
+    QVERIFY(lessons->currentText().startsWith(QStringLiteral("15.12.2026, 11:00")));
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров", "Сидоров"}));
+    QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("1"));
+
+    // A period instead: the days from Tuesday on.
+    lessons->setCurrentIndex(0);
+    m_window->findChild<QDateEdit*>(QStringLiteral("fromEdit"))->setDate(QDate(2026, 12, 15));
+    m_window->findChild<QDateEdit*>(QStringLiteral("toEdit"))->setDate(QDate(2026, 12, 31));
+    m_window->findChild<QCheckBox*>(QStringLiteral("periodBox"))->setChecked(true);
+    QCOMPARE(m_window->shownRuns().size(), 3);
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров", "Сидоров"}));
+    m_window->findChild<QDateEdit*>(QStringLiteral("toEdit"))->setDate(QDate(2026, 12, 14));
+    QCOMPARE(m_pupils->rowCount(), 0);
+}
+
+void TestTeacherWindow::historyAndMissedRows()
+{
+    const QString journal = m_install->journalPath();
+    const QDateTime monday(QDate(2026, 12, 14), QTime(9, 0));
+    // Medium variant 3: cell n is row n+1; two of three got row 3 wrong, one row 6.
+    writeRecordedRun(journal, QStringLiteral("Иванова"), {"M3=4:2", "E1=5"}, monday);
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"M3=3:2,5"}, monday.addSecs(300));
+    writeRecordedRun(journal, QStringLiteral("Сидоров"), {"M3=5"}, monday.addSecs(600));
+    writeRecordedRun(journal, QStringLiteral("Иванова"), {"H1=x", "H1=3:0,9,10"},
+                     monday.addDays(7));
+    QVERIFY(openAndShow(*m_window, {journal}));
+
+    const auto* misses = m_window->findChild<QTableWidget*>(QStringLiteral("missesTable"));
+    const int medium = [&] {
+        for (int r = 0; r < misses->rowCount(); ++r) {
+            if (tableText(misses, r, 0) == QStringLiteral("Средний"))
+                return r;
+        }
+        return -1;
+    }();
+    QVERIFY(medium >= 0);
+    QCOMPARE(tableRow(misses, medium),
+             (QStringList{"Средний", "3", "3", "0", "0", "2", "0", "0", "1", "0", "0"}));
+    QVERIFY(misses->item(medium, 5)->toolTip().contains(QStringLiteral("010")));
+    // The easy level has four rows; a hard sheet's row counts once for V and K both wrong.
+    QCOMPARE(tableRow(misses, 0),
+             (QStringList{"Легкий", "1", "1", "0", "0", "0", "0", "", "", "", ""}));
+    QCOMPARE(tableRow(misses, 2),
+             (QStringList{"Сложный", "1", "1", "1", "1", "1", "0", "0", "0", "0", "0"}));
+
+    // Ivanova's history: a lesson a week.
+    clickRow(m_pupils, rowOf(m_pupils, QStringLiteral("Иванова")));
+    const auto* history = m_window->findChild<QTableWidget*>(QStringLiteral("historyTable"));
+    QCOMPARE(history->rowCount(), 2);
+    QCOMPARE(tableRow(history, 0),
+             (QStringList{"14.12.2026", "9:00", "1", "2", "2", "", "5,00 (5)", "4,00 (4)", ""}));
+    QCOMPARE(tableRow(history, 1),
+             (QStringList{"21.12.2026", "9:00", "1", "2", "1", "", "", "", "3,00 (3)"}));
+}
+
+void TestTeacherWindow::severalJournalsAsOneClass()
+{
+    // Lab 1's journal is old: no run record, two pupils' lines mixed. Lab 2 records its runs.
+    const QString first = m_install->dir() + QStringLiteral("/lab1/brelion.log");
+    const QString second = m_install->dir() + QStringLiteral("/lab2/brelion.log");
+    QVERIFY(QDir().mkpath(QFileInfo(first).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(second).absolutePath()));
+    QStringList mixed = runLines(QStringLiteral("Андреев"), {}, QTime(9, 0)) +
+                        runLines(QStringLiteral("Борисова"), {"E1=5", "E2=4"}, QTime(9, 1));
+    appendLines(first, mixed);
+    writeRecordedRun(second, QStringLiteral("Васильев"), {"M1=3"},
+                     QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QStringLiteral("lab2-pc3"));
+
+    m_dialogs->answer = first + QLatin1Char('\n') + second;
+    QSignalSpy shown(m_window.get(), &TeacherWindow::reloaded);
+    m_window->findChild<QAction*>(QStringLiteral("openAction"))->trigger();
+    QVERIFY(shown.wait(20000));
+    QCOMPARE(m_window->journalPaths(), (QStringList{first, second}));
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев", "Борисова ?", "Васильев"}));
+    QVERIFY(m_pupils->item(1, 0)->toolTip().contains(QStringLiteral("восстановлен по журналу")));
+    QCOMPARE(tableText(m_pupils, 1, kGuessedColumn), QStringLiteral("2"));
+    const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QVERIFY2(status->text().contains(QStringLiteral("журналов: 2")), qPrintable(status->text()));
+
+    // Each exercise says where it stands: journal 2, line 5, on lab 2's computer; the guessed
+    // ones are marked.
+    clickRow(m_pupils, 2);
+    QCOMPARE(tableText(m_exercises, 0, 8), QStringLiteral("lab2-pc3"));
+    QCOMPARE(tableText(m_exercises, 0, 9), QStringLiteral("2: 5"));
+    QCOMPARE(tableText(m_exercises, 0, 10), QString());
+    clickRow(m_pupils, 1);
+    QCOMPARE(m_exercises->rowCount(), 2);
+    QVERIFY(tableText(m_exercises, 0, 10).startsWith(guessedMark()));
+    QCOMPARE(tableText(m_exercises, 0, 9), QStringLiteral("1: 9"));
+
+    // The report marks them too.
+    const QString report = m_install->dir() + QStringLiteral("/report.pdf");
+    QVERIFY(m_window->exportPdf(report));
+    const QString text = pdfText(report);
+    QVERIFY(text.contains(QStringLiteral("Борисова ?")));
+    QVERIFY(text.contains(first) && text.contains(second));
 }
 
 QTEST_MAIN(TestTeacherWindow)
