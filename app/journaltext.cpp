@@ -87,14 +87,16 @@ QString withoutControls(QString text)
 
 QString decodeJournalLine(QByteArrayView bytes)
 {
-    bool ascii = true;
-    bool controls = false;
+    unsigned high = 0;
+    unsigned controlBytes = 0;
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        ascii = ascii && u < 0x80;
+        high |= u;
         // 0x98 has no letter in Windows-1251; converters read it as the control U+0098.
-        controls = controls || u < 0x20 || u == 0x7F || u == 0x98;
+        controlBytes |= unsigned(u < 0x20) | unsigned(u == 0x7F) | unsigned(u == 0x98);
     }
+    const bool ascii = (high & 0x80) == 0;
+    const bool controls = controlBytes != 0;
     if (ascii)
         return controls ? withoutControls(QString::fromLatin1(bytes)) : QString::fromLatin1(bytes);
     if (isUtf8(bytes))

@@ -242,7 +242,7 @@ void TestSharedInstall::computersWritingAtOnce()
     for (std::thread& thread : threads)
         thread.join();
 
-    // The computers did write at once: the journal alone cannot place every exercise.
+    // The journal alone cannot place every exercise, and says so.
     QVERIFY(summarize(readJournal(install.journalBytes())).guessedExercises > 0);
 
     JournalReport report;
