@@ -142,39 +142,37 @@ QString pdfText(const QString& path, int page = 0)
     return runTool("pdftotext", arguments << path << "-");
 }
 
-void writePicture(const QString& installDir, Level level, int variant)
+bool writePicture(const QString& installDir, Level level, int variant)
 {
     const QString path = picturePath(installDir, level, variant);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(257, 153, QImage::Format_RGB32);
     image.fill(Qt::white);
-    QVERIFY(image.save(path, "BMP"));
+    return image.save(path, "BMP");
 }
 
-// Two pupils, one after the other, on one installation.
-void writeClassJournal(const QString& installDir)
+// Two pupils, one after the other, on one installation; false when a step could not be taken.
+bool writeClassJournal(const QString& installDir)
 {
     {
         Pupil run(installDir, QTime(9, 41, 2));
-        run.signIn(QStringLiteral("Примеров"));
-        run.start(Level::Medium, 3);
+        if (!run.signIn(QStringLiteral("Примеров")) || !run.start(Level::Medium, 3))
+            return false;
         run.later(215);
-        run.answer(4);
-        run.start(Level::Hard, 8);
+        if (!run.answer(4) || !run.start(Level::Hard, 8))
+            return false;
         run.later(90);
-        run.abandon();
-        run.start(Level::Easy, 1);
+        if (!run.abandon() || !run.start(Level::Easy, 1))
+            return false;
     }
-    {
-        Pupil run(installDir, QTime(10, 2, 0));
-        run.signIn(QStringLiteral("Иванова"));
-        run.start(Level::Easy, 5);
-        run.later(60);
-        run.answer(5);
-        run.start(Level::Medium, 2);
-        run.later(120);
-        run.answer(2);
-    }
+    Pupil run(installDir, QTime(10, 2, 0));
+    if (!run.signIn(QStringLiteral("Иванова")) || !run.start(Level::Easy, 5))
+        return false;
+    run.later(60);
+    if (!run.answer(5) || !run.start(Level::Medium, 2))
+        return false;
+    run.later(120);
+    return run.answer(2);
 }
 
 // Journal lines of one run at the given time: "E1=5" (easy, variant 1, grade 5), "M3=x" (not
@@ -365,7 +363,7 @@ void TestTeacherWindow::init()
     // The trainer needs its pictures to open an exercise.
     for (Level level : kLevels) {
         for (int variant = 1; variant <= 8; ++variant)
-            writePicture(m_install->dir(), level, variant);
+            QVERIFY(writePicture(m_install->dir(), level, variant));
     }
     m_window = std::make_unique<TeacherWindow>(*m_boxes, *m_dialogs, m_install->dir());
     m_window->show();
@@ -382,7 +380,7 @@ void TestTeacherWindow::cleanup()
 
 void TestTeacherWindow::readsTheTrainersJournalExactly()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     const JournalReport report = readJournal(m_install->journalBytes());
 
     QVERIFY(report.notes.isEmpty());
@@ -416,7 +414,7 @@ void TestTeacherWindow::readsTheTrainersJournalExactly()
 
 void TestTeacherWindow::tableAndChart()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
 
     QCOMPARE(m_pupils->rowCount(), 2);
@@ -440,7 +438,7 @@ void TestTeacherWindow::tableAndChart()
 
 void TestTeacherWindow::selectingAPupilShowsTheirExercises()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QCOMPARE(m_exercises->rowCount(), 0);
 
@@ -470,7 +468,7 @@ void TestTeacherWindow::selectingAPupilShowsTheirExercises()
 
 void TestTeacherWindow::exportsCsv()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     m_dialogs->answer = m_install->dir() + QStringLiteral("/класс 7б"); // no suffix typed
 
@@ -493,7 +491,7 @@ void TestTeacherWindow::exportsCsv()
 
 void TestTeacherWindow::exportsAPdfReport()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     QFile journal(m_install->journalPath());
     QVERIFY(journal.open(QIODevice::Append));
     journal.write("garbage line\r\n");
@@ -718,7 +716,7 @@ void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
 
 void TestTeacherWindow::followsTheJournalAsItGrows()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     m_window->setPollInterval(200);
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {},
@@ -727,14 +725,14 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
 
     // The next pupil signs in on another computer, and the first comes back.
     Pupil run(m_install->dir(), QTime(10, 30, 0));
-    run.signIn(QStringLiteral("Борисов"));
+    QVERIFY(run.signIn(QStringLiteral("Борисов")));
     QTRY_COMPARE(m_pupils->rowCount(), 3);
     QCOMPARE(tableText(m_pupils, 0, 0), QStringLiteral("Борисов"));
 
     Pupil again(m_install->dir(), QTime(10, 40, 0));
-    again.signIn(QStringLiteral("Примеров"));
-    again.start(Level::Hard, 2);
-    again.answer(3);
+    QVERIFY(again.signIn(QStringLiteral("Примеров")));
+    QVERIFY(again.start(Level::Hard, 2));
+    QVERIFY(again.answer(3));
     QTRY_COMPARE(tableText(m_pupils, 2, kFirstLevelColumn + 2), QStringLiteral("3,00 (3)"));
     // The selected pupil stays selected, with the new exercise.
     QCOMPARE(tableText(m_pupils, m_pupils->currentRow(), 0), QStringLiteral("Примеров"));
@@ -760,7 +758,7 @@ void TestTeacherWindow::waitsForAJournalThatDoesNotExistYet()
     QVERIFY(status->text().contains(QStringLiteral("Журнал ещё не создан")));
 
     Pupil run(m_install->dir(), QTime(8, 0, 0));
-    run.signIn(QStringLiteral("Первый"));
+    QVERIFY(run.signIn(QStringLiteral("Первый")));
     QTRY_COMPARE(m_pupils->rowCount(), 1);
     QCOMPARE(tableText(m_pupils, 0, 0), QStringLiteral("Первый"));
     QVERIFY(m_boxes->shown.isEmpty());
@@ -768,7 +766,7 @@ void TestTeacherWindow::waitsForAJournalThatDoesNotExistYet()
 
 void TestTeacherWindow::reportsFilesItCannotOpenOrWrite()
 {
-    writeClassJournal(m_install->dir());
+    QVERIFY(writeClassJournal(m_install->dir()));
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
 
     // A folder is no journal; the open one stays shown.
