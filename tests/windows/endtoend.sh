@@ -127,13 +127,35 @@ shot() {
     import -window "$1" "$BRELION_SHOTS/$2.png"
 }
 
-# The text of a message box: Qt's boxes copy their caption and text with Ctrl+C.
-box_text() {
-    local id="$1"
-    click "$id" 5 5
+# Ctrl+A and Ctrl+C (xdotool lends a key the Latin letter the Russian keyboard lacks).
+select_all() { keys ctrl+a; }
+copy() {
     keys ctrl+c
     sleep 0.5
     xclip -selection clipboard -o 2>/dev/null || true
+}
+
+# The text of a message box: Qt's boxes copy their caption and text with Ctrl+C.
+box_text() {
+    click "$1" 5 5
+    copy
+}
+
+# Types TEXT with KEYS into the box at X,Y of a window and reads it back through the clipboard;
+# a key that Wine lost on a busy machine is typed again, up to three times.
+type_into() {
+    local id="$1" x="$2" y="$3" text="$4" got="" attempt
+    shift 4
+    for attempt in 1 2 3; do
+        click "$id" "$x" "$y"
+        select_all
+        keys BackSpace "$@"
+        select_all
+        got="$(copy)"
+        [ "$got" = "$text" ] && return 0
+        echo "endtoend: typed \"$got\" instead of \"$text\" (attempt $attempt)" >&2
+    done
+    fail "could not type \"$text\""
 }
 
 # A box with TEXT in it comes up under TITLE; it is closed with Enter.
@@ -158,10 +180,8 @@ wine_user reg add 'HKLM\SOFTWARE\Brelion2' /ve /d "$install_windows" /f >/dev/nu
 start_program ./brelion.exe
 login="$(window "Brelion 2.0")"
 shot "$login" signin-empty
-click "$login" 100 34 # Edit1
-keys shift+Cyrillic_io Cyrillic_el Cyrillic_ka Cyrillic_i Cyrillic_en minus \
-    shift+Cyrillic_shcha Cyrillic_u Cyrillic_ka Cyrillic_i Cyrillic_en
-sleep 0.5
+type_into "$login" 100 34 "Ёлкин-Щукин" shift+Cyrillic_io Cyrillic_el Cyrillic_ka Cyrillic_i \
+    Cyrillic_en minus shift+Cyrillic_shcha Cyrillic_u Cyrillic_ka Cyrillic_i Cyrillic_en # Edit1
 shot "$login" signin
 keys Return
 
@@ -224,8 +244,7 @@ echo "$csv"
 rm "$install/SC1/sc11.bmp"
 start_program ./brelion.exe
 login="$(window "Brelion 2.0")"
-click "$login" 100 34
-keys shift+Cyrillic_io Cyrillic_zhe
+type_into "$login" 100 34 "Ёж" shift+Cyrillic_io Cyrillic_zhe
 keys Return
 main="$(window "Brelion v2.0")"
 click "$main" 30 48
