@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,13 +36,18 @@ struct Sample
     bool ok = false;
 };
 
-// Runs the program with its output to /dev/null; its time and the most memory it held.
-Sample runOnce(const std::string& program, const std::vector<std::string>& arguments)
+// Runs the program with its output to /dev/null; its time and the most memory it held. The
+// memory is taken by GNU time, a small program between the two: a child started by this process
+// directly would count this process's own pages, which it shares until its program starts, in
+// its peak.
+Sample runOnce(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& peakFile)
 {
+    std::vector<std::string> words{"/usr/bin/time", "-f", "%M", "-o", peakFile, program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::string& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -52,19 +56,20 @@ Sample runOnce(const std::string& program, const std::vector<std::string>& argum
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     Sample sample;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return sample;
     }
     int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
     sample.ms = std::chrono::duration<double, std::milli>(end - start).count();
-    sample.mib = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-    sample.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QFile peak(QString::fromStdString(peakFile));
+    bool read = false;
+    if (peak.open(QIODevice::ReadOnly))
+        sample.mib = peak.readAll().trimmed().toDouble(&read) / 1024.0; // %M is in KiB
+    sample.ok = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return sample;
 }
 
@@ -237,6 +242,7 @@ int main(int argc, char* argv[])
         }
     }
     QDir().mkpath(folder);
+    const std::string peakFile = (folder + QStringLiteral("/peak.txt")).toStdString();
 
     for (const bool record : {false, true}) {
         for (const qint64 size : sizes) {
@@ -251,7 +257,7 @@ int main(int argc, char* argv[])
             const qint64 bytes = QFileInfo(path).size();
             std::vector<Sample> samples;
             for (int r = 0; r < runs; ++r) {
-                const Sample s = runOnce(teacher, {"--summary", path.toStdString()});
+                const Sample s = runOnce(teacher, {"--summary", path.toStdString()}, peakFile);
                 if (!s.ok) {
                     std::fprintf(stderr, "bench_reader: brelion-teacher failed on %s\n",
                                  qPrintable(path));
@@ -261,7 +267,7 @@ int main(int argc, char* argv[])
             }
             std::vector<Sample> window;
             for (int r = 0; r < runs; ++r) {
-                const Sample s = runOnce(self, {"--read-as-window", path.toStdString()});
+                const Sample s = runOnce(self, {"--read-as-window", path.toStdString()}, peakFile);
                 if (!s.ok) {
                     std::fprintf(stderr, "bench_reader: reading %s failed\n", qPrintable(path));
                     return 1;

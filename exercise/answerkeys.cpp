@@ -74,3 +74,52 @@ QString GradeWord(int grade)
         return QStringLiteral("Неудовлетворительно");
     }
 }
+
+QStringList inputNames(Level level)
+{
+    const QStringList all{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+    return all.mid(0, inputCount(level));
+}
+
+QStringList outputNames(Level level)
+{
+    const QStringList all{QStringLiteral("V"), QStringLiteral("K")};
+    return all.mid(0, outputCount(level));
+}
+
+QStringList answerKeyNotes(Level level, int variant)
+{
+    const std::optional<QStringList> key = FindAnswerKey(level, variant);
+    if (!key)
+        return {};
+    const int rows = rowCount(level);
+    const int inputs = inputCount(level);
+    const QStringList inputLetters = inputNames(level);
+    const QStringList outputLetters = outputNames(level);
+    const auto column = [&](int output) { return key->mid(output * rows, rows); };
+
+    QStringList notes;
+    for (int output = 0; output < outputCount(level); ++output) {
+        const QStringList digits = column(output);
+        const QString name = outputLetters.at(output);
+        if (digits.count(digits.first()) == rows) {
+            notes << name + QStringLiteral(" всегда равно ") + digits.first();
+            continue;
+        }
+        // An input matters when flipping it changes the output in some row.
+        QStringList unused;
+        for (int input = 0; input < inputs; ++input) {
+            const int bit = 1 << (inputs - 1 - input);
+            bool matters = false;
+            for (int row = 0; row < rows && !matters; ++row)
+                matters = digits.at(row) != digits.at(row ^ bit);
+            if (!matters)
+                unused << inputLetters.at(input);
+        }
+        if (!unused.isEmpty())
+            notes << name + QStringLiteral(" не зависит от ") + unused.join(QStringLiteral(" и "));
+    }
+    if (outputCount(level) == 2 && column(0) == column(1))
+        notes << outputLetters.at(0) + QStringLiteral(" равно ") + outputLetters.at(1);
+    return notes;
+}

@@ -1,5 +1,7 @@
 #include "exercise/circuitpicture.h"
 
+#include "exercise/picturepath.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -61,6 +63,30 @@ bool isCutShort(const QString& path)
     return file.size() < qint64(pixelsAt) + rowBytes * qAbs(height);
 }
 
+// The share of a picture's ink pixels with no ink within one pixel of them in the other picture
+// of the same size.
+double inkAstray(const QImage& from, const QImage& in)
+{
+    qint64 ink = 0;
+    qint64 astray = 0;
+    for (int y = 0; y < from.height(); ++y) {
+        for (int x = 0; x < from.width(); ++x) {
+            if (qGray(from.pixel(x, y)) >= 128)
+                continue;
+            ++ink;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const QPoint p(x + dx, y + dy);
+                    near = in.rect().contains(p) && qGray(in.pixel(p)) < 160;
+                }
+            }
+            astray += near ? 0 : 1;
+        }
+    }
+    return ink ? static_cast<double>(astray) / static_cast<double>(ink) : 0.0;
+}
+
 } // namespace
 
 std::optional<QImage> loadCircuitPicture(const QString& path)
@@ -77,4 +103,18 @@ std::optional<QImage> loadCircuitPicture(const QString& path)
     if (picture.isNull())
         return std::nullopt;
     return picture;
+}
+
+bool isDoubleDensityOf(const QImage& doubleDensity, const QImage& plain)
+{
+    if (plain.isNull() || doubleDensity.size() != plain.size() * kDoubleDensityScale)
+        return false;
+    // A picture and its double differ only where a line's edge falls; another circuit's lines
+    // fall elsewhere by the hundred.
+    constexpr double kMaxAstray = 0.1;
+    const QImage shrunk =
+        doubleDensity.scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage original = plain.convertToFormat(QImage::Format_RGB32);
+    return inkAstray(original, shrunk) <= kMaxAstray && inkAstray(shrunk, original) <= kMaxAstray;
 }

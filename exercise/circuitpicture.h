@@ -8,3 +8,8 @@
 // Reads a circuit picture as a Windows bitmap, whatever the file's content claims to be. Nothing
 // when the file is missing, unreadable, not a bitmap or larger than a picture can sensibly be.
 std::optional<QImage> loadCircuitPicture(const QString& path);
+
+// True when doubleDensity is plain drawn at twice the size: exactly twice as wide and high, and
+// shrunk back, with its ink where plain has ink. An installation that puts its own picture in
+// place of one of ours keeps a double of the old picture beside it; that one must not be shown.
+bool isDoubleDensityOf(const QImage& doubleDensity, const QImage& plain);

@@ -220,7 +220,15 @@ bool ExerciseWindow::FormCreate(int variant)
                              BoxIcon::Error);
         return false;
     }
-    m_image1->setPicture(*picture);
+    // On a high-density screen the picture drawn at twice the size, where the installation has
+    // one of this very picture; the plain picture alone decides whether the exercise can be shown.
+    QImage doubleDensity;
+    if (devicePixelRatioF() > 1) {
+        const std::optional<QImage> dense = loadCircuitPicture(doubleDensityPicturePath(path));
+        if (dense && isDoubleDensityOf(*dense, *picture))
+            doubleDensity = *dense;
+    }
+    m_image1->setPicture(*picture, doubleDensity);
     return true;
 }
 

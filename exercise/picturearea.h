@@ -12,12 +12,16 @@ class PictureArea final : public QWidget
 public:
     using QWidget::QWidget;
 
-    void setPicture(const QImage& picture);
+    // doubleDensity, when not null, is the same picture at twice the size; it is drawn instead of
+    // the plain one on a screen of more than one device pixel to a pixel.
+    void setPicture(const QImage& picture, const QImage& doubleDensity = QImage());
     const QImage& picture() const { return m_picture; }
+    const QImage& doubleDensityPicture() const { return m_doubleDensity; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_picture;
+    QImage m_doubleDensity;
 };

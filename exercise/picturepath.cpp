@@ -13,3 +13,12 @@ QString picturePath(const QString& installDir, Level level, int variant)
                                        QLatin1String(levelFacts(level).picturePrefix) +
                                        QString::number(variant) + QStringLiteral(".bmp"));
 }
+
+QString doubleDensityPicturePath(const QString& picturePath)
+{
+    const QString suffix = QStringLiteral(".bmp");
+    QString path = picturePath;
+    if (path.endsWith(suffix))
+        path.chop(suffix.size());
+    return path + QStringLiteral("@%1x").arg(kDoubleDensityScale) + suffix;
+}

@@ -13,8 +13,9 @@ BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 # packaging test builds the Debian package with and checks it with.
 BRELION_TEST_PACKAGES=(poppler-utils)
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
-# scripts/bench: its own virtual display, and callgrind.
-BRELION_BENCH_PACKAGES=(xvfb valgrind)
+# scripts/bench: its own virtual display, callgrind, and GNU time for the peak memory of the
+# teacher's reader.
+BRELION_BENCH_PACKAGES=(xvfb valgrind time)
 # scripts/fuzz: libFuzzer comes with clang.
 BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/test-windows: the POSIX-threads cross compiler, 64-bit Wine, Debian's Qt as the host

@@ -7,6 +7,7 @@
 #include "teacher/gradechart.h"
 #include "teacher/journalloader.h"
 #include "teacher/lessons.h"
+#include "teacher/overviewsheet.h"
 #include "teacher/pdfexport.h"
 #include "teacher/pupiltable.h"
 
@@ -144,9 +145,9 @@ QString withSuffix(const QString& path, const QString& suffix)
 TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString installDir,
                              QWidget* parent)
     : QMainWindow(parent), m_boxes(boxes), m_dialogs(dialogs), m_installDir(std::move(installDir)),
-      m_statusLabel(new QLabel(this)), m_watcher(new QFileSystemWatcher(this)),
-      m_pollTimer(new QTimer(this)), m_reloadSoon(new QTimer(this)),
-      m_loader(new JournalLoader(this))
+      m_overviewPath(installedOverviewPath()), m_statusLabel(new QLabel(this)),
+      m_watcher(new QFileSystemWatcher(this)), m_pollTimer(new QTimer(this)),
+      m_reloadSoon(new QTimer(this)), m_loader(new JournalLoader(this))
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
@@ -180,6 +181,8 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
         button->setPopupMode(QToolButton::InstantPopup);
     toolBar->addAction(
         makeAction("answersAction", QStringLiteral("Ответы PDF…"), &TeacherWindow::answersClicked));
+    toolBar->addAction(makeAction("overviewAction", QStringLiteral("Схемы заданий"),
+                                  &TeacherWindow::overviewClicked));
 
     m_pupilTable = makeTable(this, "pupilTable", {});
     setUpPupilTable();
@@ -1067,4 +1070,18 @@ QMenu* TeacherWindow::makeWorksheetsMenu()
         }
     }
     return menu;
+}
+
+void TeacherWindow::overviewClicked()
+{
+    const QImage sheet(m_overviewPath, "PNG");
+    if (sheet.isNull()) {
+        m_boxes.show(QStringLiteral("Не удалось открыть лист со схемами заданий «%1».")
+                         .arg(QDir::toNativeSeparators(m_overviewPath)),
+                     kErrorCaption, BoxIcon::Error);
+        return;
+    }
+    auto* window = new OverviewSheet(sheet, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }

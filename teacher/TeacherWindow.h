@@ -62,6 +62,8 @@ public:
     bool exportPdf(const QString& path);
     bool exportWorksheets(const QString& path, const WorksheetChoice& choice = {});
     bool exportAnswers(const QString& path);
+    // The circuits' overview sheet that overviewClicked() shows; the installed one by default.
+    void setOverviewPath(const QString& path) { m_overviewPath = path; }
 
     void openFileClicked();
     void openInstallationClicked();
@@ -69,6 +71,7 @@ public:
     void exportPdfClicked();
     void worksheetsClicked(const WorksheetChoice& choice);
     void answersClicked();
+    void overviewClicked();
 
 public slots:
     // Reads what the journals gained, if they have changed since the last reading.
@@ -118,6 +121,7 @@ private:
     MessageBoxes& m_boxes;
     FileDialogs& m_dialogs;
     QString m_installDir;
+    QString m_overviewPath;
     QStringList m_paths;
     JournalLoad m_load;
     JournalReport m_report;

@@ -690,15 +690,16 @@ struct JournalReader::State
 
     QString lastTime;
 
-    QString shared(QStringView time)
+    // kept: the run stays until the end, as the record's runs do; a summary of one pass hands
+    // the journal's runs on as soon as they are final and needs no table of their times.
+    QString shared(QStringView time, bool kept = false)
     {
         // Lines come in bursts of one second.
         if (time.isEmpty())
             return {};
         if (time == lastTime)
             return lastTime;
-        // A summary of one pass keeps no exercise's times: no table of them is needed.
-        lastTime = sink ? time.toString() : *times.insert(time.toString());
+        lastTime = sink && !kept ? time.toString() : *times.insert(time.toString());
         return lastTime;
     }
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
@@ -982,7 +983,7 @@ struct JournalReader::State
             run.record.computer = event->computer;
             run.record.account = event->account;
             run.record.startedAt = event->at;
-            run.record.time = shared(timeText(*event));
+            run.record.time = shared(timeText(*event), true);
             recordRuns.append(std::move(run));
         }
         RecordRun& run = recordRuns[index];
@@ -1002,7 +1003,7 @@ struct JournalReader::State
             e.variant = event->variant;
             // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
             e.startedAt = event->at.toUTC();
-            e.startTime = shared(timeText(*event));
+            e.startTime = shared(timeText(*event), true);
             exercises.append(e);
             exercise = static_cast<int>(exercises.size()) - 1;
             break;
@@ -1030,7 +1031,7 @@ struct JournalReader::State
             }
             e.answers = event->answers;
             e.endedAt = event->at.toUTC();
-            e.endTime = shared(timeText(*event));
+            e.endTime = shared(timeText(*event), true);
             break;
         }
         }

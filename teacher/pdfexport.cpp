@@ -195,16 +195,6 @@ QFont pdfFont(double points, bool bold = false)
     return font;
 }
 
-QStringList inputNames(Level level)
-{
-    return level == Level::Easy ? QStringList{"X", "Y"} : QStringList{"X", "Y", "Z"};
-}
-
-QStringList outputNames(Level level)
-{
-    return level == Level::Hard ? QStringList{"V", "K"} : QStringList{"V"};
-}
-
 // The truth table of a level at top-left (x, y) in millimetres, its output cells left empty.
 // scale 1 is the size of the tables on a page of eight.
 void drawTruthTable(QPainter& painter, double x, double y, Level level, double scale = 1.0)
@@ -358,7 +348,19 @@ void drawAnswerPage(QPainter& painter)
                 painter.drawText(box, Qt::AlignCenter, digits.join(QLatin1Char(' ')));
             }
         }
-        y += (rows + 1) * rowHeight + 8.0;
+        y += (rows + 1) * rowHeight + 4.0;
+        // What the teacher should know about a variant's key before handing it out.
+        painter.setFont(pdfFont(8));
+        for (int variant = 1; variant <= 8; ++variant) {
+            const QStringList notes = answerKeyNotes(level, variant);
+            if (notes.isEmpty())
+                continue;
+            painter.drawText(QPointF(mm(0), mm(y + 3)),
+                             QStringLiteral("Вариант %1: ").arg(variant) +
+                                 notes.join(QStringLiteral("; ")));
+            y += 4.5;
+        }
+        y += 4.0;
     }
 }
 

@@ -149,20 +149,6 @@ int Circuit::indexOf(const QString& gateName) const
     return -1;
 }
 
-QStringList inputNames(Level level)
-{
-    if (inputCount(level) == 2)
-        return {QStringLiteral("X"), QStringLiteral("Y")};
-    return {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
-}
-
-QStringList outputNames(Level level)
-{
-    if (outputCount(level) == 2)
-        return {QStringLiteral("V"), QStringLiteral("K")};
-    return {QStringLiteral("V")};
-}
-
 QString levelFileName(Level level)
 {
     return QLatin1String(levelFacts(level).name);
@@ -413,6 +399,15 @@ QString canonicalForm(const Circuit& circuit, Level level)
 QStringList levelProblems(const QList<Circuit>& circuits, Level level)
 {
     QStringList problems;
+    // The three-input levels teach the exclusive OR too.
+    if (level != Level::Easy) {
+        const bool hasXor = std::any_of(circuits.begin(), circuits.end(), [](const Circuit& c) {
+            return std::any_of(c.gates.begin(), c.gates.end(),
+                               [](const Gate& g) { return g.kind == GateKind::Xor; });
+        });
+        if (!hasXor)
+            problems.append(QStringLiteral("no circuit of the level has an XOR gate"));
+    }
     QHash<QString, int> seen;
     for (const Circuit& circuit : circuits) {
         problems.append(circuitProblems(circuit, level));

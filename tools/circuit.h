@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "exercise/answerkeys.h"
 
 #include <QList>
 #include <QString>
@@ -42,10 +42,6 @@ struct Circuit
     const Gate& gate(const QString& gateName) const { return gates.at(indexOf(gateName)); }
 };
 
-// The input names of a level: X, Y, and Z except on Easy.
-QStringList inputNames(Level level);
-// The output names of a level: V, and K on Hard.
-QStringList outputNames(Level level);
 // "easy", "medium" or "hard": the name of the level's circuit file without ".txt".
 QString levelFileName(Level level);
 
@@ -78,5 +74,6 @@ QStringList circuitProblems(const Circuit& circuit, Level level);
 // gate's inputs and the names of the inner gates.
 QString canonicalForm(const Circuit& circuit, Level level);
 
-// The rules for a whole level: each circuit's problems and no two circuits alike.
+// The rules for a whole level: each circuit's problems, no two circuits alike and, on Medium and
+// Hard, at least one XOR gate.
 QStringList levelProblems(const QList<Circuit>& circuits, Level level);

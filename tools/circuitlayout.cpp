@@ -13,32 +13,48 @@
 namespace {
 
 constexpr int kGrid = 4;
-constexpr int kBodyWidth = 26;
-constexpr int kFootprintWidth = 32; // the body and 6 pixels for the inversion circle or a stub
-constexpr int kSnapReach = 8;       // how far a gate moves to give a source a straight wire
-constexpr int kStub = 2;            // grid steps of straight wire at every pin
+constexpr int kSourceStub = 2;                    // grid steps of straight wire out of every source
+constexpr int kSinkStub = kMinPinStretch / kGrid; // and into every pin
 constexpr int kMaxAttempts = 20000;
-constexpr int kInputX = 16;   // where the input wires start, right of the X, Y, Z labels
-constexpr int kOutputX = 240; // where the output wires end, left of the V and K labels
 constexpr int kLabelLeft = 4;
-constexpr int kOutputLabelLeft = 243;
 constexpr int kTop = 8; // highest top of a gate box
 constexpr int kBottom = kPictureHeight - 1 - 8;
 
-// Box heights and pin offsets from the top by input count; the output sits in the middle.
-// Everything stays on the grid.
-int gateHeight(int inputs)
+// One size of the drawing. The pin pitch is a multiple of 8, so that with a margin of 8 above the
+// first pin and below the last one every box is a multiple of 8 high and its output, in the
+// middle, stays on the grid. Body and circle add up to a whole number of grid steps.
+struct Scale
 {
-    return inputs == 1 ? 24 : inputs == 2 ? 32 : 40;
+    int pinPitch;
+    int bodyWidth;
+    int bubble; // the room between body and output pin, which an inversion circle fills
+    int fontPixels;
+};
+
+// Largest first; the first that passes every rule is drawn.
+constexpr Scale kScales[] = {
+    {24, 36, 12, 20},
+    {24, 32, 12, 18},
+    {16, 32, 8, 18},
+    {16, 28, 8, 17},
+};
+
+int footprintWidth(const Scale& scale)
+{
+    return scale.bodyWidth + scale.bubble;
 }
 
-int pinOffset(int inputs, int pin)
+// Box heights and pin offsets from the top by input count; the output sits in the middle.
+int gateHeight(const Scale& scale, int inputs)
+{
+    return inputs == 1 ? std::max(24, scale.pinPitch + 8) : 16 + (inputs - 1) * scale.pinPitch;
+}
+
+int pinOffset(const Scale& scale, int inputs, int pin)
 {
     if (inputs == 1)
-        return 12;
-    if (inputs == 2)
-        return pin == 0 ? 8 : 24;
-    return 8 + 12 * pin;
+        return gateHeight(scale, 1) / 2;
+    return 8 + pin * scale.pinPitch;
 }
 
 int snap(double value)
@@ -458,8 +474,10 @@ PlacedText placeText(const QString& text, TextRole role, const QFontMetricsF& me
 class Planner final
 {
 public:
-    Planner(const Circuit& circuit, Level level, GateShapes shapes, const QFont& font)
-        : m_circuit(circuit), m_level(level), m_shapes(shapes), m_metrics(font)
+    Planner(const Circuit& circuit, Level level, GateShapes shapes, const QFont& font,
+            const Scale& scale)
+        : m_circuit(circuit), m_level(level), m_shapes(shapes), m_scale(scale),
+          m_metrics(sized(font, scale.fontPixels))
     {
         for (const Gate& gate : circuit.gates) {
             const int depth = gateDepth(circuit, gate.name);
@@ -469,46 +487,86 @@ public:
         m_columns.resize(m_maxDepth);
         for (const Gate& gate : circuit.gates)
             m_columns[m_depth.value(gate.name) - 1].append(gate.name);
-        const int free = kOutputX - kInputX - m_maxDepth * kFootprintWidth;
+
+        // The wires start right of the widest input label and end left of the widest output
+        // label, which stands against the right margin.
+        double inputRight = 0;
+        for (const QString& input : inputNames(level))
+            inputRight = std::max(inputRight, m_metrics.tightBoundingRect(input).width());
+        m_inputX = ceilToGrid(kLabelLeft + inputRight + 3);
+        double outputWidth = 0;
+        for (const QString& output : outputNames(level))
+            outputWidth = std::max(outputWidth, m_metrics.tightBoundingRect(output).width());
+        m_outputLabelLeft = kPictureWidth - 1 - kPictureMargin - std::ceil(outputWidth) - 1;
+        m_outputX = floorToGrid(m_outputLabelLeft - 3);
+
+        const int footprint = footprintWidth(scale);
+        const int free = m_outputX - m_inputX - m_maxDepth * footprint;
         for (int c = 0; c < m_maxDepth; ++c)
-            m_columnX.append(
-                snap(kInputX + free * (c + 1.0) / (m_maxDepth + 1) + c * kFootprintWidth));
+            m_columnX.append(snap(m_inputX + free * (c + 1.0) / (m_maxDepth + 1) + c * footprint));
     }
 
-    std::optional<CircuitLayout> run(QString* error)
+    // The best layout that passes every rule, else the best one found at all (for its problems
+    // to be reported), else nothing.
+    struct Result
     {
-        std::optional<Candidate> best;
+        std::optional<CircuitLayout> legible;
+        std::optional<CircuitLayout> any;
         int tried = 0;
+    };
+
+    Result run() const
+    {
+        Result result;
+        std::optional<Candidate> best;
+        std::optional<Candidate> bestAny;
         std::vector<QStringList> orders(m_columns.begin(), m_columns.end());
         for (auto& column : orders)
             column.sort();
         for (;;) {
-            for (const int gap : {8, 16}) {
-                for (const int spread : {0, 1}) {
-                    ++tried;
+            for (const int gap : {kMinGateGap, kMinGateGap + 4, kMinGateGap + 8}) {
+                for (const double spread : {1.0, 0.85, 0.7}) {
+                    ++result.tried;
                     std::optional<Candidate> candidate = attempt(orders, gap, spread);
-                    if (candidate && (!best || better(candidate->cost, best->cost)))
+                    if (!candidate)
+                        continue;
+                    candidate->layout.allowedCrossings = candidate->cost.crossings;
+                    if (!bestAny || better(candidate->cost, bestAny->cost))
+                        bestAny = candidate;
+                    if ((!best || better(candidate->cost, best->cost)) &&
+                        checkLayout(candidate->layout).isEmpty())
                         best = std::move(candidate);
                 }
             }
             // Columns of a handful of gates give a few dozen orders; the cap only bounds the
             // time a huge column could take.
-            if (tried >= kMaxAttempts || !nextOrder(orders))
+            if (result.tried >= kMaxAttempts || !nextOrder(orders))
                 break;
         }
-        if (!best) {
-            if (error)
-                *error =
-                    QStringLiteral("none of the %1 placements tried fits the picture with every "
-                                   "wire routed")
-                        .arg(tried);
-            return std::nullopt;
-        }
-        best->layout.allowedCrossings = best->cost.crossings;
-        return best->layout;
+        if (best)
+            result.legible = best->layout;
+        if (bestAny)
+            result.any = bestAny->layout;
+        return result;
     }
 
 private:
+    static QFont sized(QFont font, int pixels)
+    {
+        font.setPixelSize(pixels);
+        return font;
+    }
+
+    static int ceilToGrid(double value)
+    {
+        return static_cast<int>(std::ceil(value / kGrid)) * kGrid;
+    }
+
+    static int floorToGrid(double value)
+    {
+        return static_cast<int>(std::floor(value / kGrid)) * kGrid;
+    }
+
     static bool better(const RouteCost& a, const RouteCost& b)
     {
         return a.crossings != b.crossings ? a.crossings < b.crossings : a.cost < b.cost;
@@ -533,30 +591,34 @@ private:
         return body.top() + body.height() / 2;
     }
 
+    // spread: the share of the free height over which the input terminals stand, first to last.
     std::optional<Candidate> attempt(const std::vector<QStringList>& orders, int gap,
-                                     int spread) const
+                                     double spread) const
     {
         Placement placement;
         const QStringList inputs = inputNames(m_level);
         const int n = static_cast<int>(inputs.size());
-        for (int k = 0; k < n; ++k) {
-            // Spread 0 keeps the inputs in the middle band, 1 spreads them over the picture.
-            const double band = spread ? (kBottom - kTop) : (kBottom - kTop) * 0.7;
-            const double top = (kTop + kBottom - band) / 2;
-            placement.inputY.insert(inputs.at(k), snap(top + band * (k + 0.5) / n));
-        }
+        const double labelHalf = m_scale.fontPixels / 2.0 + 2;
+        const double first = kTop + labelHalf;
+        const double last = kBottom - labelHalf;
+        const double band = (last - first) * spread;
+        const double top = (first + last - band) / 2;
+        for (int k = 0; k < n; ++k)
+            placement.inputY.insert(inputs.at(k), snap(top + band * k / (n - 1)));
 
+        const int snapReach = m_scale.pinPitch / 2;
         for (int c = 0; c < m_maxDepth; ++c) {
             const QStringList& column = orders[static_cast<size_t>(c)];
             QList<int> tops;
             QList<int> heights;
             for (const QString& name : column) {
                 const Gate& gate = m_circuit.gate(name);
-                const int height = gateHeight(static_cast<int>(gate.inputs.size()));
+                const int pins = static_cast<int>(gate.inputs.size());
+                const int height = gateHeight(m_scale, pins);
                 double sum = 0;
                 for (const QString& input : gate.inputs)
                     sum += sourceY(input, placement);
-                const double centre = sum / static_cast<double>(gate.inputs.size());
+                const double centre = sum / static_cast<double>(pins);
                 int top = snap(centre - height / 2.0);
                 // A source a step or two away from its pin gets a straight wire instead of a
                 // small jog: move the gate to it.
@@ -564,14 +626,14 @@ private:
                 for (const QString& input : gate.inputs)
                     sources.append(sourceY(input, placement));
                 std::sort(sources.begin(), sources.end());
-                int shift = kSnapReach + 1;
+                int shift = snapReach + 1;
                 for (int k = 0; k < sources.size(); ++k) {
-                    const int pinY = top + pinOffset(static_cast<int>(sources.size()), k);
+                    const int pinY = top + pinOffset(m_scale, pins, k);
                     const int offset = sources.at(k) - pinY;
-                    if (std::abs(offset) <= kSnapReach && std::abs(offset) < std::abs(shift))
+                    if (std::abs(offset) <= snapReach && std::abs(offset) < std::abs(shift))
                         shift = offset;
                 }
-                if (std::abs(shift) <= kSnapReach)
+                if (std::abs(shift) <= snapReach)
                     top += shift;
                 tops.append(top);
                 heights.append(height);
@@ -589,8 +651,8 @@ private:
             if (!tops.isEmpty() && tops.first() < kTop)
                 return std::nullopt;
             for (int i = 0; i < column.size(); ++i) {
-                placement.bodies.insert(column.at(i),
-                                        QRect(m_columnX[c], tops[i], kBodyWidth, heights[i]));
+                placement.bodies.insert(
+                    column.at(i), QRect(m_columnX[c], tops[i], m_scale.bodyWidth, heights[i]));
             }
         }
 
@@ -601,7 +663,7 @@ private:
         if (outY.size() == 2) {
             if (outY[0] >= outY[1])
                 return std::nullopt; // V stays above K, as in the table
-            const int missing = 16 - (outY[1] - outY[0]);
+            const int missing = m_scale.fontPixels + 8 - (outY[1] - outY[0]);
             if (missing > 0) {
                 outY[0] -= snap(missing / 2.0 + 2);
                 outY[1] += snap(missing / 2.0 + 2);
@@ -616,23 +678,26 @@ private:
     {
         Candidate candidate;
         CircuitLayout& layout = candidate.layout;
+        layout.level = m_level;
         layout.shapes = m_shapes;
+        layout.fontPixels = m_scale.fontPixels;
         Router router;
 
         QHash<QString, QPoint> sourcePoint;
         for (const QString& input : inputNames(m_level)) {
             const int y = placement.inputY.value(input);
             layout.texts.append(placeText(input, TextRole::Input, m_metrics, kLabelLeft, y));
-            sourcePoint.insert(input, QPoint(kInputX, y));
+            sourcePoint.insert(input, QPoint(m_inputX, y));
         }
         for (const QString& output : outputNames(m_level)) {
-            layout.texts.append(placeText(output, TextRole::Output, m_metrics, kOutputLabelLeft,
+            layout.texts.append(placeText(output, TextRole::Output, m_metrics, m_outputLabelLeft,
                                           placement.outputY.value(output)));
         }
 
         // Gates, with each input pin taken by the source nearest in height, so wires into one
         // gate do not cross on the way in.
         QHash<QString, QList<QPoint>> sinksOf;
+        const int footprint = footprintWidth(m_scale);
         for (const Gate& gate : m_circuit.gates) {
             PlacedGate placed;
             placed.name = gate.name;
@@ -640,13 +705,13 @@ private:
             placed.depth = m_depth.value(gate.name);
             placed.body = placement.bodies.value(gate.name);
             placed.footprint =
-                QRect(placed.body.left(), placed.body.top(), kFootprintWidth, placed.body.height());
-            placed.output = QPoint(placed.body.left() + kFootprintWidth,
+                QRect(placed.body.left(), placed.body.top(), footprint, placed.body.height());
+            placed.output = QPoint(placed.body.left() + footprint,
                                    placed.body.top() + placed.body.height() / 2);
             sourcePoint.insert(gate.name, placed.output);
             const int inputs = static_cast<int>(gate.inputs.size());
             for (int k = 0; k < inputs; ++k) {
-                const int y = placed.body.top() + pinOffset(inputs, k);
+                const int y = placed.body.top() + pinOffset(m_scale, inputs, k);
                 placed.pins.append(QPoint(placed.body.left(), y));
             }
             QStringList bySource = gate.inputs;
@@ -660,15 +725,15 @@ private:
                 const QString symbol = symbolOf(gate.kind);
                 const QRectF tight = m_metrics.tightBoundingRect(symbol);
                 const double centreY = inputs == 1 ? placed.body.top() + placed.body.height() / 2.0
-                                                   : placed.body.top() + 3 + tight.height() / 2;
-                layout.texts.append(placeText(symbol, TextRole::Symbol, m_metrics,
-                                              placed.body.left() + (kBodyWidth - tight.width()) / 2,
-                                              centreY));
+                                                   : placed.body.top() + 4 + tight.height() / 2;
+                layout.texts.append(placeText(
+                    symbol, TextRole::Symbol, m_metrics,
+                    placed.body.left() + (m_scale.bodyWidth - tight.width()) / 2, centreY));
             }
             layout.gates.append(placed);
         }
         for (const QString& output : outputNames(m_level))
-            sinksOf[output].append(QPoint(kOutputX, placement.outputY.value(output)));
+            sinksOf[output].append(QPoint(m_outputX, placement.outputY.value(output)));
 
         // Everything that is not a wire keeps wires out.
         for (const PlacedGate& gate : layout.gates)
@@ -687,7 +752,6 @@ private:
             });
             signalOrder.append(column);
         }
-        QList<int> netIds;
         for (const QString& signal : signalOrder) {
             if (!sinksOf.contains(signal))
                 continue;
@@ -704,13 +768,13 @@ private:
         }
         for (int id = 0; id < layout.nets.size(); ++id) {
             const Net& net = layout.nets.at(id);
-            // A wire leaves its source and enters a pin with a straight stretch of two grid
-            // steps, so bends and branches keep clear of the gates.
-            for (int k = 0; k <= kStub; ++k)
-                router.reserve(net.source + QPoint(k * kGrid, 0), id, k < kStub);
+            // A wire leaves its source and enters a pin with a straight stretch, so bends and
+            // branches keep clear of the gates.
+            for (int k = 0; k <= kSourceStub; ++k)
+                router.reserve(net.source + QPoint(k * kGrid, 0), id, k < kSourceStub);
             for (const QPoint& sink : net.sinks) {
-                for (int k = 0; k <= kStub; ++k)
-                    router.reserve(sink - QPoint(k * kGrid, 0), id, k < kStub);
+                for (int k = 0; k <= kSinkStub; ++k)
+                    router.reserve(sink - QPoint(k * kGrid, 0), id, k < kSinkStub);
             }
         }
         for (int id = 0; id < layout.nets.size(); ++id) {
@@ -728,18 +792,40 @@ private:
     const Circuit& m_circuit;
     Level m_level;
     GateShapes m_shapes;
+    Scale m_scale;
     QFontMetricsF m_metrics;
     QHash<QString, int> m_depth;
     int m_maxDepth = 0;
     std::vector<QStringList> m_columns;
     QList<int> m_columnX;
+    int m_inputX = 0;
+    int m_outputX = 0;
+    double m_outputLabelLeft = 0;
 };
 
 } // namespace
 
+double minHeightShare(Level level)
+{
+    return level == Level::Easy ? 0.60 : 0.75;
+}
+
 std::optional<CircuitLayout> layoutCircuit(const Circuit& circuit, Level level, GateShapes shapes,
                                            const QFont& font, QString* error)
 {
-    Planner planner(circuit, level, shapes, font);
-    return planner.run(error);
+    std::optional<CircuitLayout> fallback;
+    int tried = 0;
+    for (const Scale& scale : kScales) {
+        Planner::Result result = Planner(circuit, level, shapes, font, scale).run();
+        tried += result.tried;
+        if (result.legible)
+            return result.legible;
+        if (result.any)
+            fallback = std::move(result.any);
+    }
+    if (!fallback && error)
+        *error = QStringLiteral(
+                     "none of the %1 placements tried fits the picture with every wire routed")
+                     .arg(tried);
+    return fallback;
 }

@@ -1,5 +1,6 @@
 #include "tools/circuitlayout.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +28,7 @@ void drawOutput(QPainter& painter, const PlacedGate& gate, double bodyEnd)
 {
     const double y = gate.output.y();
     if (isInverting(gate.kind)) {
+        // The circle's outline fills the room from the body to the pin.
         const double radius = (gate.output.x() - bodyEnd) / 2.0;
         drawBubble(painter, QPointF(bodyEnd + radius, y), radius - 0.5);
     } else {
@@ -102,10 +104,21 @@ void drawAnsiGate(QPainter& painter, const PlacedGate& gate)
 
 } // namespace
 
-void paintLayout(const CircuitLayout& layout, const QFont& font, QPainter& painter)
+namespace {
+
+QPointF bubbleCentre(const PlacedGate& gate)
+{
+    const double radius = (gate.footprint.width() - gate.body.width()) / 2.0;
+    return QPointF(gate.output.x() - radius, gate.output.y()) + kPixelCentre;
+}
+
+} // namespace
+
+void paintLayout(const CircuitLayout& layout, const QFont& font, QPainter& painter, int scale)
 {
     painter.save();
-    painter.fillRect(QRect(0, 0, kPictureWidth, kPictureHeight), Qt::white);
+    painter.fillRect(QRect(0, 0, kPictureWidth * scale, kPictureHeight * scale), Qt::white);
+    painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -125,11 +138,49 @@ void paintLayout(const CircuitLayout& layout, const QFont& font, QPainter& paint
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::black);
     for (const QPoint& dot : layout.dots)
-        painter.drawEllipse(QPointF(dot) + kPixelCentre, 2.5, 2.5);
+        painter.drawEllipse(QPointF(dot) + kPixelCentre, kDotDiameter / 2.0, kDotDiameter / 2.0);
     painter.setBrush(Qt::NoBrush);
 
-    painter.setFont(font);
+    QFont sized = font;
+    sized.setPixelSize(layout.fontPixels);
+    painter.setFont(sized);
     for (const PlacedText& text : layout.texts)
         painter.drawText(text.origin, text.text);
     painter.restore();
+}
+
+QStringList checkPainted(const CircuitLayout& layout, const QImage& image, int scale)
+{
+    QStringList problems;
+    const auto valueAt = [&](QPointF p) {
+        return qGray(image.pixel(static_cast<int>(p.x() * scale), static_cast<int>(p.y() * scale)));
+    };
+    for (const PlacedGate& gate : layout.gates) {
+        if (isInverting(gate.kind) && valueAt(bubbleCentre(gate)) < 224)
+            problems.append(
+                QStringLiteral("the inversion circle of gate %1 is not hollow").arg(gate.name));
+    }
+    for (const QPoint& dot : layout.dots) {
+        if (valueAt(QPointF(dot) + kPixelCentre) > 32)
+            problems.append(QStringLiteral("the junction dot at (%1, %2) is not filled")
+                                .arg(dot.x())
+                                .arg(dot.y()));
+    }
+    return problems;
+}
+
+double inkDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage greyA = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage greyB = b.convertToFormat(QImage::Format_Grayscale8);
+    qint64 differing = 0;
+    for (int y = 0; y < greyA.height(); ++y) {
+        const uchar* rowA = greyA.constScanLine(y);
+        const uchar* rowB = greyB.constScanLine(y);
+        for (int x = 0; x < greyA.width(); ++x)
+            differing += (rowA[x] < 128) != (rowB[x] < 128) ? 1 : 0;
+    }
+    return static_cast<double>(differing) / (static_cast<double>(greyA.width()) * greyA.height());
 }

@@ -28,11 +28,20 @@ static_assert(kLevelCount == BRELION_LEVEL_COUNT,
 
 namespace {
 
+// Pictures for screens of twice the usual density are drawn from the same layout at twice the
+// size and stand beside the plain ones.
+constexpr int kHighDensity = kDoubleDensityScale;
+
 struct LevelPictures
 {
     Level level;
     QList<Circuit> circuits;
     QList<QImage> images;
+    QList<QImage> doubleImages;
+    // The pictures two variants are compared on: drawn with the boxes, whose symbols carry more
+    // ink than the distinctive shapes, so that the measure of "alike" is the same for both.
+    QList<QImage> compared;
+    double closestPair = 1.0; // the smallest difference between two of them
 };
 
 void fail(const QString& message)
@@ -99,11 +108,55 @@ bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& 
             ok = false;
             continue;
         }
-        QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-        QPainter painter(&image);
-        paintLayout(*layout, font, painter);
-        painter.end();
-        out.images.append(image);
+        QStringList painted;
+        QList<QImage> images;
+        for (const int scale : {1, kHighDensity}) {
+            QImage image(kPictureWidth * scale, kPictureHeight * scale, QImage::Format_RGB32);
+            QPainter painter(&image);
+            paintLayout(*layout, font, painter, scale);
+            painter.end();
+            painted.append(checkPainted(*layout, image, scale));
+            images.append(image);
+        }
+        painted.removeDuplicates();
+        for (const QString& problem : std::as_const(painted))
+            fail(QStringLiteral("%1: %2").arg(where, problem));
+        if (!painted.isEmpty()) {
+            ok = false;
+            continue;
+        }
+        out.images.append(images.at(0));
+        out.doubleImages.append(images.at(1));
+        if (shapes == GateShapes::Gost) {
+            out.compared.append(images.at(0));
+        } else {
+            QImage boxes(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+            const std::optional<CircuitLayout> boxLayout =
+                layoutCircuit(circuit, level, GateShapes::Gost, font, nullptr);
+            QPainter painter(&boxes);
+            if (boxLayout)
+                paintLayout(*boxLayout, font, painter);
+            painter.end();
+            out.compared.append(boxes);
+        }
+    }
+    if (!ok)
+        return false;
+    for (int a = 0; a < out.images.size(); ++a) {
+        for (int b = a + 1; b < out.images.size(); ++b) {
+            const double difference = inkDifference(out.compared.at(a), out.compared.at(b));
+            if (difference < kMinPictureDifference) {
+                fail(QStringLiteral("%1: the pictures of variants %2 and %3 differ in %4 % of "
+                                    "their pixels, less than %5 %: draw one of them otherwise")
+                         .arg(path)
+                         .arg(out.circuits.at(a).variant)
+                         .arg(out.circuits.at(b).variant)
+                         .arg(difference * 100, 0, 'f', 2)
+                         .arg(kMinPictureDifference * 100));
+                ok = false;
+            }
+            out.closestPair = std::min(out.closestPair, difference);
+        }
     }
     return ok;
 }
@@ -142,7 +195,8 @@ void drawTable(QPainter& painter, QPoint topLeft, const Circuit& circuit, Level 
 QImage overview(const QList<LevelPictures>& levels, const QFont& font)
 {
     const int cellWidth = 257 + 120;
-    const int cellHeight = 153 + 30;
+    const int notesHeight = 18;
+    const int cellHeight = 153 + 30 + notesHeight;
     const int margin = 16;
     const int title = 36;
     QImage sheet(margin * 2 + cellWidth * static_cast<int>(levels.size()),
@@ -174,6 +228,15 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
             painter.setPen(Qt::black);
             drawTable(painter, picture + QPoint(kPictureWidth + 12, 0), level.circuits.at(v),
                       level.level);
+            // What a teacher should know before handing the variant out.
+            const QStringList notes = answerKeyNotes(level.level, level.circuits.at(v).variant);
+            if (!notes.isEmpty()) {
+                painter.setPen(QColor(160, 0, 0));
+                painter.drawText(
+                    QRect(picture.x(), picture.y() + kPictureHeight + 3, cellWidth, notesHeight),
+                    Qt::AlignLeft | Qt::AlignVCenter, notes.join(QStringLiteral("; ")));
+                painter.setPen(Qt::black);
+            }
         }
     }
     painter.end();
@@ -242,11 +305,15 @@ int main(int argc, char* argv[])
             return 1;
         }
         for (int v = 0; v < level.images.size(); ++v) {
-            const QString path =
+            const QString plain =
                 picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
-            if (!level.images.at(v).save(path, "BMP")) {
-                fail(QStringLiteral("cannot write %1").arg(path));
-                return 1;
+            for (const auto& [path, image] :
+                 {std::pair(plain, level.images.at(v)),
+                  std::pair(doubleDensityPicturePath(plain), level.doubleImages.at(v))}) {
+                if (!image.save(path, "BMP")) {
+                    fail(QStringLiteral("cannot write %1").arg(path));
+                    return 1;
+                }
             }
             ++written;
         }
@@ -258,7 +325,10 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    std::printf("circuitpictures: %d pictures in %s\n", written,
-                qPrintable(QDir::toNativeSeparators(out.absolutePath())));
+    std::printf("circuitpictures: %d pictures and their doubles in %s; the two most alike of "
+                "each level differ in %.2f %%, %.2f %% and %.2f %% of their pixels\n",
+                written, qPrintable(QDir::toNativeSeparators(out.absolutePath())),
+                levels.at(0).closestPair * 100, levels.at(1).closestPair * 100,
+                levels.at(2).closestPair * 100);
     return 0;
 }

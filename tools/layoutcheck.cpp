@@ -187,11 +187,102 @@ void checkNetShape(const Net& net, QStringList& problems)
     }
 }
 
+// The widest distance between neighbouring input pins of any gate: the spacing a reader's eye
+// compares an inversion circle with.
+int widestPinSpacing(const CircuitLayout& layout)
+{
+    int widest = 0;
+    for (const PlacedGate& gate : layout.gates) {
+        for (int k = 1; k < gate.pins.size(); ++k)
+            widest = std::max(widest, std::abs(gate.pins.at(k).y() - gate.pins.at(k - 1).y()));
+    }
+    return widest;
+}
+
+// Every circle that passes is clearly larger than a dot.
+static_assert(kMinBubble >= kDotDiameter + kMinBubbleOverDot);
+
+void checkSizes(const CircuitLayout& layout, QStringList& problems)
+{
+    const int spacing = widestPinSpacing(layout);
+    const int minBubble = std::max(kMinBubble, (spacing + 1) / 2);
+    for (const PlacedGate& gate : layout.gates) {
+        if (!isInverting(gate.kind))
+            continue;
+        const int bubble = gate.footprint.width() - gate.body.width();
+        if (bubble < minBubble)
+            problems.append(QStringLiteral("the inversion circle of gate %1 is %2 pixels across, "
+                                           "less than %3")
+                                .arg(gate.name)
+                                .arg(bubble)
+                                .arg(minBubble));
+    }
+
+    for (const PlacedGate& a : layout.gates) {
+        for (const PlacedGate& b : layout.gates) {
+            if (a.depth != b.depth || a.footprint.top() > b.footprint.top() || a.name == b.name)
+                continue;
+            const int gap = b.footprint.top() - (a.footprint.top() + a.footprint.height());
+            if (gap >= 0 && gap < kMinGateGap)
+                problems.append(
+                    QStringLiteral("gates %1 and %2 stand %3 pixels apart, less than %4")
+                        .arg(a.name, b.name)
+                        .arg(gap)
+                        .arg(kMinGateGap));
+        }
+    }
+
+    const double share = heightShare(layout);
+    if (share < minHeightShare(layout.level))
+        problems.append(
+            QStringLiteral("the drawing spans %1 % of the picture's height, less than %2 %")
+                .arg(std::floor(share * 1000) / 10)
+                .arg(minHeightShare(layout.level) * 100));
+}
+
+// A wire comes into every pin along a straight stretch, so that a bend never sits at the pin.
+void checkPinStretches(const Net& net, QStringList& problems)
+{
+    for (const QPoint& sink : net.sinks) {
+        for (const QLine& s : net.segments) {
+            if (horizontal(s) && onSegment(s, sink) == 1 &&
+                std::abs(s.x2() - s.x1()) < kMinPinStretch)
+                problems.append(QStringLiteral("wire %1 bends %2 pixels before %3, less than %4")
+                                    .arg(net.signal)
+                                    .arg(std::abs(s.x2() - s.x1()))
+                                    .arg(at(sink))
+                                    .arg(kMinPinStretch));
+        }
+    }
+}
+
 } // namespace
+
+double heightShare(const CircuitLayout& layout)
+{
+    double top = kPictureHeight;
+    double bottom = 0;
+    const auto take = [&](double y1, double y2) {
+        top = std::min(top, y1);
+        bottom = std::max(bottom, y2);
+    };
+    for (const PlacedGate& gate : layout.gates)
+        take(gate.footprint.top(), gate.footprint.top() + gate.footprint.height() + 1);
+    for (const PlacedText& text : layout.texts)
+        take(text.ink.top(), text.ink.bottom());
+    for (const Net& net : layout.nets) {
+        for (const QLine& s : net.segments)
+            take(std::min(s.y1(), s.y2()), std::max(s.y1(), s.y2()) + 1);
+    }
+    for (const QPoint& dot : layout.dots)
+        take(dot.y() - kDotDiameter / 2.0, dot.y() + kDotDiameter / 2.0 + 1);
+    return bottom > top ? (bottom - top) / kPictureHeight : 0.0;
+}
 
 QStringList checkLayout(const CircuitLayout& layout)
 {
     QStringList problems;
+    checkSizes(layout, problems);
 
     // Everything inside the picture, clear of the margin.
     for (const PlacedGate& gate : layout.gates) {
@@ -216,7 +307,8 @@ QStringList checkLayout(const CircuitLayout& layout)
         }
     }
     for (const QPoint& dot : layout.dots) {
-        if (!rectInside(QRectF(dot.x() - 2.5, dot.y() - 2.5, 5, 5)))
+        if (!rectInside(QRectF(dot.x() - kDotDiameter / 2.0, dot.y() - kDotDiameter / 2.0,
+                               kDotDiameter, kDotDiameter)))
             problems.append(QStringLiteral("dot at %1 reaches into the margin").arg(at(dot)));
     }
 
@@ -321,6 +413,7 @@ QStringList checkLayout(const CircuitLayout& layout)
         problems.append(own);
         if (!own.isEmpty())
             continue;
+        checkPinStretches(net, problems);
         for (const QPoint& p : keyPoints(net)) {
             const int degree = degreeAt(net.segments, p);
             if (degree >= 4)

@@ -84,6 +84,7 @@ private slots:
     void scale();
     void gradeWord_data();
     void gradeWord();
+    void notesOnEveryVariant();
 };
 
 void TestAnswerKeys::keyOfEveryVariant_data()
@@ -187,6 +188,37 @@ void TestAnswerKeys::gradeWord()
     QFETCH(QString, word);
 
     QCOMPARE(GradeWord(grade), word);
+}
+
+// The remarks a teacher gets on the keys. Every variant is listed, so a remark that appears or
+// disappears anywhere is caught: the outputs that ignore an input or never change, and the Hard
+// variant whose two columns are one.
+void TestAnswerKeys::notesOnEveryVariant()
+{
+    const QList<QStringList> easy(8);
+    const QList<QStringList> medium{{}, {}, {}, {}, {}, {"V не зависит от X и Y"}, {}, {}};
+    const QList<QStringList> hard{
+        {"V не зависит от Z"},
+        {"V всегда равно 1"},
+        {"V не зависит от Z", "K не зависит от X"},
+        {"V не зависит от Z", "K не зависит от X"},
+        {"V не зависит от Z", "K не зависит от X"},
+        {"V не зависит от Z"},
+        {"V не зависит от X", "K не зависит от X", "V равно K"},
+        {},
+    };
+    const QList<QStringList> expected[] = {easy, medium, hard};
+    for (const Level level : kLevels) {
+        for (int variant = 1; variant <= 8; ++variant) {
+            const QStringList notes = answerKeyNotes(level, variant);
+            const QStringList wanted = expected[levelIndex(level)].at(variant - 1);
+            QVERIFY2(notes == wanted, qPrintable(QStringLiteral("level %1, variant %2: %3")
+                                                     .arg(levelIndex(level) + 1)
+                                                     .arg(variant)
+                                                     .arg(notes.join(QStringLiteral("; ")))));
+        }
+    }
+    QVERIFY(answerKeyNotes(Level::Hard, 9).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestAnswerKeys)

@@ -114,7 +114,11 @@ for level in 1 2 3; do
 done
 for picture in "${pictures[@]}"; do
     expect_entry "/usr/share/brelion2/$picture" -rw-r--r--
+    # and, drawn by the renderer, the same picture for high-density screens
+    [ "$have_renderer" != 1 ] || expect_entry "/usr/share/brelion2/${picture%.bmp}@2x.bmp" -rw-r--r--
 done
+# The teacher's sheet of every circuit, which the teacher's window opens.
+[ "$have_renderer" != 1 ] || expect_entry /usr/share/doc/brelion2/circuits-overview.png -rw-r--r--
 expect_entry /usr/share/applications/org.brelion.brelion2.desktop -rw-r--r--
 expect_entry /usr/share/icons/hicolor/scalable/apps/org.brelion.brelion2.svg -rw-r--r--
 expect_entry /usr/share/metainfo/org.brelion.brelion2.metainfo.xml -rw-r--r--

@@ -21,6 +21,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -333,6 +334,7 @@ private slots:
     void reportHeadersKeepTheirWordsWhole();
     void longExportsTellTheirProgressAndCanBeStopped();
     void worksheetsWithMissingPicturesSaySo();
+    void showsTheCircuitsOverview();
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
     void reportsFilesItCannotOpenOrWrite();
@@ -623,6 +625,40 @@ void TestTeacherWindow::answersAreAFileOfTheirOwn()
         }
         QVERIFY2(found, qPrintable(row.join(QLatin1Char(' '))));
     }
+    // Under each level's keys, what a teacher should know: Medium 6 is NOT Z whatever X and Y,
+    // Hard 2 always gives V = 1, Hard 7 has V = K with X unused. No variant 8 has a remark.
+    for (const char* note : {"Вариант 6: V не зависит от X и Y", "Вариант 2: V всегда равно 1",
+                             "Вариант 7: V не зависит от X; K не зависит от X; V равно K"})
+        QVERIFY2(answers.contains(QString::fromUtf8(note)), qPrintable(answers));
+    QVERIFY(!answers.contains(QStringLiteral("Вариант 8:")));
+}
+
+// The overview sheet the build drew opens at its own size from the tool bar; one that is not
+// there is said so, with its path.
+void TestTeacherWindow::showsTheCircuitsOverview()
+{
+    const QImage built(QStringLiteral(BRELION_OVERVIEW_PNG), "PNG");
+    QVERIFY(!built.isNull());
+    m_window->setOverviewPath(QStringLiteral(BRELION_OVERVIEW_PNG));
+    auto* action = m_window->findChild<QAction*>(QStringLiteral("overviewAction"));
+    QVERIFY(action);
+    action->trigger();
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    auto* sheet = m_window->findChild<QDialog*>(QStringLiteral("overviewSheet"));
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    auto* picture = sheet->findChild<QLabel*>(QStringLiteral("overviewPicture"));
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             built.convertToFormat(QImage::Format_RGB32));
+    sheet->close();
+
+    const QString missing = m_install->dir() + QStringLiteral("/no-overview.png");
+    m_window->setOverviewPath(missing);
+    action->trigger();
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QVERIFY2(m_boxes->shown.first().text.contains(QDir::toNativeSeparators(missing)),
+             qPrintable(m_boxes->shown.first().text));
 }
 
 void TestTeacherWindow::reportHeadersKeepTheirWordsWhole()

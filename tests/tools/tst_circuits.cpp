@@ -61,6 +61,8 @@ private slots:
     void readingRules();
     void twinCircuits_data();
     void twinCircuits();
+    void threeInputLevelsHaveXor_data();
+    void threeInputLevelsHaveXor();
 };
 
 void TestCircuits::filesParse_data()
@@ -282,6 +284,38 @@ void TestCircuits::twinCircuits()
     circuits[1].variant = 2;
     const QStringList problems = levelProblems(circuits, Level::Easy);
     QCOMPARE(problems.contains(QStringLiteral("variant 2: the same circuit as variant 1")), alike);
+}
+
+void TestCircuits::threeInputLevelsHaveXor_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::newRow("medium") << Level::Medium;
+    QTest::newRow("hard") << Level::Hard;
+}
+
+// The level files carry an exclusive OR, and a level without one is refused.
+void TestCircuits::threeInputLevelsHaveXor()
+{
+    QFETCH(Level, level);
+    QList<Circuit> circuits = readLevelFile(level).circuits;
+    QVERIFY(!levelProblems(circuits, level)
+                 .contains(QStringLiteral("no circuit of the level has an XOR gate")));
+    int replaced = 0;
+    for (Circuit& circuit : circuits) {
+        for (Gate& gate : circuit.gates) {
+            if (gate.kind == GateKind::Xor) {
+                gate.kind = GateKind::Or;
+                ++replaced;
+            }
+        }
+    }
+    QVERIFY(replaced > 0);
+    QVERIFY(levelProblems(circuits, level)
+                .contains(QStringLiteral("no circuit of the level has an XOR gate")));
+    // Easy may do without.
+    QVERIFY(
+        !levelProblems({singleCircuit(QStringLiteral("V = NAND X Y"), Level::Easy)}, Level::Easy)
+             .contains(QStringLiteral("no circuit of the level has an XOR gate")));
 }
 
 QTEST_APPLESS_MAIN(TestCircuits)

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
@@ -12,13 +14,16 @@
 
 namespace {
 
-PlacedGate gate(const QString& name, int depth, QRect body, QList<QPoint> pins)
+// room: the space between body and output pin, which an inverting gate's circle fills.
+PlacedGate gate(const QString& name, int depth, QRect body, QList<QPoint> pins,
+                GateKind kind = GateKind::And, int room = 4)
 {
     PlacedGate g;
     g.name = name;
+    g.kind = kind;
     g.depth = depth;
     g.body = body;
-    g.footprint = QRect(body.left(), body.top(), body.width() + 4, body.height());
+    g.footprint = QRect(body.left(), body.top(), body.width() + room, body.height());
     g.pins = pins;
     g.output = QPoint(g.footprint.left() + g.footprint.width(), body.top() + body.height() / 2);
     return g;
@@ -40,7 +45,7 @@ Net net(const QString& signal, QPoint source, QList<QPoint> sinks, QList<QLine> 
 }
 
 // X feeds the inverter b above and the AND gate a, branching at a dot; Y feeds a; a drives V,
-// b drives K.
+// b drives K. Two inputs, so it must span Easy's share of the height.
 //
 //   X ---+----[b]--- K
 //        |
@@ -49,19 +54,21 @@ Net net(const QString& signal, QPoint source, QList<QPoint> sinks, QList<QLine> 
 CircuitLayout fixture()
 {
     CircuitLayout layout;
+    layout.level = Level::Easy;
     layout.gates.append(
         gate(QStringLiteral("a"), 1, QRect(100, 60, 24, 24), {{100, 68}, {100, 76}}));
-    layout.gates.append(gate(QStringLiteral("b"), 1, QRect(100, 20, 24, 16), {{100, 28}}));
-    layout.texts.append(text(QStringLiteral("X"), TextRole::Input, QRectF(4, 35, 9, 10)));
-    layout.texts.append(text(QStringLiteral("Y"), TextRole::Input, QRectF(4, 95, 9, 10)));
-    layout.texts.append(text(QStringLiteral("V"), TextRole::Output, QRectF(243, 67, 9, 10)));
-    layout.texts.append(text(QStringLiteral("K"), TextRole::Output, QRectF(243, 23, 9, 10)));
-    layout.texts.append(text(QStringLiteral("&"), TextRole::Symbol, QRectF(107, 63, 10, 10)));
+    layout.gates.append(
+        gate(QStringLiteral("b"), 1, QRect(100, 20, 20, 16), {{100, 28}}, GateKind::Not, 8));
+    layout.texts.append(text(QStringLiteral("X"), TextRole::Input, QRectF(4, 34, 9, 12)));
+    layout.texts.append(text(QStringLiteral("Y"), TextRole::Input, QRectF(4, 110, 9, 12)));
+    layout.texts.append(text(QStringLiteral("V"), TextRole::Output, QRectF(243, 66, 9, 12)));
+    layout.texts.append(text(QStringLiteral("K"), TextRole::Output, QRectF(243, 22, 9, 12)));
+    layout.texts.append(text(QStringLiteral("&"), TextRole::Symbol, QRectF(107, 62, 10, 12)));
     layout.nets.append(
         net(QStringLiteral("X"), {16, 40}, {{100, 68}, {100, 28}},
             {{16, 40, 80, 40}, {80, 28, 80, 68}, {80, 68, 100, 68}, {80, 28, 100, 28}}));
-    layout.nets.append(net(QStringLiteral("Y"), {16, 100}, {{100, 76}},
-                           {{16, 100, 88, 100}, {88, 100, 88, 76}, {88, 76, 100, 76}}));
+    layout.nets.append(net(QStringLiteral("Y"), {16, 116}, {{100, 76}},
+                           {{16, 116, 88, 116}, {88, 116, 88, 76}, {88, 76, 100, 76}}));
     layout.nets.append(net(QStringLiteral("a"), {128, 72}, {{240, 72}}, {{128, 72, 240, 72}}));
     layout.nets.append(net(QStringLiteral("b"), {128, 28}, {{240, 28}}, {{128, 28, 240, 28}}));
     layout.dots.append(QPoint(80, 40));
@@ -77,8 +84,8 @@ Net& netOf(CircuitLayout& layout, const char* signal)
 // Y climbs across both stretches of X on its way to gate a: two crossings.
 void crossTwice(CircuitLayout& l)
 {
-    netOf(l, "Y").segments = {{16, 100, 48, 100},
-                              {48, 100, 48, 36},
+    netOf(l, "Y").segments = {{16, 116, 48, 116},
+                              {48, 116, 48, 36},
                               {48, 36, 72, 36},
                               {72, 36, 72, 76},
                               {72, 76, 100, 76}};
@@ -117,10 +124,10 @@ const QList<Fault>& faults()
          "wires X and Y run along each other"},
         {"wires touching",
          [](CircuitLayout& l) {
-             netOf(l, "Y").segments = {{16, 100, 60, 100},
-                                       {60, 100, 60, 40},
-                                       {88, 100, 88, 76},
-                                       {60, 100, 88, 100},
+             netOf(l, "Y").segments = {{16, 116, 60, 116},
+                                       {60, 116, 60, 40},
+                                       {88, 116, 88, 76},
+                                       {60, 116, 88, 116},
                                        {88, 76, 100, 76}};
          },
          "wires X and Y touch at (60, 40)"},
@@ -133,8 +140,8 @@ const QList<Fault>& faults()
          nullptr},
         {"crossing beside a dot",
          [](CircuitLayout& l) {
-             netOf(l, "Y").segments = {{16, 100, 60, 100},
-                                       {60, 100, 60, 42},
+             netOf(l, "Y").segments = {{16, 116, 60, 116},
+                                       {60, 116, 60, 42},
                                        {60, 42, 92, 42},
                                        {92, 42, 92, 76},
                                        {92, 76, 100, 76}};
@@ -146,10 +153,41 @@ const QList<Fault>& faults()
              l.gates[1] = gate(QStringLiteral("b"), 1, QRect(100, 2, 24, 16), {{100, 28}});
          },
          "gate b reaches into the margin"},
-        {"text in the margin", [](CircuitLayout& l) { l.texts[2].ink = QRectF(246, 67, 9, 10); },
+        {"text in the margin", [](CircuitLayout& l) { l.texts[2].ink = QRectF(246, 67, 9, 12); },
          "text \"V\" reaches into the margin"},
-        {"text too small", [](CircuitLayout& l) { l.texts[0].ink.setHeight(8); },
-         "text \"X\" is 8 pixels high, less than 9"},
+        {"text too small", [](CircuitLayout& l) { l.texts[0].ink.setHeight(11); },
+         "text \"X\" is 11 pixels high, less than 12"},
+        {"inversion circle too small",
+         [](CircuitLayout& l) { l.gates[1].footprint.setWidth(l.gates[1].body.width() + 6); },
+         "the inversion circle of gate b is 6 pixels across, less than 8"},
+        {"inversion circle small beside wide pins",
+         [](CircuitLayout& l) {
+             // a's pins 20 apart: the circle must be 10 across
+             l.gates[0].pins = {{100, 64}, {100, 84}};
+         },
+         "the inversion circle of gate b is 8 pixels across, less than 10"},
+        {"gates of a column too close",
+         [](CircuitLayout& l) {
+             l.gates[1] = gate(QStringLiteral("b"), 1, QRect(100, 40, 20, 16), {{100, 48}},
+                               GateKind::Not, 8);
+         },
+         "gates b and a stand 4 pixels apart, less than 12"},
+        {"bend at a pin",
+         [](CircuitLayout& l) {
+             netOf(l, "Y").segments = {{16, 116, 92, 116}, {92, 116, 92, 76}, {92, 76, 100, 76}};
+         },
+         "wire Y bends 8 pixels before (100, 76), less than 12"},
+        {"drawing too low for three inputs", [](CircuitLayout& l) { l.level = Level::Medium; },
+         "the drawing spans 66.6 % of the picture's height, less than 75 %"},
+        {"drawing too low",
+         [](CircuitLayout& l) {
+             // Y's label and wire moved up to X's
+             l.texts[1].ink.moveTop(50);
+             Net& y = netOf(l, "Y");
+             y.source = {16, 56};
+             y.segments = {{16, 56, 88, 56}, {88, 56, 88, 76}, {88, 76, 100, 76}};
+         },
+         "the drawing spans 42.4 % of the picture's height, less than 60 %"},
         {"wire running right to left",
          [](CircuitLayout& l) {
              Net& a = netOf(l, "a");
@@ -169,7 +207,7 @@ const QList<Fault>& faults()
          "wire a does not reach (240, 72)"},
         {"pin entered from above",
          [](CircuitLayout& l) {
-             netOf(l, "Y").segments = {{16, 100, 100, 100}, {100, 100, 100, 76}};
+             netOf(l, "Y").segments = {{16, 116, 100, 116}, {100, 116, 100, 76}};
          },
          "wire Y comes into (100, 76) other than from the left"},
         {"gate out of its column", [](CircuitLayout& l) { l.gates[1].depth = 2; },
@@ -207,6 +245,11 @@ private slots:
     void realCircuitsAreLegible_data();
     void realCircuitsAreLegible();
     void tooTallColumnIsRefused();
+    void paintedCirclesAndDots_data();
+    void paintedCirclesAndDots();
+    void simpleCircuitDrawnLarge();
+    void xorIsDrawn_data();
+    void xorIsDrawn();
 
 private:
     QFont m_font;
@@ -298,6 +341,110 @@ void TestLayoutCheck::tooTallColumnIsRefused()
     QVERIFY(!layoutCircuit(parsed.circuits.first(), Level::Hard, GateShapes::Gost, m_font, &error));
     QVERIFY2(error.contains(QStringLiteral("fits the picture with every wire routed")),
              qPrintable(error));
+}
+
+void TestLayoutCheck::paintedCirclesAndDots_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("spoil"); // what is painted over the picture
+    QTest::addColumn<QString>("problem");
+    for (const int scale : {1, 2}) {
+        const QByteArray at = scale == 1 ? " " : " twice the size ";
+        QTest::addRow("as drawn,%sat 1x", at.constData() + 1) << scale << ""
+                                                              << "";
+        QTest::addRow("circle filled in,%s", at.constData()) << scale << "circle"
+                                                             << "the inversion circle of gate b "
+                                                                "is not hollow";
+        QTest::addRow("dot rubbed out,%s", at.constData()) << scale << "dot"
+                                                           << "the junction dot at (80, 40) is "
+                                                              "not filled";
+    }
+}
+
+// The drawn circle is hollow and the dot filled, at both sizes; either spoiled is caught.
+void TestLayoutCheck::paintedCirclesAndDots()
+{
+    QFETCH(int, scale);
+    QFETCH(QString, spoil);
+    QFETCH(QString, problem);
+    const CircuitLayout layout = fixture();
+    QImage image(kPictureWidth * scale, kPictureHeight * scale, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintLayout(layout, m_font, painter, scale);
+    painter.scale(scale, scale);
+    if (spoil == QLatin1String("circle")) // b's circle: between its body and its pin at x 128
+        painter.fillRect(QRectF(120, 24, 8, 8), Qt::black);
+    else if (spoil == QLatin1String("dot"))
+        painter.fillRect(QRectF(77, 37, 7, 7), Qt::white);
+    painter.end();
+    const QStringList problems = checkPainted(layout, image, scale);
+    if (problem.isEmpty())
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    else
+        QCOMPARE(problems, QStringList{problem});
+}
+
+// With room to spare a circuit gets the largest circle and labels.
+void TestLayoutCheck::simpleCircuitDrawnLarge()
+{
+    const CircuitFile parsed =
+        parseCircuitFile(QStringLiteral("variant 1\nV = NOR X Y\n"), Level::Easy);
+    QVERIFY(!parsed.circuits.isEmpty());
+    QString error;
+    const std::optional<CircuitLayout> layout =
+        layoutCircuit(parsed.circuits.first(), Level::Easy, GateShapes::Gost, m_font, &error);
+    QVERIFY2(layout, qPrintable(error));
+    QVERIFY(checkLayout(*layout).isEmpty());
+    const PlacedGate& nor = layout->gates.first();
+    QCOMPARE(nor.footprint.width() - nor.body.width(), 12);
+    for (const PlacedText& text : layout->texts)
+        QVERIFY2(text.ink.height() >= 14, qPrintable(text.text));
+}
+
+void TestLayoutCheck::xorIsDrawn_data()
+{
+    QTest::addColumn<GateShapes>("shapes");
+    QTest::newRow("boxes") << GateShapes::Gost;
+    QTest::newRow("distinctive shapes") << GateShapes::Ansi;
+}
+
+// An XOR gate is drawn as such: as "=1" in its box, or with the second curve of its shape, so its
+// picture differs from the same circuit with an OR inside the gate's outline.
+void TestLayoutCheck::xorIsDrawn()
+{
+    QFETCH(GateShapes, shapes);
+    QList<QImage> pictures;
+    QList<CircuitLayout> layouts;
+    for (const char* kind : {"XOR", "OR"}) {
+        const CircuitFile parsed = parseCircuitFile(
+            QStringLiteral("variant 1\nV = %1 X Y\n").arg(QLatin1String(kind)), Level::Easy);
+        QVERIFY(!parsed.circuits.isEmpty());
+        QString error;
+        const std::optional<CircuitLayout> layout =
+            layoutCircuit(parsed.circuits.first(), Level::Easy, shapes, m_font, &error);
+        QVERIFY2(layout, qPrintable(error));
+        QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintLayout(*layout, m_font, painter);
+        painter.end();
+        pictures.append(image);
+        layouts.append(*layout);
+    }
+    const PlacedGate& xorGate = layouts.at(0).gates.first();
+    QCOMPARE(xorGate.kind, GateKind::Xor);
+    QCOMPARE(xorGate.body, layouts.at(1).gates.first().body);
+    if (shapes == GateShapes::Gost) {
+        const auto symbol =
+            std::find_if(layouts.at(0).texts.begin(), layouts.at(0).texts.end(),
+                         [](const PlacedText& t) { return t.role == TextRole::Symbol; });
+        QVERIFY(symbol != layouts.at(0).texts.end());
+        QCOMPARE(symbol->text, QStringLiteral("=1"));
+        QVERIFY(QRectF(xorGate.body).contains(symbol->ink));
+    }
+    const QRect outline = xorGate.body.adjusted(-2, 0, 0, 0);
+    QVERIFY(pictures.at(0).copy(outline) != pictures.at(1).copy(outline));
+    QCOMPARE(pictures.at(0).copy(0, 0, outline.left(), kPictureHeight),
+             pictures.at(1).copy(0, 0, outline.left(), kPictureHeight));
 }
 
 QTEST_MAIN(TestLayoutCheck)

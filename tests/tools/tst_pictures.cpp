@@ -23,6 +23,26 @@ QStringList expectedFiles()
     return files;
 }
 
+// The picture at twice the size for high-density screens, beside the plain one.
+QString doubleOf(const QString& file)
+{
+    return QString(file).replace(QStringLiteral(".bmp"), QStringLiteral("@2x.bmp"));
+}
+
+QStringList expectedFilesWithDoubles()
+{
+    QStringList files = expectedFiles();
+    for (const QString& file : expectedFiles())
+        files.append(doubleOf(file));
+    files.sort();
+    return files;
+}
+
+QImage inkOf(const QString& path)
+{
+    return QImage(path, "BMP").convertToFormat(QImage::Format_Grayscale8);
+}
+
 // Every file under dir, relative to it, sorted.
 QStringList filesUnder(const QString& dir)
 {
@@ -72,6 +92,8 @@ class TestPictures final : public QObject
 private slots:
     void initTestCase();
     void writesTheTwentyFourBitmaps();
+    void doublesAreTheSameDrawing();
+    void noTwoPicturesOfALevelAlike();
     void sameBytesOnEveryRun();
     void buildFolderHoldsOnlyThePictures();
     void overviewSheet();
@@ -98,7 +120,7 @@ void TestPictures::initTestCase()
 // alike.
 void TestPictures::writesTheTwentyFourBitmaps()
 {
-    QCOMPARE(filesUnder(m_first.path()), expectedFiles());
+    QCOMPARE(filesUnder(m_first.path()), expectedFilesWithDoubles());
     QSet<QByteArray> seen;
     for (const QString& file : expectedFiles()) {
         const QString path = m_first.filePath(file);
@@ -124,11 +146,68 @@ void TestPictures::writesTheTwentyFourBitmaps()
     QCOMPARE(seen.size(), 24);
 }
 
+// Each double is a 514 x 306 bitmap of the same circuit: shrunk to half, its ink falls where the
+// plain picture's does.
+void TestPictures::doublesAreTheSameDrawing()
+{
+    for (const QString& file : expectedFiles()) {
+        QImageReader reader(m_first.filePath(doubleOf(file)), "BMP");
+        QCOMPARE(reader.size(), QSize(514, 306));
+        const QImage plain = inkOf(m_first.filePath(file));
+        const QImage shrunk = reader.read()
+                                  .scaled(257, 153, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_Grayscale8);
+        int inkPixels = 0;
+        int missed = 0;
+        for (int y = 0; y < 153; ++y) {
+            for (int x = 0; x < 257; ++x) {
+                if (plain.pixelColor(x, y).value() < 100) {
+                    ++inkPixels;
+                    missed += shrunk.pixelColor(x, y).value() > 200 ? 1 : 0;
+                }
+            }
+        }
+        QVERIFY2(missed * 20 < inkPixels, qPrintable(QStringLiteral("%1: %2 of %3 ink pixels "
+                                                                    "missing at twice the size")
+                                                         .arg(file)
+                                                         .arg(missed)
+                                                         .arg(inkPixels)));
+    }
+}
+
+// Two variants of a level never differ only in a circle or a symbol: at least 2 % of their pixels
+// are ink in one and not in the other.
+void TestPictures::noTwoPicturesOfALevelAlike()
+{
+    for (int level = 1; level <= 3; ++level) {
+        for (int a = 1; a <= 8; ++a) {
+            const QImage first =
+                inkOf(m_first.filePath(QStringLiteral("SC%1/sc%1%2.bmp").arg(level).arg(a)));
+            for (int b = a + 1; b <= 8; ++b) {
+                const QImage second =
+                    inkOf(m_first.filePath(QStringLiteral("SC%1/sc%1%2.bmp").arg(level).arg(b)));
+                int differing = 0;
+                for (int y = 0; y < 153; ++y) {
+                    for (int x = 0; x < 257; ++x)
+                        differing += (first.pixelColor(x, y).value() < 128) !=
+                                     (second.pixelColor(x, y).value() < 128);
+                }
+                QVERIFY2(differing >= 0.02 * 257 * 153,
+                         qPrintable(QStringLiteral("level %1, variants %2 and %3: %4 pixels")
+                                        .arg(level)
+                                        .arg(a)
+                                        .arg(b)
+                                        .arg(differing)));
+            }
+        }
+    }
+}
+
 void TestPictures::sameBytesOnEveryRun()
 {
     const Run run = render(QStringLiteral(BRELION_CIRCUITS_DIR), m_second.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
-    for (const QString& file : expectedFiles()) {
+    for (const QString& file : expectedFilesWithDoubles()) {
         const QByteArray first = bytesOf(m_first.filePath(file));
         QVERIFY(!first.isEmpty());
         QVERIFY2(first == bytesOf(m_second.filePath(file)), qPrintable(file));
@@ -138,31 +217,56 @@ void TestPictures::sameBytesOnEveryRun()
 // The start script copies this folder whole into the installation.
 void TestPictures::buildFolderHoldsOnlyThePictures()
 {
-    QCOMPARE(filesUnder(QStringLiteral(BRELION_PICTURES_DIR)), expectedFiles());
+    QCOMPARE(filesUnder(QStringLiteral(BRELION_PICTURES_DIR)), expectedFilesWithDoubles());
 }
 
-// The sheet for people holds every picture as written, side by side with its table.
+// Where a picture stands on the sheet, found by its middle row and then compared whole; (-1, -1)
+// when it is not there.
+QPoint placeOnSheet(const QImage& sheet, const QImage& picture)
+{
+    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
+    const QImage whole = sheet.convertToFormat(QImage::Format_RGB32);
+    const int middle = 76;
+    const QByteArrayView row(reinterpret_cast<const char*>(wanted.constScanLine(middle)), 257 * 4);
+    for (int y = middle; y + 153 - middle <= whole.height(); ++y) {
+        const QByteArrayView line(reinterpret_cast<const char*>(whole.constScanLine(y)),
+                                  whole.width() * 4);
+        for (qsizetype at = line.indexOf(row); at >= 0; at = line.indexOf(row, at + 4)) {
+            if (at % 4 == 0 && whole.copy(int(at / 4), y - middle, 257, 153) == wanted)
+                return QPoint(int(at / 4), y - middle);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+// Pixels of a reddish colour in a strip of the sheet: the teacher's notes are written in red.
+int redPixels(const QImage& sheet, const QRect& strip)
+{
+    int red = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            red += c.red() > 100 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+        }
+    }
+    return red;
+}
+
+// The sheet for people holds every picture as written, side by side with its table, and a note
+// under each variant whose key a teacher should know about, such as Medium 6, where V is NOT Z.
 void TestPictures::overviewSheet()
 {
     const QImage sheet(m_sheet.filePath(QStringLiteral("overview.png")), "PNG");
     QVERIFY(!sheet.isNull());
     QVERIFY(sheet.width() >= 3 * 257 && sheet.height() >= 8 * 153);
-    const QImage picture(m_first.filePath(QStringLiteral("SC3/sc38.bmp")), "BMP");
-    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
-    const QImage whole = sheet.convertToFormat(QImage::Format_RGB32);
-    // Find the picture's middle row in the sheet's rows, then compare the whole picture there.
-    const int middle = 76;
-    const QByteArrayView row(reinterpret_cast<const char*>(wanted.constScanLine(middle)), 257 * 4);
-    bool found = false;
-    for (int y = middle; y + 153 - middle <= whole.height() && !found; ++y) {
-        const QByteArrayView line(reinterpret_cast<const char*>(whole.constScanLine(y)),
-                                  whole.width() * 4);
-        for (qsizetype at = line.indexOf(row); at >= 0 && !found; at = line.indexOf(row, at + 4)) {
-            if (at % 4 == 0 && whole.copy(int(at / 4), y - middle, 257, 153) == wanted)
-                found = true;
-        }
+    for (const char* file : {"SC3/sc38.bmp", "SC2/sc26.bmp", "SC2/sc25.bmp", "SC3/sc37.bmp"}) {
+        const QImage picture(m_first.filePath(QLatin1String(file)), "BMP");
+        const QPoint at = placeOnSheet(sheet, picture);
+        QVERIFY2(at.x() >= 0, file);
+        const QRect below(at.x(), at.y() + 153 + 2, 257, 18);
+        const bool noted = QByteArray(file) == "SC2/sc26.bmp" || QByteArray(file) == "SC3/sc37.bmp";
+        QVERIFY2((redPixels(sheet, below) > 50) == noted, file);
     }
-    QVERIFY2(found, "the hard variant 8 picture is not on the sheet");
 }
 
 void TestPictures::otherGateShapes()
@@ -171,7 +275,7 @@ void TestPictures::otherGateShapes()
     const Run run =
         render(QStringLiteral(BRELION_CIRCUITS_DIR), ansi.path(), QStringLiteral("ansi"));
     QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
-    QCOMPARE(filesUnder(ansi.path()), expectedFiles());
+    QCOMPARE(filesUnder(ansi.path()), expectedFilesWithDoubles());
     for (const QString& file : expectedFiles()) {
         QCOMPARE(QImage(ansi.filePath(file), "BMP").size(), QSize(257, 153));
         QVERIFY2(bytesOf(ansi.filePath(file)) != bytesOf(m_first.filePath(file)), qPrintable(file));
@@ -191,13 +295,20 @@ void TestPictures::refusesBadCircuits_data()
         << "hard.txt: variant 1: the circuit gives 0000110001011101, the answer key is "
            "0000110010100010";
     QTest::newRow("input left out") << "medium.txt"
-                                    << "    a = AND X Y Z\n    V = NOR Z a\n"
-                                    << "    a = AND X Z\n    V = NOR Z a\n"
+                                    << "    e = XOR X Y\n    b = AND e Z\n"
+                                    << "    e = XOR X Z\n    b = AND e Z\n"
                                     << "medium.txt: variant 6: input Y is not used";
     QTest::newRow("two variants alike") << "easy.txt"
-                                        << "    V = OR nx ny\n"
-                                        << "    V = AND ny nx\n"
-                                        << "easy.txt: variant 7: the same circuit as variant 6";
+                                        << "    V = NOR X Y\n"
+                                        << "    ny = NOT Y\n    nx = NOT X\n    V = AND ny nx\n"
+                                        << "easy.txt: variant 6: the same circuit as variant 2";
+    // Variant 5's key is variant 8's opposite: drawn as variant 8 with a circle added, it is
+    // right but reads as the same picture.
+    QTest::newRow("two pictures nearly alike")
+        << "easy.txt"
+        << "    nx = NOT X\n    a = AND X Y\n    V = OR nx a\n"
+        << "    e = XOR X Y\n    V = NAND X e\n"
+        << "easy.txt: the pictures of variants 5 and 8 differ in 0.";
     QTest::newRow("column too tall to draw")
         << "hard.txt"
         << "    a = AND X Y\n    K = NOR a Z\n    V = NAND a K\n"
@@ -207,7 +318,7 @@ void TestPictures::refusesBadCircuits_data()
     QTest::newRow("unreadable line") << "easy.txt"
                                      << "    V = NOR X Y\n"
                                      << "    V = NOR X Y Q R\n"
-                                     << "easy.txt: line 14: NOR takes 2 or 3 inputs, not 4";
+                                     << "easy.txt: line 16: NOR takes 2 or 3 inputs, not 4";
 }
 
 // A wrong or unreadable circuit fails the run before any picture is written.

@@ -2,6 +2,7 @@
 // level and variant opens its exercise window showing its own circuit, pixel for pixel.
 
 #include "app/SpinEdit.h"
+#include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/picturearea.h"
 #include "support/signin.h"
@@ -72,6 +73,13 @@ void TestTrainerPictures::variantShowsItsCircuit()
     QCOMPARE(expected.size(), QSize(257, 153));
     QCOMPARE(area->picture().convertToFormat(QImage::Format_RGB32),
              expected.convertToFormat(QImage::Format_RGB32));
+    // Its double is taken for it on a high-density screen, and no other variant's picture is.
+    const QString doubled = QString(pictureRelative(level, variant))
+                                .replace(QStringLiteral(".bmp"), QStringLiteral("@2x.bmp"));
+    const QImage dense(built.filePath(doubled), "BMP");
+    QVERIFY(isDoubleDensityOf(dense, expected));
+    const QImage other(built.filePath(pictureRelative(level, variant % 8 + 1)), "BMP");
+    QVERIFY(!isDoubleDensityOf(dense, other));
 }
 
 QTEST_MAIN(TestTrainerPictures)
