@@ -7,8 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
-SpinEdit::SpinEdit(QWidget* parent)
-    : QAbstractSpinBox(parent)
+SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -50,7 +49,9 @@ QValidator::State SpinEdit::validate(QString&, int&) const
     return QValidator::Acceptable;
 }
 
-void SpinEdit::fixup(QString&) const {}
+void SpinEdit::fixup(QString&) const
+{
+}
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 {

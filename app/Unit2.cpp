@@ -31,9 +31,7 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
 
 TMainForm::TMainForm(AppContext& context)
     : m_context(context),
-      m_journal(
-          [&context] { return context.InstallDir; },
-          context.clock, context.timeFormat),
+      m_journal([&context] { return context.InstallDir; }, context.clock, context.timeFormat),
       m_runLog([this] { return runRecordPathFor(m_journal.path()); }),
       m_image1(new ClickArea(this)), m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
       m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),

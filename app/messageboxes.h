@@ -7,7 +7,12 @@
 // The application title: the taskbar's label and the caption of the default error box.
 inline const QString kApplicationTitle = QStringLiteral("Brelion 2.0");
 
-enum class BoxIcon { None, Warning, Error };
+enum class BoxIcon
+{
+    None,
+    Warning,
+    Error
+};
 
 // Every message box of the program is modal for the whole application and has one OK button.
 // Windows and the sheet show boxes only through this interface so that tests can answer them.
@@ -19,7 +24,7 @@ public:
     virtual void show(const QString& text, const QString& caption, BoxIcon icon) = 0;
 };
 
-// Runs one event handler. An error that escapes it (IoError from the journal, or any other) stops the handler where it is and is shown in
-// the default error box (its text, the application title, the error icon); the program runs on.
-// Returns true when the handler ran to its end.
+// Runs one event handler. An error that escapes it (IoError from the journal, or any other) stops
+// the handler where it is and is shown in the default error box (its text, the application title,
+// the error icon); the program runs on. Returns true when the handler ran to its end.
 bool runGuarded(MessageBoxes& boxes, const std::function<void()>& handler);

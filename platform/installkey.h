@@ -7,7 +7,8 @@
 // What the installation key says about the installation folder.
 struct InstallKeyValue
 {
-    enum class State {
+    enum class State
+    {
         NotOpenable, // no key, or one that cannot be opened for reading
         Text,        // a text value; empty when the default value is missing or empty
         WrongKind,   // a value that is not text; errorText holds the system's words

@@ -12,6 +12,8 @@ BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 # The tests on top of the build: the PDF tools that read the teacher's exports, and what the
 # packaging test builds the Debian package with and checks it with.
 BRELION_TEST_PACKAGES=(poppler-utils)
+# The format check's clang-format (see check_format below).
+BRELION_TEST_PACKAGES+=(clang-format-14)
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
 # scripts/bench: its own virtual display, callgrind, and GNU time for the peak memory of the
 # teacher's reader.
@@ -121,3 +123,38 @@ sanitizer_environment() {
 
 # The libFuzzer targets that scripts/fuzz runs.
 BRELION_FUZZ_TARGETS=(fuzz_keyfile fuzz_variant fuzz_journalline fuzz_journalreader fuzz_picture)
+
+# The format check runs exactly this clang-format, Debian's clang-format 14: other versions lay
+# out some code differently, so that a tree formatted with one fails the check of another.
+BRELION_CLANG_FORMAT=clang-format-14
+
+# check_format: fails, naming each file, when clang-format would change any C++ file of the tree.
+check_format() {
+    local tool
+    if ! tool="$(command -v "$BRELION_CLANG_FORMAT")"; then
+        echo "format check: $BRELION_CLANG_FORMAT not found (Debian package clang-format-14)" >&2
+        return 1
+    fi
+    if ! "$tool" --version | grep -q 'version 14\.'; then
+        echo "format check: $tool is not clang-format 14 ($("$tool" --version))" >&2
+        return 1
+    fi
+    local files=() unformatted=() file
+    if git -C "$BRELION_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        mapfile -t files < <(git -C "$BRELION_ROOT" ls-files -- '*.cpp' '*.h')
+    else
+        mapfile -t files < <(cd "$BRELION_ROOT" && find . -path ./build -prune -o \
+            \( -name '*.cpp' -o -name '*.h' \) -type f -print | sed 's|^\./||' | sort)
+    fi
+    for file in "${files[@]}"; do
+        "$tool" --style=file --dry-run -Werror "$BRELION_ROOT/$file" >/dev/null 2>&1 ||
+            unformatted+=("$file")
+    done
+    if [ ${#unformatted[@]} -gt 0 ]; then
+        echo "format check: ${#unformatted[@]} file(s) differ from .clang-format:" >&2
+        printf '  %s\n' "${unformatted[@]}" >&2
+        echo "format them with: (cd $BRELION_ROOT && $BRELION_CLANG_FORMAT -i ${unformatted[*]})" >&2
+        return 1
+    fi
+    echo "format check: ${#files[@]} files as .clang-format lays them out"
+}

@@ -65,6 +65,13 @@ QTableWidgetItem* item(const QString& text, bool number = false)
     return cell;
 }
 
+// The columns of a pupil's exercise table that are not plain text: the numbers stand right, a
+// failing grade is red.
+constexpr int kExerciseNumberColumn = 0;
+constexpr int kExerciseVariantColumn = 5;
+constexpr int kExerciseOutcomeColumn = 6;
+constexpr int kExerciseLineColumn = 9;
+
 constexpr int kSortRole = Qt::UserRole;
 // Journals smaller than this are read before a bar could be seen.
 constexpr qint64 kProgressShownFrom = 8 << 20;
@@ -677,7 +684,7 @@ void TeacherWindow::setUpPupilTable()
         auto* header = new QTableWidgetItem(columns[c].title);
         header->setToolTip(columns[c].toolTip);
         m_pupilTable->setHorizontalHeaderItem(c, header);
-        if (c == 0)
+        if (c == kSurnameColumn)
             continue; // without the surname the table says nothing
         QAction* action = m_columnsMenu->addAction(
             QString(columns[c].title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
@@ -706,7 +713,7 @@ QString TeacherWindow::selectedPupilKey() const
     const QList<QTableWidgetItem*> items = m_pupilTable->selectedItems();
     if (items.isEmpty())
         return {};
-    const QTableWidgetItem* first = m_pupilTable->item(items.first()->row(), 0);
+    const QTableWidgetItem* first = m_pupilTable->item(items.first()->row(), kSurnameColumn);
     return first ? first->data(kPupilKeyRole).toString() : QString();
 }
 
@@ -715,7 +722,7 @@ const PupilSummary* TeacherWindow::selectedPupil() const
     const QList<QTableWidgetItem*> items = m_pupilTable->selectedItems();
     if (items.isEmpty())
         return nullptr;
-    const QTableWidgetItem* first = m_pupilTable->item(items.first()->row(), 0);
+    const QTableWidgetItem* first = m_pupilTable->item(items.first()->row(), kSurnameColumn);
     const int index = first ? first->data(kPupilIndexRole).toInt() : -1;
     return index >= 0 && index < m_summary.pupils.size() ? &m_summary.pupils[index] : nullptr;
 }
@@ -741,7 +748,7 @@ void TeacherWindow::showPupilTable()
                 cell->setToolTip(row[c].toolTip);
             if (columns.value(c).number)
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c == 0) {
+            if (c == kSurnameColumn) {
                 cell->setData(kPupilIndexRole, r);
                 cell->setData(kPupilKeyRole, pupilKey(pupil));
             }
@@ -752,7 +759,7 @@ void TeacherWindow::showPupilTable()
     fitColumns(m_pupilTable);
     int selectedRow = -1;
     for (int r = 0; r < m_pupilTable->rowCount() && !selected.isEmpty(); ++r) {
-        if (m_pupilTable->item(r, 0)->data(kPupilKeyRole).toString() == selected)
+        if (m_pupilTable->item(r, kSurnameColumn)->data(kPupilKeyRole).toString() == selected)
             selectedRow = r;
     }
     if (selectedRow >= 0)
@@ -824,8 +831,11 @@ void TeacherWindow::showSelectedPupil()
             journalLineText(e.journal, e.exercise.line),
             note};
         for (int c = 0; c < cells.size(); ++c) {
-            QTableWidgetItem* cell = item(cells[c], c == 0 || c == 5 || c == 9);
-            if (c == 6 && e.exercise.outcome == Outcome::Graded && e.exercise.grade == 2)
+            const bool number = c == kExerciseNumberColumn || c == kExerciseVariantColumn ||
+                                c == kExerciseLineColumn;
+            QTableWidgetItem* cell = item(cells[c], number);
+            if (c == kExerciseOutcomeColumn && e.exercise.outcome == Outcome::Graded &&
+                e.exercise.grade == 2)
                 cell->setForeground(Qt::red);
             m_exerciseTable->setItem(r, c, cell);
         }

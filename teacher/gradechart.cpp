@@ -70,7 +70,7 @@ struct GradeChart::Layout
     QRect plot; // the bars stand on its bottom; its top is the highest tick
     QList<AxisLabel> labels;
     QList<Bar> bars;
-    std::array<QRect, 3> levelNames;
+    std::array<QRect, kLevelCount> levelNames;
     std::array<QRect, 4> legendSwatches;
     std::array<QRect, 4> legendTexts;
 };

@@ -23,7 +23,7 @@ class GradeChart final : public QWidget
 
 public:
     // counts[level][grade - 2]
-    using Counts = std::array<std::array<int, 4>, 3>;
+    using Counts = std::array<std::array<int, 4>, kLevelCount>;
 
     struct AxisLabel
     {

@@ -24,6 +24,7 @@ struct PupilTableCell
 };
 
 QList<PupilTableColumn> pupilTableColumns();
+constexpr int kSurnameColumn = 0;
 constexpr int kGuessedColumn = 6;
 constexpr int kRebuiltColumn = 7;
 constexpr int kFirstLevelColumn = 8;

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString at(QPointF p)
+QString pointText(QPointF p)
 {
     return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y());
 }
@@ -97,10 +97,10 @@ void checkNetShape(const Net& net, QStringList& problems)
     for (const QLine& s : net.segments) {
         if (!horizontal(s) && !vertical(s))
             problems.append(QStringLiteral("wire %1 runs askew from %2 to %3")
-                                .arg(name, at(s.p1()), at(s.p2())));
+                                .arg(name, pointText(s.p1()), pointText(s.p2())));
         else if (s.p1() == s.p2())
             problems.append(
-                QStringLiteral("wire %1 has an empty stretch at %2").arg(name, at(s.p1())));
+                QStringLiteral("wire %1 has an empty stretch at %2").arg(name, pointText(s.p1())));
     }
     if (!problems.isEmpty())
         return;
@@ -123,7 +123,7 @@ void checkNetShape(const Net& net, QStringList& problems)
                 const QPoint p(v.x1(), h.y1());
                 if (onSegment(h, p) == 2 && onSegment(v, p) == 2)
                     problems.append(
-                        QStringLiteral("wire %1 crosses itself at %2").arg(name, at(p)));
+                        QStringLiteral("wire %1 crosses itself at %2").arg(name, pointText(p)));
             }
         }
     }
@@ -168,7 +168,7 @@ void checkNetShape(const Net& net, QStringList& problems)
         problems.append(QStringLiteral("wire %1 closes a loop").arg(name));
     for (const QPoint& sink : net.sinks) {
         if (!seen.contains(indexOf(sink)))
-            problems.append(QStringLiteral("wire %1 does not reach %2").arg(name, at(sink)));
+            problems.append(QStringLiteral("wire %1 does not reach %2").arg(name, pointText(sink)));
     }
     if (seen.size() != points.size())
         problems.append(QStringLiteral("wire %1 has a stretch that hangs loose").arg(name));
@@ -178,12 +178,12 @@ void checkNetShape(const Net& net, QStringList& problems)
         for (const QPoint& sink : net.sinks) {
             if (onSegment(s, sink) == 1 && (!horizontal(s) || std::min(s.x1(), s.x2()) >= sink.x()))
                 problems.append(QStringLiteral("wire %1 comes into %2 other than from the left")
-                                    .arg(name, at(sink)));
+                                    .arg(name, pointText(sink)));
         }
         if (onSegment(s, net.source) == 1 &&
             (!horizontal(s) || std::max(s.x1(), s.x2()) <= net.source.x()))
             problems.append(QStringLiteral("wire %1 leaves %2 other than to the right")
-                                .arg(name, at(net.source)));
+                                .arg(name, pointText(net.source)));
     }
 }
 
@@ -250,41 +250,15 @@ void checkPinStretches(const Net& net, QStringList& problems)
                 problems.append(QStringLiteral("wire %1 bends %2 pixels before %3, less than %4")
                                     .arg(net.signal)
                                     .arg(std::abs(s.x2() - s.x1()))
-                                    .arg(at(sink))
+                                    .arg(pointText(sink))
                                     .arg(kMinPinStretch));
         }
     }
 }
 
-} // namespace
-
-double heightShare(const CircuitLayout& layout)
+// Everything inside the picture, clear of the margin.
+void checkMargins(const CircuitLayout& layout, QStringList& problems)
 {
-    double top = kPictureHeight;
-    double bottom = 0;
-    const auto take = [&](double y1, double y2) {
-        top = std::min(top, y1);
-        bottom = std::max(bottom, y2);
-    };
-    for (const PlacedGate& gate : layout.gates)
-        take(gate.footprint.top(), gate.footprint.top() + gate.footprint.height() + 1);
-    for (const PlacedText& text : layout.texts)
-        take(text.ink.top(), text.ink.bottom());
-    for (const Net& net : layout.nets) {
-        for (const QLine& s : net.segments)
-            take(std::min(s.y1(), s.y2()), std::max(s.y1(), s.y2()) + 1);
-    }
-    for (const QPoint& dot : layout.dots)
-        take(dot.y() - kDotDiameter / 2.0, dot.y() + kDotDiameter / 2.0 + 1);
-    return bottom > top ? (bottom - top) / kPictureHeight : 0.0;
-}
-
-QStringList checkLayout(const CircuitLayout& layout)
-{
-    QStringList problems;
-    checkSizes(layout, problems);
-
-    // Everything inside the picture, clear of the margin.
     for (const PlacedGate& gate : layout.gates) {
         if (!rectInside(QRectF(gate.footprint)))
             problems.append(QStringLiteral("gate %1 reaches into the margin").arg(gate.name));
@@ -309,10 +283,14 @@ QStringList checkLayout(const CircuitLayout& layout)
     for (const QPoint& dot : layout.dots) {
         if (!rectInside(QRectF(dot.x() - kDotDiameter / 2.0, dot.y() - kDotDiameter / 2.0,
                                kDotDiameter, kDotDiameter)))
-            problems.append(QStringLiteral("dot at %1 reaches into the margin").arg(at(dot)));
+            problems.append(
+                QStringLiteral("dot at %1 reaches into the margin").arg(pointText(dot)));
     }
+}
 
-    // Columns by depth, left to right.
+// Gates stand in columns by depth, left to right, and never overlap.
+void checkColumns(const CircuitLayout& layout, QStringList& problems)
+{
     QMap<int, int> columnLeft;
     for (const PlacedGate& gate : layout.gates) {
         if (columnLeft.contains(gate.depth) &&
@@ -335,8 +313,11 @@ QStringList checkLayout(const CircuitLayout& layout)
                 problems.append(QStringLiteral("gates %1 and %2 overlap").arg(a.name, b.name));
         }
     }
+}
 
-    // Every pin is fed by exactly one wire.
+// Every pin is fed by exactly one wire.
+void checkPinFeeds(const CircuitLayout& layout, QStringList& problems)
+{
     for (const PlacedGate& gate : layout.gates) {
         for (const QPoint& pin : gate.pins) {
             int feeds = 0;
@@ -344,12 +325,15 @@ QStringList checkLayout(const CircuitLayout& layout)
                 feeds += static_cast<int>(net.sinks.count(pin));
             if (feeds != 1)
                 problems.append(QStringLiteral("input %1 of gate %2 has %3 wires")
-                                    .arg(at(pin), gate.name)
+                                    .arg(pointText(pin), gate.name)
                                     .arg(feeds));
         }
     }
+}
 
-    // Text stays clear of gates, wires and other text; a gate's symbol stays inside its box.
+// Text stays clear of gates, wires and other text; a gate's symbol stays inside its box.
+void checkTexts(const CircuitLayout& layout, QStringList& problems)
+{
     for (int a = 0; a < layout.texts.size(); ++a) {
         const PlacedText& text = layout.texts.at(a);
         for (int b = a + 1; b < layout.texts.size(); ++b) {
@@ -378,8 +362,11 @@ QStringList checkLayout(const CircuitLayout& layout)
             }
         }
     }
+}
 
-    // No wire through a gate: a wire meets a gate only at its own pin, with its end.
+// No wire through a gate: a wire meets a gate only at its own pin, with its end.
+void checkWiresPastGates(const CircuitLayout& layout, QStringList& problems)
+{
     for (const Net& net : layout.nets) {
         for (const QLine& s : net.segments) {
             for (const PlacedGate& gate : layout.gates) {
@@ -404,8 +391,12 @@ QStringList checkLayout(const CircuitLayout& layout)
             }
         }
     }
+}
 
-    // Each wire by itself: straight stretches, connected, left to right, branches with dots.
+// Each wire by itself: straight stretches, connected, left to right, branches with dots, and
+// every dot on a branch.
+void checkEachWire(const CircuitLayout& layout, QStringList& problems)
+{
     QList<QPoint> junctions;
     for (const Net& net : layout.nets) {
         QStringList own;
@@ -417,23 +408,26 @@ QStringList checkLayout(const CircuitLayout& layout)
         for (const QPoint& p : keyPoints(net)) {
             const int degree = degreeAt(net.segments, p);
             if (degree >= 4)
-                problems.append(
-                    QStringLiteral("wire %1 branches four ways at %2").arg(net.signal, at(p)));
+                problems.append(QStringLiteral("wire %1 branches four ways at %2")
+                                    .arg(net.signal, pointText(p)));
             if (degree >= 3) {
                 junctions.append(p);
                 if (!layout.dots.contains(p))
                     problems.append(QStringLiteral("wire %1 branches at %2 without a dot")
-                                        .arg(net.signal, at(p)));
+                                        .arg(net.signal, pointText(p)));
             }
         }
     }
     for (const QPoint& dot : layout.dots) {
         if (!junctions.contains(dot))
-            problems.append(QStringLiteral("dot at %1 marks no branch").arg(at(dot)));
+            problems.append(QStringLiteral("dot at %1 marks no branch").arg(pointText(dot)));
     }
+}
 
-    // Different wires: never along each other, never touching, crossing only at right angles
-    // away from dots, and no more often than the layout had to.
+// Different wires: never along each other, never touching, crossing only at right angles
+// away from dots, and no more often than the layout had to.
+void checkWirePairs(const CircuitLayout& layout, QStringList& problems)
+{
     int crossings = 0;
     for (int a = 0; a < layout.nets.size(); ++a) {
         for (int b = a + 1; b < layout.nets.size(); ++b) {
@@ -463,14 +457,14 @@ QStringList checkLayout(const CircuitLayout& layout)
                         continue;
                     if (onH != 2 || onV != 2) {
                         problems.append(QStringLiteral("wires %1 and %2 touch at %3")
-                                            .arg(n.signal, m.signal, at(p)));
+                                            .arg(n.signal, m.signal, pointText(p)));
                         continue;
                     }
                     ++crossings;
                     for (const QPoint& dot : layout.dots) {
                         if (std::abs(dot.x() - p.x()) + std::abs(dot.y() - p.y()) < kMinWireGap)
                             problems.append(QStringLiteral("wires %1 and %2 cross on a dot at %3")
-                                                .arg(n.signal, m.signal, at(p)));
+                                                .arg(n.signal, m.signal, pointText(p)));
                     }
                 }
             }
@@ -480,5 +474,41 @@ QStringList checkLayout(const CircuitLayout& layout)
         problems.append(QStringLiteral("%1 crossings where %2 would do")
                             .arg(crossings)
                             .arg(layout.allowedCrossings));
+}
+
+} // namespace
+
+double heightShare(const CircuitLayout& layout)
+{
+    double top = kPictureHeight;
+    double bottom = 0;
+    const auto take = [&](double y1, double y2) {
+        top = std::min(top, y1);
+        bottom = std::max(bottom, y2);
+    };
+    for (const PlacedGate& gate : layout.gates)
+        take(gate.footprint.top(), gate.footprint.top() + gate.footprint.height() + 1);
+    for (const PlacedText& text : layout.texts)
+        take(text.ink.top(), text.ink.bottom());
+    for (const Net& net : layout.nets) {
+        for (const QLine& s : net.segments)
+            take(std::min(s.y1(), s.y2()), std::max(s.y1(), s.y2()) + 1);
+    }
+    for (const QPoint& dot : layout.dots)
+        take(dot.y() - kDotDiameter / 2.0, dot.y() + kDotDiameter / 2.0 + 1);
+    return bottom > top ? (bottom - top) / kPictureHeight : 0.0;
+}
+
+QStringList checkLayout(const CircuitLayout& layout)
+{
+    QStringList problems;
+    checkSizes(layout, problems);
+    checkMargins(layout, problems);
+    checkColumns(layout, problems);
+    checkPinFeeds(layout, problems);
+    checkTexts(layout, problems);
+    checkWiresPastGates(layout, problems);
+    checkEachWire(layout, problems);
+    checkWirePairs(layout, problems);
     return problems;
 }

@@ -51,8 +51,10 @@ void TestTextRules::variantValue_data()
     QTest::newRow("negative") << u"-3"_qs << true << -3;
     QTest::newRow("leading blanks") << u"  7"_qs << true << 7;
     QTest::newRow("out of range stays as read") << u"250"_qs << true << 250;
-    QTest::newRow("lowest 32-bit") << u"-2147483648"_qs << true << std::numeric_limits<qint32>::min();
-    QTest::newRow("highest 32-bit") << u"2147483647"_qs << true << std::numeric_limits<qint32>::max();
+    QTest::newRow("lowest 32-bit")
+        << u"-2147483648"_qs << true << std::numeric_limits<qint32>::min();
+    QTest::newRow("highest 32-bit")
+        << u"2147483647"_qs << true << std::numeric_limits<qint32>::max();
     QTest::newRow("one above 32-bit") << u"2147483648"_qs << false << 1;
     QTest::newRow("one below 32-bit") << u"-2147483649"_qs << false << 1;
     QTest::newRow("hundred digits") << QString(100, QLatin1Char('9')) << false << 1;

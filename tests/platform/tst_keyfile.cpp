@@ -28,13 +28,12 @@ void TestKeyFile::content_data()
     using S = InstallKeyValue::State;
     QTest::newRow("empty file") << QByteArray() << S::Text << QString();
     QTest::newRow("folder") << QByteArray("/srv/brelion2") << S::Text << u"/srv/brelion2"_qs;
-    QTest::newRow("echo writes a line break") << QByteArray("/srv/brelion2\n") << S::Text
-                                              << u"/srv/brelion2"_qs;
+    QTest::newRow("echo writes a line break")
+        << QByteArray("/srv/brelion2\n") << S::Text << u"/srv/brelion2"_qs;
     QTest::newRow("CR LF") << QByteArray("/srv/brelion2\r\n") << S::Text << u"/srv/brelion2"_qs;
     QTest::newRow("second line ignored") << QByteArray("/a\n/b\n") << S::Text << u"/a"_qs;
     QTest::newRow("stops at NUL") << QByteArray("/a\0/b", 5) << S::Text << u"/a"_qs;
-    QTest::newRow("blanks kept as they are") << QByteArray(" /a b/ \n") << S::Text
-                                             << u" /a b/ "_qs;
+    QTest::newRow("blanks kept as they are") << QByteArray(" /a b/ \n") << S::Text << u" /a b/ "_qs;
     QTest::newRow("trailing separator kept") << QByteArray("/a/\n") << S::Text << u"/a/"_qs;
     QTest::newRow("UTF-8 Cyrillic") << QByteArray("/srv/Школа\n") << S::Text << u"/srv/Школа"_qs;
     QTest::newRow("empty first line") << QByteArray("\n/a\n") << S::Text << QString();
@@ -67,8 +66,7 @@ void TestKeyFile::content()
 void TestKeyFile::missingFileCannotBeOpened()
 {
     QTemporaryDir dir;
-    QCOMPARE(KeyFile(dir.filePath(u"absent"_qs)).read().state,
-             InstallKeyValue::State::NotOpenable);
+    QCOMPARE(KeyFile(dir.filePath(u"absent"_qs)).read().state, InstallKeyValue::State::NotOpenable);
 }
 
 void TestKeyFile::folderCannotBeOpened()

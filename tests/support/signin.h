@@ -36,10 +36,7 @@ inline QString pictureRelative(Level level, int variant)
 // temporary installation the key points at, and the exit status the program asked for.
 struct TrainerRun
 {
-    TrainerRun()
-    {
-        key.value = {InstallKeyValue::State::Text, install.dir(), QString()};
-    }
+    TrainerRun() { key.value = {InstallKeyValue::State::Text, install.dir(), QString()}; }
 
     // Creates the sign-in window and runs its installation lookup.
     bool create()
