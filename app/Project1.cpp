@@ -3,11 +3,13 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/qtmessageboxes.h"
+#include "app/qttranslations.h"
 #include "app/windowstyle.h"
 #include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +20,7 @@ int main(int argc, char* argv[])
     // The run ends when the sign-in window closes, not when the last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     setupTrainerApplication();
+    installQtTranslations(app, QLocale::system());
 
     QtMessageBoxes boxes;
     SystemClock clock;

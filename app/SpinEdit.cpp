@@ -3,9 +3,12 @@
 #include "app/textrules.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QWheelEvent>
 
 SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
@@ -67,14 +70,25 @@ void SpinEdit::refuseKey(QKeyEvent* event)
 
 void SpinEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         refuseKey(event);
         return;
     }
+    // Only Up and Down step; the spin box would step by ten on these.
+    if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
 
+    // Control shortcuts (Ctrl+C, Ctrl+V, ...) pass; a printable character goes through the typing
+    // rule whatever the modifiers, so Alt+A and the AltGr characters, which Windows reports as
+    // Ctrl+Alt, are refused like any other letter.
     const QString typed = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    if (!shortcut && typed.size() == 1 && typed.at(0).isPrint()) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool controlShortcut =
+        (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
+    if (!controlShortcut && typed.size() == 1 && typed.at(0).isPrint()) {
         const QChar c = typed.at(0);
         const bool accepted = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                               c == QLatin1Char('+') || c == QLatin1Char('-') ||
@@ -89,6 +103,29 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
 
 void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
-    applyLeavingRule();
+    // The box is left only when the focus moves to another control of the window: the window
+    // losing activation (a message box, another program) or a popup menu opening over it does
+    // not leave it, and the text stays as typed.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        applyLeavingRule();
     QAbstractSpinBox::focusOutEvent(event);
+}
+
+void SpinEdit::wheelEvent(QWheelEvent* event)
+{
+    // A trainee scrolling over the window must not change the variant.
+    event->ignore();
+}
+
+void SpinEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The edit box's own menu, without the spin box's "Step up" and "Step down".
+    QMenu* menu = lineEdit()->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : mapToGlobal(QPoint(width() / 2, height() / 2));
+    menu->popup(at);
+    event->accept();
 }

@@ -4,8 +4,9 @@
 
 // The variant box: an edit box with up and down arrows whose text stays exactly as typed.
 // Typing takes digits, signs and the decimal separator only; pasted text is not filtered. The
-// value is the text read as a whole number, or 1 when it does not read as one. Stepping and
-// leaving the box bring the value into 1 to 8.
+// value is the text read as a whole number, or 1 when it does not read as one. Stepping (the Up
+// and Down keys and the arrow buttons, nothing else) and leaving the box for another control of
+// the window bring the value into 1 to 8.
 class SpinEdit final : public QAbstractSpinBox
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void refuseKey(QKeyEvent* event);

@@ -119,6 +119,10 @@ void TMainForm::Button1Click()
     const std::optional<Level> level = selectedLevel();
     if (!level)
         return;
+    // Clicks that the window system queued before this window was hidden (a double click, a
+    // trainee pressing twice) reach the button afterwards; they must not open a second window.
+    if (m_exercise && m_exercise->isVisible())
+        return;
     runGuarded(m_context.boxes, [this, level = *level] {
         // Clicking the button has moved the focus out of the box already; applying the rule
         // here as well keeps the stored Variant within 1 to 8 however the click came.
@@ -130,6 +134,7 @@ void TMainForm::Button1Click()
             QWidget* window = m_context.exercises->create(level, variant);
             if (!window)
                 return; // the picture could not be loaded: the program is ending
+            m_exercise = window;
             window->show();
             window->raise();
             window->activateWindow();

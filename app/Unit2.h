@@ -5,6 +5,7 @@
 #include "exercise/level.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -55,5 +56,7 @@ private:
     QGroupBox* m_groupBox2;
     SpinEdit* m_spinEdit1;
     QPushButton* m_button1;
+    // The exercise window this window opened last; "Начать" does nothing while it is open.
+    QPointer<QWidget> m_exercise;
     bool m_shownBefore = false;
 };

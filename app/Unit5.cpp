@@ -45,7 +45,10 @@ TLoginForm::TLoginForm(AppContext& context) : m_context(context)
     m_button1 = new QPushButton(QStringLiteral("OK"), this);
 
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(16, 8, 125, 13);
+    // The label takes the size of its text, as it did in the designer, in whatever font the
+    // system gives.
+    m_label1->move(16, 8);
+    m_label1->adjustSize();
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setGeometry(16, 24, 185, 21);
     m_edit1->setValidator(new Windows1251Validator(m_edit1));

@@ -7,9 +7,15 @@
 
 #include "app/windows1251.h"
 
-Journal::Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat)
-    : m_installDir(std::move(installDir)), m_clock(clock), m_locale(QLocale::system()),
-      m_timeFormat(timeFormat.isEmpty() ? journalTimeFormat(m_locale) : timeFormat)
+#include <QList>
+
+#include <algorithm>
+
+Journal::Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat,
+                 const QLocale& locale)
+    : m_installDir(std::move(installDir)), m_clock(clock),
+      m_timeFormat(timeFormat.isEmpty() ? journalTimeFormat(locale)
+                                        : JournalTimeFormat::fromPattern(timeFormat, locale))
 {
 }
 
@@ -29,7 +35,7 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
     // its variant, a grade and its separator), so the last second's text is kept.
     const QTime second(time.hour(), time.minute(), time.second());
     if (second != m_timeSecond || m_timeText.isEmpty()) {
-        m_timeText = encodeJournalText(m_locale.toString(second, m_timeFormat));
+        m_timeText = encodeJournalText(m_timeFormat.text(second));
         m_timeSecond = second;
     }
     QByteArray line = encodeJournalText(message);
@@ -50,34 +56,181 @@ void Journal::ToLog(const QString& message)
     m_lastLine = std::move(line);
 }
 
-QString journalTimeFormat(const QLocale& locale)
+namespace {
+
+// One piece of a Qt time pattern: a field ("HH", "mm", "AP", "tttt") or literal text.
+struct PatternPiece
 {
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
+    QChar field; // 'h', 'H', 'm', 's', 'z', 't' or 'a' for the marker; null for literal text
+    QString text;
+};
+
+QList<PatternPiece> splitPattern(const QString& pattern)
+{
+    QList<PatternPiece> pieces;
+    const auto addLiteral = [&pieces](const QString& text) {
+        if (!pieces.isEmpty() && pieces.last().field.isNull())
+            pieces.last().text += text;
+        else
+            pieces.append({QChar(), text});
+    };
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
         if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            out += c;
+            // Quoted text up to the next lone quote; a doubled quote is a quote.
+            QString quoted;
+            ++i;
+            while (i < pattern.size()) {
+                if (pattern.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char('\'')) {
+                        quoted += QLatin1Char('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                quoted += pattern.at(i++);
+            }
+            addLiteral(quoted.isEmpty() ? QStringLiteral("'") : quoted);
             continue;
         }
-        if (!quoted && c == QLatin1Char('t')) {
-            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
-                ++i;
+        if (QStringLiteral("hHmszt").contains(c)) {
+            qsizetype end = i;
+            while (end < pattern.size() && pattern.at(end) == c)
+                ++end;
+            pieces.append({c, pattern.mid(i, end - i)});
+            i = end;
             continue;
         }
-        out += c;
+        if (c == QLatin1Char('a') || c == QLatin1Char('A')) {
+            qsizetype end = i + 1;
+            if (end < pattern.size() &&
+                (pattern.at(end) == QLatin1Char('p') || pattern.at(end) == QLatin1Char('P')))
+                ++end;
+            pieces.append({QLatin1Char('a'), pattern.mid(i, end - i)});
+            i = end;
+            continue;
+        }
+        addLiteral(QString(c));
+        ++i;
     }
-    // The zone field stood apart from the time by a blank; drop the blanks left at either end.
-    return out.trimmed();
+    return pieces;
+}
+
+qsizetype findField(const QList<PatternPiece>& pieces, const QString& fields, qsizetype from)
+{
+    for (qsizetype i = from; i < pieces.size(); ++i) {
+        if (!pieces.at(i).field.isNull() && fields.contains(pieces.at(i).field))
+            return i;
+    }
+    return -1;
+}
+
+// The one character between two fields, when it can stand in a journal line: anything longer
+// (" h ", " min "), a blank or a character outside Windows-1251 becomes a colon.
+QChar separatorBetween(const QList<PatternPiece>& pieces, qsizetype from, qsizetype to)
+{
+    if (from < 0 || to != from + 2 || !pieces.at(from + 1).field.isNull())
+        return QLatin1Char(':');
+    const QString text = pieces.at(from + 1).text;
+    if (text.size() != 1)
+        return QLatin1Char(':');
+    const QChar c = text.at(0);
+    if (c.isDigit() || c.isSpace() || !c.isPrint() || !isWindows1251(text))
+        return QLatin1Char(':');
+    return c;
+}
+
+// A marker word that can stand in a journal line: one word of Windows-1251 letters and signs.
+bool isWritableWord(const QString& word)
+{
+    return !word.isEmpty() && isWindows1251(word) &&
+           std::none_of(word.cbegin(), word.cend(),
+                        [](QChar c) { return c.isSpace() || c.isDigit() || !c.isPrint(); });
+}
+
+// The marker in the case the pattern's field asks for: "A" and "AP" upper case, "a" and "ap"
+// lower case, "Ap" and "aP" as the locale writes it.
+QString markerCase(const QString& word, const QString& field)
+{
+    if (field == QLatin1String("A") || field == QLatin1String("AP"))
+        return word.toUpper();
+    if (field == QLatin1String("a") || field == QLatin1String("ap"))
+        return word.toLower();
+    return word;
+}
+
+} // namespace
+
+JournalTimeFormat JournalTimeFormat::fromPattern(const QString& pattern, const QLocale& locale)
+{
+    const QList<PatternPiece> pieces = splitPattern(pattern);
+    JournalTimeFormat format;
+    const qsizetype hour = findField(pieces, QStringLiteral("hH"), 0);
+    const qsizetype minute = findField(pieces, QStringLiteral("m"), hour + 1);
+    const qsizetype second = findField(pieces, QStringLiteral("s"), minute + 1);
+    const qsizetype marker = findField(pieces, QStringLiteral("a"), 0);
+    if (hour >= 0) {
+        format.m_hourPadded = pieces.at(hour).text.size() > 1;
+        format.m_twelveHour = marker >= 0 && pieces.at(hour).field == QLatin1Char('h');
+    }
+    if (minute >= 0)
+        format.m_afterHour = separatorBetween(pieces, hour, minute);
+    if (second >= 0)
+        format.m_afterMinute = separatorBetween(pieces, minute, second);
+    if (format.m_twelveHour) {
+        format.m_marker = marker < hour ? Marker::Before : Marker::After;
+        // The locale's own words where the journal can hold both and tell them apart; the
+        // English ones otherwise (Arabic, Chinese and Korean words, "a. m." with its blank).
+        QString am = locale.amText();
+        QString pm = locale.pmText();
+        if (!isWritableWord(am) || !isWritableWord(pm) ||
+            am.compare(pm, Qt::CaseInsensitive) == 0) {
+            am = QStringLiteral("AM");
+            pm = QStringLiteral("PM");
+        }
+        const QString& field = pieces.at(marker).text;
+        format.m_am = markerCase(am, field);
+        format.m_pm = markerCase(pm, field);
+    }
+    return format;
+}
+
+QString JournalTimeFormat::text(const QTime& time) const
+{
+    int hour = time.hour();
+    if (m_twelveHour) {
+        hour %= 12;
+        if (hour == 0)
+            hour = 12;
+    }
+    const auto twoDigits = [](int n) {
+        return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    };
+    QString out = m_hourPadded ? twoDigits(hour) : QString::number(hour);
+    out += m_afterHour;
+    out += twoDigits(time.minute());
+    out += m_afterMinute;
+    out += twoDigits(time.second());
+    const QString& word = time.hour() < 12 ? m_am : m_pm;
+    if (m_marker == Marker::Before)
+        return word + QLatin1Char(' ') + out;
+    if (m_marker == Marker::After)
+        return out + QLatin1Char(' ') + word;
+    return out;
+}
+
+JournalTimeFormat journalTimeFormat(const QLocale& locale)
+{
+    return JournalTimeFormat::fromPattern(locale.timeFormat(QLocale::LongFormat), locale);
 }
 
 QByteArray encodeJournalText(const QString& text)
 {
     QString oneLine = text;
     for (QChar& c : oneLine) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(u'\0'))
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char(' ');
     }
     return encodeWindows1251(oneLine);

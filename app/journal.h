@@ -21,14 +21,47 @@ public:
     virtual void ToLog(const QString& message) = 0;
 };
 
+// How the journal writes the time of day: the hour, minute and second of a time format with the
+// separators between them, in the digits 0 to 9, and the morning or afternoon marker where the
+// format has a 12-hour clock. Everything else of the format (zone, fractions, words around the
+// time) is left out, so that every regional setting gives a time the teacher's program reads.
+class JournalTimeFormat final
+{
+public:
+    // A Qt time pattern ("H:mm:ss", "h:mm:ss AP"); the locale gives the marker's words.
+    static JournalTimeFormat fromPattern(const QString& pattern, const QLocale& locale);
+
+    QString text(const QTime& time) const;
+
+private:
+    enum class Marker
+    {
+        None,
+        Before,
+        After
+    };
+
+    bool m_twelveHour = false;
+    bool m_hourPadded = false;
+    QChar m_afterHour = QLatin1Char(':');
+    QChar m_afterMinute = QLatin1Char(':');
+    Marker m_marker = Marker::None;
+    QString m_am;
+    QString m_pm;
+};
+
+// The locale's long time format as the journal writes it.
+JournalTimeFormat journalTimeFormat(const QLocale& locale);
+
 // The journal file InstallDir/brelion.log: Windows-1251 text with CR LF, only ever appended to.
 // A line is the message, " //" and the local time in the user's long time format.
 class Journal final : public JournalWriter
 {
 public:
-    // installDir is asked afresh for every line. An empty timeFormat means the system locale's
-    // long time format.
-    Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat = {});
+    // installDir is asked afresh for every line. An empty timeFormat means the locale's long time
+    // format.
+    Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat = {},
+            const QLocale& locale = QLocale::system());
 
     void ToLog(const QString& message) override;
 
@@ -36,25 +69,20 @@ public:
     // The bytes of the last line written, line end included.
     const QByteArray& lastLine() const { return m_lastLine; }
     QByteArray lineBytes(const QString& message, const QTime& time) const;
-    const QString& timeFormat() const { return m_timeFormat; }
 
     static QString pathFor(const QString& installDir);
 
 private:
     std::function<QString()> m_installDir;
     const Clock& m_clock;
-    QLocale m_locale;
-    QString m_timeFormat;
+    JournalTimeFormat m_timeFormat;
     mutable QTime m_timeSecond;
     mutable QByteArray m_timeText;
     QByteArray m_lastLine;
 };
 
-// The locale's long time format without its time-zone fields: the journal records the time of day
-// only.
-QString journalTimeFormat(const QLocale& locale);
-
-// Windows-1251 bytes of a journal line's text, with CR, LF and NUL turned into blanks so that one
-// message is always one physical line. Characters Windows-1251 lacks become its
-// substitute byte (0x1A); the sign-in box lets none of them in.
+// Windows-1251 bytes of a journal line's text, with every control character (CR, LF, NUL, Tab, ESC,
+// DEL and the rest below the blank) turned into a blank, so that one message is always one
+// physical line and nothing in it acts on the terminal the journal is shown in. Characters
+// Windows-1251 lacks become its substitute byte (0x1A); the sign-in box lets none of them in.
 QByteArray encodeJournalText(const QString& text);

@@ -15,7 +15,10 @@ void QtMessageBoxes::show(const QString& text, const QString& caption, BoxIcon i
         qtIcon = QMessageBox::Critical;
         break;
     }
-    QMessageBox box(qtIcon, caption, text, QMessageBox::Ok);
+    // Qt shows the application's name in place of an empty title; a blank keeps the title bar
+    // empty, as a box without a caption has it.
+    QMessageBox box(qtIcon, caption.isEmpty() ? QStringLiteral(" ") : caption, text,
+                    QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -4,7 +4,8 @@ class QFont;
 class QString;
 class QWidget;
 
-// The trainer's font: "MS Sans Serif" 8 pt, or the system's sans serif where that font is missing.
+// The trainer's font: the windows' font family at 8 pt, or the system's sans serif where that
+// font is missing.
 QFont trainerFont();
 
 // Makes the trainer's font the application's, for every window and box. Qt lays some text out in
@@ -14,9 +15,13 @@ QFont trainerFont();
 void setupTrainerApplication();
 
 // Gives a top-level window the trainer's frame and look: a fixed client area, a title bar with the
-// close box only, the button-face background and the trainer's font.
+// close box only, the button-face background and the trainer's font. Enter presses the window's
+// focused push button.
 void setupTrainerWindow(QWidget* window, const QString& name, const QString& caption, int width,
                         int height);
+
+// The family of the windows' font: "MS Sans Serif" on Windows, a font of close metrics elsewhere.
+QString windowFontFamily();
 
 // Puts the window in the middle of the primary screen, frame included.
 void centreOnScreen(QWidget* window);

@@ -102,6 +102,10 @@ std::optional<QImage> loadCircuitPicture(const QString& path)
     QImage picture = reader.read();
     if (picture.isNull())
         return std::nullopt;
+    // Pictures are drawn opaque. A 32-bit bitmap with an alpha mask is read with its alpha, and
+    // drawing programs leave those bytes 0: the circuit would vanish into the background.
+    if (picture.hasAlphaChannel())
+        picture = picture.convertToFormat(QImage::Format_RGB32);
     return picture;
 }
 

@@ -43,7 +43,7 @@ QString numbered(const char* kind, int number)
 // A label as wide as its text, so that the digit is never cut.
 void fitLabel(QLabel* label)
 {
-    label->resize(label->fontMetrics().horizontalAdvance(label->text()), kLabelHeight);
+    label->resize(label->sizeHint().width(), kLabelHeight);
 }
 
 // The OK tick of "&Проверка", one icon for the whole run. The style makes a new icon at every
@@ -269,12 +269,9 @@ void ExerciseWindow::BitBtn1Click()
         ReturnWindow* back = m_context.returnWindow;
         if (!back)
             throw std::logic_error("the level and variant window is missing");
-        const bool graded = m_sheet->isGraded();
-        const auto record = qScopeGuard([this, back, graded] {
-            if (!graded && m_sheet->isGraded())
-                back->runLog().write(sheetEvent(RunEventKind::Check));
-        });
-        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back);
+        // The run record takes the check with the journal's grade line, before the grade box.
+        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back,
+                          [this, back] { back->runLog().write(sheetEvent(RunEventKind::Check)); });
     });
 }
 

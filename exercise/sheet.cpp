@@ -57,7 +57,8 @@ CheckResult ExerciseSheet::CheckAnswers(int variant)
     return result;
 }
 
-void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal)
+void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal,
+                             const std::function<void()>& graded)
 {
     // The check stays enabled while the grade box is open; m_checked keeps a second press, or a
     // handler run from the box's event loop, from grading the sheet twice.
@@ -66,13 +67,20 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     m_checked = true;
     const CheckResult result = CheckAnswers(variant);
     const QString digit = QString::number(result.grade);
+    // The grade reaches the journal before its box is shown: a trainer that ends while the box
+    // is open (killed, logged out, powered off) has still recorded the grade, and closing it then
+    // does not turn a bad grade into no grade. A journal failure is reported before the grade.
+    runGuarded(boxes, [&journal, &result] {
+        journal.ToLog(journalGradeLine(result.grade));
+        journal.ToLog(kJournalSeparator);
+    });
+    m_graded = true;
+    m_grade = result.grade;
+    if (graded)
+        graded();
     boxes.show(QStringLiteral("Оценка - ") + digit, GradeWord(result.grade), BoxIcon::None);
     setFinishEnabled(true);
     setCheckEnabled(false);
-    m_graded = true;
-    m_grade = result.grade;
-    journal.ToLog(journalGradeLine(result.grade));
-    journal.ToLog(kJournalSeparator);
 }
 
 void ExerciseSheet::setCheckEnabled(bool enabled)

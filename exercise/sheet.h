@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class JournalWriter;
 class MessageBoxes;
 
@@ -53,11 +55,15 @@ public:
     // final: the count is still given, but no further cell is marked.
     CheckResult CheckAnswers(int variant);
 
-    // The check of "&Проверка", in order: marks, the grade box, finish enabled, check disabled for
-    // good, then the grade line and the separator through the journal. Does nothing unless the
+    // The check of "&Проверка", in order: marks, the grade line and the separator through the
+    // journal, the grade box, finish enabled, check disabled for good. Does nothing unless the
     // check is enabled, and runs at most once per sheet, even when called again while its box is
-    // open. An IoError from the journal leaves the sheet graded and passes out; nothing retries.
-    void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal);
+    // open. A journal failure is shown in the default error box before the grade box and stops the
+    // journal lines there; the sheet is graded all the same and nothing retries.
+    // graded, when given, runs once the sheet is graded and its lines are journalled, before the
+    // box: whatever else records the grade is then written before the box too.
+    void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal,
+                  const std::function<void()>& graded = {});
 
 signals:
     void cellTextChanged(int index, const QString& text);

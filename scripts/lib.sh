@@ -7,11 +7,14 @@ export BRELION_ROOT
 # Every build of the trainer and the teacher's program; scripts/start needs no more.
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
+# The windows' font and Qt's own Russian texts, which the programs load at run time.
+BRELION_BUILD_PACKAGES+=(fonts-liberation2 qt6-translations-l10n)
 # scripts/start on a Wayland desktop without X: Qt's Wayland platform plugin.
 BRELION_WAYLAND_PACKAGES=(qt6-wayland)
-# The tests on top of the build: the PDF tools that read the teacher's exports, and what the
-# packaging test builds the Debian package with and checks it with.
-BRELION_TEST_PACKAGES=(poppler-utils)
+# The tests on top of the build: the PDF tools that read the teacher's exports, the X server and
+# the tool that a test reads a real title bar with, and what the packaging test builds the
+# Debian package with and checks it with.
+BRELION_TEST_PACKAGES=(poppler-utils xvfb x11-utils)
 # The format check's clang-format (see check_format below).
 BRELION_TEST_PACKAGES+=(clang-format-14)
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
@@ -111,8 +114,10 @@ jobs_count() {
 # report so that a test with any finding fails.
 BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
-# Tests that build and run their own tree without the sanitizers (a ctest -E pattern).
-BRELION_UNSANITIZED_TESTS='^packaging$'
+# Tests not run under the sanitizers (a ctest -E pattern): the package test builds and runs its
+# own tree without them; the title-bar test starts Qt on a real X server, where libxkbcommon-x11
+# reads past a string that ASan's strict string checks catch.
+BRELION_UNSANITIZED_TESTS='^(packaging|tst_boxtitle)$'
 
 # sanitizer_environment: the options under which the sanitized programs run.
 sanitizer_environment() {

@@ -23,6 +23,10 @@ const QString kTimeMark = QStringLiteral(" //");
 // can be writing at once, and it keeps a long journal full of stray lines quick to read.
 constexpr qsizetype kRunsInReach = 64;
 
+// How far before the record's first surname line its sign-in's first lines may stand: the
+// header's two lines before it, and the lines of the other computers that signed in with it.
+constexpr int kHeaderReach = 256;
+
 // No line the trainer writes comes near this; a longer one keeps its start only.
 constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 constexpr qint64 kChunkBytes = qint64(1) << 20;
@@ -52,6 +56,7 @@ struct Event
     int number = 0;
     QStringView timeText; // into the line read, while it is read
     QString time;         // the same, kept, for the lines whose time a run keeps
+    quint64 key = 0;      // the line's text's key, where the record is read with it
 };
 
 bool isBlank(QChar c)
@@ -324,6 +329,7 @@ struct Building
 {
     RunRecord record;
     RunState state = RunState::AwaitStarted;
+    QList<std::pair<quint64, int>> headerLines; // the keys and numbers of its first lines
 };
 
 bool inHeader(RunState s)
@@ -403,6 +409,7 @@ public:
     {
         if (event.kind == Kind::Stars) {
             startRun(line, event.time, finished);
+            m_runs.last().headerLines.append({event.key, line});
             return std::nullopt;
         }
         int index = chooseRun(event.kind);
@@ -419,6 +426,8 @@ public:
             for (qsizetype i = index; i < m_runs.size(); ++i)
                 m_runs[i].record.interleaved = true;
         }
+        if (event.kind == Kind::Started)
+            m_runs[index].headerLines.append({event.key, line});
         const bool contested = contestedBy(index, event.kind);
         --m_inState[static_cast<int>(m_runs[index].state)];
         apply(m_runs[index], event, line);
@@ -440,6 +449,28 @@ public:
     }
 
     const QList<Building>& runs() const { return m_runs; }
+
+    // Drops the runs begun at or after line `from` that hold nothing but the start of a header;
+    // gives back the keys and numbers of their lines, oldest first.
+    QList<std::pair<quint64, int>> dropHeadersSince(int from)
+    {
+        QList<std::pair<quint64, int>> lines;
+        for (qsizetype i = m_runs.size() - 1; i >= 0; --i) {
+            const Building& run = m_runs[i];
+            if (run.record.line < from)
+                break;
+            if ((run.state == RunState::AwaitStarted || run.state == RunState::AwaitSurname) &&
+                !run.record.hasSurname && run.record.exercises.isEmpty()) {
+                lines = run.headerLines + lines;
+                --m_inState[static_cast<int>(run.state)];
+                m_runs.removeAt(i);
+            }
+        }
+        std::sort(lines.begin(), lines.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        m_previous = -1;
+        return lines;
+    }
 
 private:
     void startRun(int line, const QString& time, const Finished& finished)
@@ -751,8 +782,13 @@ struct JournalReader::State
         qsizetype noteCount = 0;
         int lineCount = 0;
         int journalLines = 0;
+        bool recordBegun = false;
     };
     Assembler assembler;
+    // Lines before the record's first sign-in were written before there was a record: the
+    // journal of a year before the upgrade holds lines that read exactly like the record's (a
+    // separator at 9:41:02 on another day), and none of them may take a record line's place.
+    bool recordBegun = false;
     QList<RunRecord> runs; // final runs, when there is no sink
     QList<JournalNote> notes;
     qsizetype noteCount = 0;
@@ -790,7 +826,8 @@ struct JournalReader::State
 
     Built built() const
     {
-        return {assembler, runs.size(), notes.size(), noteCount, lineCount, journalLines};
+        return {assembler, runs.size(),  notes.size(), noteCount,
+                lineCount, journalLines, recordBegun};
     }
 
     void restore(const Built& b)
@@ -801,6 +838,7 @@ struct JournalReader::State
         noteCount = b.noteCount;
         lineCount = b.lineCount;
         journalLines = b.journalLines;
+        recordBegun = b.recordBegun;
     }
 
     void addNote(JournalNote note)
@@ -816,6 +854,28 @@ struct JournalReader::State
             sink(std::move(run));
         else
             runs.append(std::move(run));
+    }
+
+    void placeClaimed(const Claim& claim, int number)
+    {
+        RecordRun& run = recordRuns[claim.run];
+        if (run.record.line == 0 || number < run.record.line)
+            run.record.line = number;
+        if (claim.exercise >= 0) {
+            ExerciseRecord& exercise = run.record.exercises[claim.exercise];
+            if (exercise.line == 0 || number < exercise.line)
+                exercise.line = number;
+        }
+    }
+
+    // The record begins at the first surname line that a sign-in of the record wrote.
+    bool beginsRecord(quint64 key, QStringView line) const
+    {
+        if (!line.startsWith(kJournalSurnamePrefix))
+            return false;
+        const auto found = claims.constFind(key);
+        return found != claims.cend() && found->head >= 0 &&
+               claimNodes[static_cast<size_t>(found->head)].claim.exercise < 0;
     }
 
     // The record's claim on a journal line, if it has one left.
@@ -860,23 +920,32 @@ struct JournalReader::State
         if (isBlankLine(line))
             return;
 
-        const std::optional<Claim> claim =
-            claims.isEmpty() ? std::nullopt : takeClaim(lineKey(line), used);
+        std::optional<Claim> claim;
+        const quint64 key = claims.isEmpty() ? 0 : lineKey(line);
+        if (!claims.isEmpty()) {
+            if (!recordBegun && beginsRecord(key, line)) {
+                recordBegun = true;
+                // The stars and "Программа запущена." of this sign-in, and of those signing in
+                // with it, came before its surname line and began runs of the journal's own: the
+                // record has those runs.
+                for (const auto& [headerKey, headerLine] :
+                     assembler.dropHeadersSince(number - kHeaderReach)) {
+                    if (const std::optional<Claim> header = takeClaim(headerKey, used))
+                        placeClaimed(*header, headerLine);
+                }
+            }
+            if (recordBegun)
+                claim = takeClaim(key, used);
+        }
         if (claim) {
             ++journalLines;
-            RecordRun& run = recordRuns[claim->run];
-            if (run.record.line == 0 || number < run.record.line)
-                run.record.line = number;
-            if (claim->exercise >= 0) {
-                ExerciseRecord& exercise = run.record.exercises[claim->exercise];
-                if (exercise.line == 0 || number < exercise.line)
-                    exercise.line = number;
-            }
+            placeClaimed(*claim, number);
             return;
         }
 
-        if (const std::optional<Event> event = readLine(line, cutShort)) {
+        if (std::optional<Event> event = readLine(line, cutShort)) {
             ++journalLines;
+            event->key = key;
             assemble(*event, number, line);
             return;
         }

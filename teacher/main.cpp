@@ -3,6 +3,7 @@
 #include "app/journal.h"
 #include "app/journaltext.h"
 #include "app/qtmessageboxes.h"
+#include "app/qttranslations.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/installkey.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstring>
@@ -138,6 +140,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+    installQtTranslations(app, QLocale::system());
     QtMessageBoxes boxes;
     QtFileDialogs dialogs;
     const QString dir = installDir();

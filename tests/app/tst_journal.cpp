@@ -1,5 +1,6 @@
 #include "app/journal.h"
 #include "support/fakes.h"
+#include "teacher/journalreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,9 @@ class TestJournal final : public QObject
 private slots:
     void lineBytes_data();
     void lineBytes();
-    void timeFormatLeavesOutTheZone_data();
-    void timeFormatLeavesOutTheZone();
+    void timeText_data();
+    void timeText();
+    void everyLocaleWritesATimeTheTeacherReads();
     void createdOnFirstUseThenAppended();
     void newLineAfterACutLastLine();
     void pathIsAPlainJoin_data();
@@ -49,6 +51,12 @@ void TestJournal::lineBytes_data()
     QTest::newRow("line breaks and NUL become blanks")
         << u"a\r\nb\nc\rd\0e"_qs << u"H:mm:ss"_qs << QTime(9, 5, 7)
         << QByteArray("a  b c d e //9:05:07\r\n");
+    // A surname with an escape sequence would clear the teacher's terminal, or retitle it, when
+    // the journal is shown with cat; every control character reaches the file as a blank.
+    QTest::newRow("escape sequences and other control characters become blanks")
+        << u"Фамилия: \x1b[2J\x1b]0;x\x07\tA\vB\fC\x7f\x01\x1f"_qs << u"H:mm:ss"_qs
+        << QTime(9, 5, 7)
+        << QByteArray("\xd4\xe0\xec\xe8\xeb\xe8\xff:  [2J ]0;x  A B C    //9:05:07\r\n");
     QTest::newRow("non-breaking space is byte 160")
         << u"\u00a0"_qs << u"H:mm:ss"_qs << QTime(0, 0, 0) << QByteArray("\xa0 //0:00:00\r\n");
     QTest::newRow("the 39 asterisks") << QString(39, QLatin1Char('*')) << u"H:mm:ss"_qs
@@ -67,22 +75,98 @@ void TestJournal::lineBytes()
     QCOMPARE(journal.lineBytes(message, time), bytes);
 }
 
-void TestJournal::timeFormatLeavesOutTheZone_data()
+void TestJournal::timeText_data()
 {
     QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("format");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
 
-    // Qt's long formats carry a zone field ("t") that the journal leaves out.
-    QTest::newRow("Russian") << u"ru_RU"_qs << u"HH:mm:ss"_qs;
-    QTest::newRow("American") << u"en_US"_qs << u"h:mm:ss AP"_qs;
-    QTest::newRow("German") << u"de_DE"_qs << u"HH:mm:ss"_qs;
+    // Qt's long formats, reduced to the hour, minute and second with the separators between them.
+    QTest::newRow("Russian") << u"ru_RU"_qs << QTime(9, 5, 7) << u"09:05:07"_qs;
+    QTest::newRow("American afternoon") << u"en_US"_qs << QTime(21, 5, 7) << u"9:05:07 PM"_qs;
+    QTest::newRow("American midnight") << u"en_US"_qs << QTime(0, 30, 59) << u"12:30:59 AM"_qs;
+    QTest::newRow("American noon") << u"en_US"_qs << QTime(12, 0, 0) << u"12:00:00 PM"_qs;
+    QTest::newRow("Canadian English marker with dots")
+        << u"en_CA"_qs << QTime(9, 5, 7) << u"9:05:07 A.M."_qs;
+    // "HH:mm:ss, t": the comma after the zone's place goes with the zone.
+    QTest::newRow("Belarusian") << u"be_BY"_qs << QTime(7, 8, 45) << u"07:08:45"_qs;
+    // "'Klock' H.mm:ss (t)": the words and brackets around the time go.
+    QTest::newRow("Low German") << u"nds_DE"_qs << QTime(9, 5, 7) << u"9.05:07"_qs;
+    // "HH 'h' mm 'min' ss 's' t": words between the fields become colons.
+    QTest::newRow("French (Canada)") << u"fr_CA"_qs << QTime(7, 7, 46) << u"07:07:46"_qs;
+    // The locale's digits and markers that Windows-1251 lacks: the digits 0 to 9, AM and PM.
+    QTest::newRow("Arabic") << u"ar_EG"_qs << QTime(21, 5, 7) << u"9:05:07 PM"_qs;
+    QTest::newRow("Persian") << u"fa_IR"_qs << QTime(21, 5, 7) << u"21:05:07"_qs;
+    QTest::newRow("Bengali") << u"bn_BD"_qs << QTime(9, 5, 7) << u"9:05:07 AM"_qs;
+    // "AP h시 m분 s초 t": the marker before, one-digit fields written with two.
+    QTest::newRow("Korean") << u"ko_KR"_qs << QTime(14, 3, 4) << u"PM 2:03:04"_qs;
 }
 
-void TestJournal::timeFormatLeavesOutTheZone()
+void TestJournal::timeText()
 {
     QFETCH(QString, locale);
-    QFETCH(QString, format);
-    QCOMPARE(journalTimeFormat(QLocale(locale)), format);
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(journalTimeFormat(QLocale(locale)).text(time), text);
+}
+
+// Every regional setting Qt knows writes a header that the teacher's program reads back as one
+// run of the right surname, at a time whose numbers and marker give back the time written.
+void TestJournal::everyLocaleWritesATimeTheTeacherReads()
+{
+    static const QRegularExpression timeShape(
+        uR"(^(?:(\S+) )?(\d{1,2})\D(\d{2})\D(\d{2})(?: (\S+))?$)"_qs);
+    const QList<QTime> times{QTime(9, 5, 7), QTime(21, 5, 7), QTime(0, 30, 59), QTime(12, 0, 0)};
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 500);
+
+    FakeClock clock;
+    QStringList failures;
+    for (const QLocale& locale : locales) {
+        const Journal journal([] { return QString(); }, clock, QString(), locale);
+        QByteArray bytes;
+        for (const QTime& time : times) {
+            for (const QString& message : {QString(39, QLatin1Char('*')), u"Программа запущена."_qs,
+                                           u"Фамилия: Примеров"_qs, kJournalSeparator})
+                bytes += journal.lineBytes(message, time);
+        }
+        const JournalReport report = readJournal(bytes);
+        const auto fail = [&](const QString& why) {
+            failures.append(locale.name() + u" ("_qs + locale.timeFormat(QLocale::LongFormat) +
+                            u"): "_qs + why);
+        };
+        if (!report.notes.isEmpty() || report.runs.size() != times.size()) {
+            fail(u"%1 runs, %2 lines not read"_qs.arg(report.runs.size()).arg(report.notes.size()));
+            continue;
+        }
+        QStringList markers;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            const RunRecord& run = report.runs.at(i);
+            const QRegularExpressionMatch match = timeShape.match(run.time);
+            if (run.surname != u"Примеров"_qs || !match.hasMatch()) {
+                fail(u"surname \"%1\", time \"%2\""_qs.arg(run.surname, run.time));
+                break;
+            }
+            const QString marker = match.captured(1) + match.captured(5);
+            const int hour = match.captured(2).toInt();
+            const QTime& time = times.at(i);
+            const bool sameHour =
+                marker.isEmpty() ? hour == time.hour() : hour % 12 == time.hour() % 12 && hour > 0;
+            if (!sameHour || match.captured(3).toInt() != time.minute() ||
+                match.captured(4).toInt() != time.second()) {
+                fail(u"%1 written as \"%2\""_qs.arg(time.toString(), run.time));
+                break;
+            }
+            markers.append(marker);
+        }
+        // A 12-hour clock: one marker for the morning, another for the afternoon.
+        if (markers.size() == times.size() && !markers.at(0).isEmpty() &&
+            (markers.at(0) != markers.at(2) || markers.at(1) != markers.at(3) ||
+             markers.at(0) == markers.at(1)))
+            fail(u"markers "_qs + markers.join(u", "_qs));
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 10).join(u"\n"_qs)));
 }
 
 void TestJournal::createdOnFirstUseThenAppended()

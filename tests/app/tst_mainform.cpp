@@ -1,7 +1,10 @@
 #include "app/SpinEdit.h"
 #include "support/signin.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,6 +12,7 @@
 #include <cerrno>
 
 Q_DECLARE_METATYPE(Qt::Key)
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
 namespace {
 
@@ -34,8 +38,13 @@ private slots:
     void typingFilter();
     void arrowSteps_data();
     void arrowSteps();
+    void onlyArrowsStep_data();
+    void onlyArrowsStep();
+    void contextMenuHasNoStepping();
     void leavingBringsIntoRangeOnly_data();
     void leavingBringsIntoRangeOnly();
+    void notLeftWhileTheFocusStaysInTheWindow();
+    void pasteFromTheContextMenuKeepsTheRule();
     void levelLineComesBeforeVariantLine_data();
     void levelLineComesBeforeVariantLine();
     void levelsBecomeTabStopsOnceSelected();
@@ -47,6 +56,7 @@ private slots:
 
 private:
     void typeVariant(const QString& text);
+    QMenu* openContextMenu();
     void start(const char* radioName = "RadioButton2");
 
     std::unique_ptr<TrainerRun> m_run;
@@ -77,6 +87,20 @@ void TestMainForm::typeVariant(const QString& text)
     m_spin->selectAll();
     QTest::keyClick(m_spin, Qt::Key_Backspace);
     QTest::keyClicks(m_spin, text);
+}
+
+// Right-clicks the box, as a trainee would; returns the menu that opened.
+QMenu* TestMainForm::openContextMenu()
+{
+    m_spin->setFocus();
+    auto* edit = m_spin->findChild<QLineEdit*>();
+    const QPoint at = edit->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && !QTest::qWaitForWindowExposed(menu))
+        return nullptr;
+    return menu;
 }
 
 void TestMainForm::start(const char* radioName)
@@ -136,29 +160,43 @@ void TestMainForm::typedVariantIsJournalled()
 void TestMainForm::typingFilter_data()
 {
     QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("keyText");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("digit") << Qt::Key_7 << u"7"_qs << false;
-    QTest::newRow("plus") << Qt::Key_Plus << u"+"_qs << false;
-    QTest::newRow("minus") << Qt::Key_Minus << u"-"_qs << false;
-    QTest::newRow("decimal separator") << Qt::Key_Period << u"."_qs << false;
-    QTest::newRow("letter") << Qt::Key_A << u"a"_qs << true;
-    QTest::newRow("blank") << Qt::Key_Space << u" "_qs << true;
-    QTest::newRow("comma is not this locale's separator") << Qt::Key_Comma << u","_qs << true;
-    QTest::newRow("Enter") << Qt::Key_Return << u"\r"_qs << true;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("digit") << Qt::Key_7 << none << u"7"_qs << false;
+    QTest::newRow("plus") << Qt::Key_Plus << none << u"+"_qs << false;
+    QTest::newRow("minus") << Qt::Key_Minus << none << u"-"_qs << false;
+    QTest::newRow("decimal separator") << Qt::Key_Period << none << u"."_qs << false;
+    QTest::newRow("letter") << Qt::Key_A << none << u"a"_qs << true;
+    QTest::newRow("blank") << Qt::Key_Space << none << u" "_qs << true;
+    QTest::newRow("comma is not this locale's separator")
+        << Qt::Key_Comma << none << u","_qs << true;
+    QTest::newRow("Enter") << Qt::Key_Return << none << u"\r"_qs << true;
+    // Modifiers do not let a character past the rule.
+    QTest::newRow("Alt+A") << Qt::Key_A << Qt::KeyboardModifiers(Qt::AltModifier) << u"a"_qs
+                           << true;
+    QTest::newRow("Alt+5 is still a digit")
+        << Qt::Key_5 << Qt::KeyboardModifiers(Qt::AltModifier) << u"5"_qs << false;
+    // AltGr arrives as Ctrl+Alt on Windows.
+    QTest::newRow("AltGr at sign")
+        << Qt::Key_At << (Qt::ControlModifier | Qt::AltModifier) << u"@"_qs << true;
+    QTest::newRow("AltGr euro") << Qt::Key_E << (Qt::ControlModifier | Qt::AltModifier) << u"€"_qs
+                                << true;
 }
 
 void TestMainForm::typingFilter()
 {
     QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, keyText);
     QFETCH(bool, refused);
 
     m_spin->setFocus();
     m_spin->findChild<QLineEdit*>()->end(false);
     QSignalSpy refusals(m_spin, &SpinEdit::keyRefused);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, keyText);
     QApplication::sendEvent(m_spin, &press);
     QCOMPARE(refusals.size(), refused ? 1 : 0);
     QCOMPARE(m_spin->text(), refused ? u"1"_qs : u"1"_qs + keyText);
@@ -217,6 +255,116 @@ void TestMainForm::leavingBringsIntoRangeOnly()
     QTest::mouseClick(m_form->findChild<QRadioButton*>(u"RadioButton1"_qs), Qt::LeftButton);
     QVERIFY(!m_spin->hasFocus());
     QCOMPARE(m_spin->text(), after);
+}
+
+// With "250" in the box, the focus going anywhere but another control of this window must not
+// apply the leaving rule.
+void TestMainForm::notLeftWhileTheFocusStaysInTheWindow()
+{
+    typeVariant(u"250"_qs);
+
+    // Another window becomes active: a message box, another program.
+    QWidget other;
+    other.setWindowTitle(u"other"_qs);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!m_spin->hasFocus());
+    QCOMPARE(m_spin->text(), u"250"_qs);
+    other.hide();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QCOMPARE(m_spin->text(), u"250"_qs);
+
+    // A popup opens over the box.
+    QMenu popup;
+    popup.addAction(u"x"_qs);
+    popup.popup(m_form->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QCOMPARE(m_spin->text(), u"250"_qs);
+    popup.close();
+    QCOMPARE(m_spin->text(), u"250"_qs);
+
+    // Tab to the next control does leave it; with a level selected, "Начать" takes the focus.
+    m_form->findChild<QRadioButton*>(u"RadioButton2"_qs)->setChecked(true);
+    m_spin->setFocus();
+    QTest::keyClick(m_spin, Qt::Key_Tab);
+    QVERIFY(!m_spin->hasFocus());
+    QCOMPARE(m_spin->text(), u"8"_qs);
+}
+
+// The menu's Paste replaces the selection, with no leaving rule in between ("12" would become
+// "8" when the menu opens, and the paste then gave "83").
+void TestMainForm::pasteFromTheContextMenuKeepsTheRule()
+{
+    typeVariant(u"12"_qs);
+    m_spin->selectAll();
+    QApplication::clipboard()->setText(u"3"_qs);
+    QMenu* menu = openContextMenu();
+    QVERIFY(menu);
+    QCOMPARE(m_spin->text(), u"12"_qs);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().contains(QKeySequence(QKeySequence::Paste).toString()))
+            paste = action;
+    }
+    QVERIFY(paste);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(m_spin->text(), u"3"_qs);
+}
+
+void TestMainForm::onlyArrowsStep_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("PageUp") << u"PageUp"_qs;
+    QTest::newRow("PageDown") << u"PageDown"_qs;
+    QTest::newRow("wheel up") << u"wheel up"_qs;
+    QTest::newRow("wheel down") << u"wheel down"_qs;
+    QTest::newRow("Ctrl+wheel") << u"Ctrl+wheel"_qs;
+}
+
+void TestMainForm::onlyArrowsStep()
+{
+    QFETCH(QString, how);
+
+    m_spin->setText(u"5"_qs);
+    m_spin->setFocus();
+    if (how == u"PageUp")
+        QTest::keyClick(m_spin, Qt::Key_PageUp);
+    else if (how == u"PageDown")
+        QTest::keyClick(m_spin, Qt::Key_PageDown);
+    else {
+        const int delta = how == u"wheel down" ? -120 : 120;
+        const Qt::KeyboardModifiers modifiers =
+            how == u"Ctrl+wheel" ? Qt::ControlModifier : Qt::NoModifier;
+        const QPoint at = m_spin->rect().center();
+        QWheelEvent wheel(at, m_spin->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_spin, &wheel);
+    }
+    QCOMPARE(m_spin->text(), u"5"_qs);
+}
+
+void TestMainForm::contextMenuHasNoStepping()
+{
+    m_spin->setText(u"5"_qs);
+    QMenu* menu = openContextMenu();
+    QVERIFY(menu);
+    const auto texts = [](const QMenu* of) {
+        QStringList list;
+        for (const QAction* action : of->actions())
+            list.append(action->text());
+        return list;
+    };
+    const QStringList shown = texts(menu);
+    menu->close();
+    // The entries of a plain edit box's menu, and nothing that steps.
+    QLineEdit plain;
+    const std::unique_ptr<QMenu> plainMenu(plain.createStandardContextMenu());
+    QCOMPARE(shown, texts(plainMenu.get()));
+    QCOMPARE(m_spin->text(), u"5"_qs);
 }
 
 void TestMainForm::levelLineComesBeforeVariantLine_data()

@@ -198,7 +198,9 @@ void TestSignIn::layout_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Label1") << u"Label1"_qs << QRect(16, 8, 125, 13) << u"Введите свою фамилию:"_qs;
+    // The label is as large as its text in the font in use (see the test of texts that fit).
+    QTest::newRow("Label1") << u"Label1"_qs << QRect(QPoint(16, 8), QSize())
+                            << u"Введите свою фамилию:"_qs;
     QTest::newRow("Edit1") << u"Edit1"_qs << QRect(16, 24, 185, 21) << QString();
     QTest::newRow("Button1") << u"Button1"_qs << QRect(216, 24, 75, 25) << u"OK"_qs;
 }
@@ -217,7 +219,10 @@ void TestSignIn::layout()
     QVERIFY(!(run.login->windowFlags() & Qt::WindowMinMaxButtonsHint));
     QWidget* control = run.login->findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
+    if (geometry.isEmpty())
+        QCOMPARE(control->pos(), geometry.topLeft());
+    else
+        QCOMPARE(control->geometry(), geometry);
     if (auto* label = qobject_cast<QLabel*>(control))
         QCOMPARE(label->text(), text);
     if (auto* button = qobject_cast<QPushButton*>(control)) {

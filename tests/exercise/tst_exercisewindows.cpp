@@ -1,4 +1,5 @@
 #include "app/SpinEdit.h"
+#include "app/runlog.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/sheet.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +23,7 @@
 #include <QtEndian>
 
 Q_DECLARE_METATYPE(Level)
+Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
@@ -232,6 +235,10 @@ private slots:
     void closeWithoutGrade_data();
     void closeWithoutGrade();
     void secondExerciseStartsFresh();
+    void burstOfClicksOpensOneWindow_data();
+    void burstOfClicksOpensOneWindow();
+    void keyPressesTheFocusedStart_data();
+    void keyPressesTheFocusedStart();
     void geometry_data();
     void geometry();
     void controlsAtCreation_data();
@@ -302,12 +309,24 @@ void TestExerciseWindows::fullExercise()
     QVERIFY(!finish->isEnabled());
     QCOMPARE(run.exerciseLines().size(), 2);
 
-    // The marks are on the screen by the time the grade box opens.
+    // The marks are on the screen and the grade is in the journal file by the time the grade box
+    // opens, and in the run record too, so a trainer killed while the box is open has recorded
+    // the grade.
     QList<int> redAtBox;
+    QStringList journalAtBox;
+    QList<RunEvent> recordAtBox;
     run.boxes.onShow = [&](const ShownBox&) {
         for (int cell = 0; cell < answers.size(); ++cell) {
             if (isRed(cellLabel(window, level, cell)))
                 redAtBox.append(cell);
+        }
+        journalAtBox = run.exerciseLines();
+        QFile record(runRecordPathFor(run.install.journalPath()));
+        if (record.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : record.readAll().split('\n')) {
+                if (const std::optional<RunEvent> event = parseRunEvent(line))
+                    recordAtBox.append(*event);
+            }
         }
     };
     QTest::mouseClick(check, Qt::LeftButton);
@@ -318,6 +337,11 @@ void TestExerciseWindows::fullExercise()
     QCOMPARE(run.boxes.shown[0].caption, gradeWord);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::None);
     QCOMPARE(redAtBox, wrongCells);
+    QCOMPARE(journalAtBox.mid(2),
+             (QStringList{QStringLiteral("Оценка: %1").arg(grade), kSeparator}));
+    QVERIFY(!recordAtBox.isEmpty());
+    QCOMPARE(recordAtBox.last().kind, RunEventKind::Check);
+    QCOMPARE(recordAtBox.last().grade, grade);
     for (int cell = 0; cell < answers.size(); ++cell) {
         QCOMPARE(cellLabel(window, level, cell)->text(), QString(answers.at(cell)));
         QVERIFY(!answerButton(window, cell, QLatin1Char('1'))->isEnabled());
@@ -530,6 +554,86 @@ void TestExerciseWindows::secondExerciseStartsFresh()
         (QStringList{QStringLiteral("Уровень: Легкий"), QStringLiteral("Вариант: 1"),
                      QStringLiteral("Оценка: 5"), kSeparator, QStringLiteral("Уровень: Легкий"),
                      QStringLiteral("Вариант: 1"), kNotDone, kSeparator}));
+}
+
+void TestExerciseWindows::burstOfClicksOpensOneWindow_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("double click") << 2;
+    QTest::newRow("thirty clicks") << 30;
+}
+
+// Clicks that the window system queued before the first one opened the exercise reach the button
+// after its window was hidden.
+void TestExerciseWindows::burstOfClicksOpensOneWindow()
+{
+    QFETCH(int, clicks);
+
+    ExerciseRun run;
+    run.writePicture(Level::Hard, 2);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QTest::mouseClick(form->findChild<QRadioButton*>(QStringLiteral("RadioButton3")),
+                      Qt::LeftButton);
+    form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QStringLiteral("2"));
+    auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+    const QPoint at = start->rect().center();
+    for (int i = 0; i < clicks; ++i) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(
+                start,
+                new QMouseEvent(type, at, start->mapToGlobal(at), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+        }
+    }
+    QCoreApplication::processEvents();
+
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows += widget->objectName() == QStringLiteral("Form4") && widget->isVisible();
+    QCOMPARE(windows, 1);
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{QStringLiteral("Уровень: Сложный"), QStringLiteral("Вариант: 2")}));
+
+    // Once that window is closed, "Начать" opens the next one.
+    QVERIFY(run.factory.newest(Level::Hard)->close());
+    flushDeletes();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(run.factory.newest(Level::Hard) && run.factory.newest(Level::Hard)->isVisible());
+}
+
+void TestExerciseWindows::keyPressesTheFocusedStart_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Enter") << Qt::Key_Return;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+}
+
+// "Начать" reached with Tab is pressed from the keyboard, as on the trainer's home platform.
+void TestExerciseWindows::keyPressesTheFocusedStart()
+{
+    QFETCH(Qt::Key, key);
+
+    ExerciseRun run;
+    run.writePicture(Level::Medium, 1);
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::mouseClick(form->findChild<QRadioButton*>(QStringLiteral("RadioButton2")),
+                      Qt::LeftButton);
+    auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to the variant box
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // to "Начать"
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    QTest::keyClick(start, key);
+    ExerciseWindow* window = run.factory.newest(Level::Medium);
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(run.exerciseLines(),
+             (QStringList{QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: 1")}));
 }
 
 void TestExerciseWindows::geometry_data()

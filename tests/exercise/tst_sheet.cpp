@@ -159,7 +159,6 @@ private slots:
     void secondCheckWhileBoxOpen();
     void journalFailure_data();
     void journalFailure();
-    void journalFailureShownByHandlerGuard();
     void gradedSheetNeverChanges_data();
     void gradedSheetNeverChanges();
     void doneOnlyWhenGraded_data();
@@ -352,18 +351,19 @@ void TestSheet::orderOfTheCheck()
     Trace trace(sheet);
     sheet.RunCheck(1, trace.boxes, trace);
 
-    // Every mark before the box; the buttons switch after it closes, finish first; the journal
-    // last, on a sheet that is graded by then.
+    // Every mark first; then the grade and the separator reach the journal before the box is
+    // shown, so a run that ends while the box is open keeps its grade; the buttons switch after
+    // the box closes, finish first.
     QCOMPARE(trace.events,
              QStringList({
                  "marked 4",
                  "marked 5",
                  "marked 6",
-                 "box Оценка - 3 / Удовлетворительно; marks ....xxx. check 1 finish 0 graded 0",
+                 "log Оценка: 3; marks ....xxx. check 1 finish 0 graded 0",
+                 "log -=-=-=-=-=-=-=-=-=-=-=-=-=-; marks ....xxx. check 1 finish 0 graded 0",
+                 "box Оценка - 3 / Удовлетворительно; marks ....xxx. check 1 finish 0 graded 1",
                  "finish on",
                  "check off",
-                 "log Оценка: 3; marks ....xxx. check 0 finish 1 graded 1",
-                 "log -=-=-=-=-=-=-=-=-=-=-=-=-=-; marks ....xxx. check 0 finish 1 graded 1",
              }));
 }
 
@@ -428,11 +428,16 @@ void TestSheet::journalFailure()
     FakeMessageBoxes boxes;
     RecordingJournal journal;
     journal.failAt = failAt;
-    QVERIFY_THROWS_EXCEPTION(IoError, sheet.RunCheck(8, boxes, journal));
+    sheet.RunCheck(8, boxes, journal);
 
     QCOMPARE(journal.lines, written);
     QCOMPARE(journal.calls, failAt + 1);
-    QCOMPARE(boxes.shown.size(), 1);
+    // The default error box first, then the grade box: the grade is shown whatever the journal.
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Permission denied"));
+    QCOMPARE(boxes.shown.at(0).caption, kApplicationTitle);
+    QCOMPARE(boxes.shown.at(0).icon, BoxIcon::Error);
+    QCOMPARE(boxes.shown.at(1).text, QStringLiteral("Оценка - 4"));
     QCOMPARE(marksOf(sheet), QStringLiteral("x......."));
     QVERIFY(sheet.isGraded());
     QVERIFY(sheet.finishEnabled());
@@ -442,24 +447,7 @@ void TestSheet::journalFailure()
     journal.failAt = -1;
     sheet.RunCheck(8, boxes, journal);
     QCOMPARE(journal.lines, written);
-    QCOMPARE(boxes.shown.size(), 1);
-}
-
-void TestSheet::journalFailureShownByHandlerGuard()
-{
-    ExerciseSheet sheet(Level::Easy);
-    answerAll(sheet, QStringLiteral("1110"));
-    FakeMessageBoxes boxes;
-    RecordingJournal journal;
-    journal.failAt = 0;
-    QVERIFY(!runGuarded(boxes, [&] { sheet.RunCheck(1, boxes, journal); }));
-
     QCOMPARE(boxes.shown.size(), 2);
-    QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Оценка - 5"));
-    QCOMPARE(boxes.shown.at(1).text, QStringLiteral("Permission denied"));
-    QCOMPARE(boxes.shown.at(1).caption, kApplicationTitle);
-    QCOMPARE(boxes.shown.at(1).icon, BoxIcon::Error);
-    QVERIFY(sheet.isGraded());
 }
 
 void TestSheet::gradedSheetNeverChanges_data()

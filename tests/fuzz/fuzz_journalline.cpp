@@ -1,5 +1,6 @@
 // Any message and any time through the journal's line building and encoding: always exactly one
-// physical line in Windows-1251, the message's text kept wherever the code page can hold it.
+// physical line in Windows-1251 without control characters, the message's text kept wherever the
+// code page can hold it.
 #include "app/clock.h"
 #include "app/journal.h"
 #include "app/windows1251.h"
@@ -42,17 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!line.endsWith(tail))
         std::abort();
     const QByteArray body = line.chopped(tail.size());
-    if (body.contains('\r') || body.contains('\n') || body.contains('\0'))
-        std::abort();
+    // No control character at all: a line break, a NUL or an escape sequence would split the line
+    // or act on the terminal the journal is shown in.
+    for (const char byte : body) {
+        if (static_cast<unsigned char>(byte) < 0x20 && byte != '\x1a')
+            std::abort();
+        if (byte == '\x7f')
+            std::abort();
+    }
     if (body != encodeJournalText(message))
         std::abort();
 
-    // Text the code page can hold comes back as it went in, line breaks and NULs as blanks.
+    // Text the code page can hold comes back as it went in, control characters as blanks.
     if (isWindows1251(message)) {
         QString oneLine = message;
-        oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '))
-            .replace(QChar(u'\0'), QLatin1Char(' '));
+        for (QChar& c : oneLine) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                c = QLatin1Char(' ');
+        }
         QStringDecoder decoder("windows-1251");
         if (QString(decoder.decode(body)) != oneLine || body.size() != message.size())
             std::abort();

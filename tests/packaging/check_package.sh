@@ -133,11 +133,12 @@ awk '$2 != "root/root" { print "FAIL: " $3 " belongs to " $2; bad = 1 }
     $1 ~ /^-/ && $1 !~ /^-rw[x-]r-[x-]r-[x-]$/ { print "FAIL: " $3 " has mode " $1; bad = 1 }
     END { exit bad }' "$listing" >&2 || fail "entries with a wrong owner or mode"
 
-# --- Control data: dependencies found from the binary, the key as a conffile, the postinst.
+# --- Control data: dependencies found from the binary and the windows' font and Qt's texts, the key
+# as a conffile, the postinst.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6core6 libc6; do
-    [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] ||
+for library in libqt6widgets6 libqt6core6 libc6 fonts-liberation2 qt6-translations-l10n; do
+    [[ "$depends" == *"$library "* || "$depends" == *"$library,"* || "$depends" == *"$library" ]] ||
         fail "Depends lacks $library"
 done
 control="$work/control"

@@ -141,6 +141,11 @@ void TestBadInput::surname_data()
     QTest::newRow("line breaks pasted")
         << Entry::Paste << QStringLiteral("Петров\r\nИванов\n")
         << QStringLiteral("Петров\r\nИванов\n") << QString() << QStringLiteral("Петров  Иванов");
+    // Shown with cat, the escape would clear the teacher's terminal; the journal has blanks.
+    QTest::newRow("escape sequence and tab inside")
+        << Entry::Paste << QStringLiteral("Пет\x1b[2J\x1b[1;1Hров\tИван\x7f")
+        << QStringLiteral("Пет\x1b[2J\x1b[1;1Hров\tИван\x7f") << QString()
+        << QStringLiteral("Пет [2J [1;1Hров Иван ");
 }
 
 void TestBadInput::surname()
@@ -316,6 +321,8 @@ void TestBadInput::bitmap_data()
         << bitmaps::file(41, 30, 8, Coding::Rle8) << QString() << 8;
     QTest::newRow("4 bits run-length coded")
         << bitmaps::file(41, 30, 4, Coding::Rle4) << QString() << 4;
+    QTest::newRow("32 bits, alpha mask, every alpha byte 0")
+        << bitmaps::file(41, 30, 32) << QString() << 32;
 }
 
 void TestBadInput::bitmap()
@@ -352,11 +359,15 @@ void TestBadInput::bitmap()
     QVERIFY2(run.boxes.shown.isEmpty(), qPrintable(boxTexts(run.boxes).join(u'|')));
     ExerciseWindow* window = run.factory.newest(Level::Medium);
     QVERIFY(window && window->isVisible());
-    const QImage picture = window->findChild<PictureArea*>(QStringLiteral("Image1"))->picture();
+    auto* area = window->findChild<PictureArea*>(QStringLiteral("Image1"));
+    const QImage picture = area->picture();
     QCOMPARE(picture.size(), QSize(41, 30));
+    // What the window draws, too: every picture opaque, whatever alpha its file holds.
+    const QImage drawn = area->grab().toImage();
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            if (picture.pixel(x, y) != bitmaps::expectedPixel(x, y, bits))
+            const QRgb expected = bitmaps::expectedPixel(x, y, bits);
+            if (picture.pixel(x, y) != expected || drawn.pixel(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is wrong").arg(x).arg(y)));
         }
     }

@@ -164,6 +164,7 @@ private slots:
     void marksExercisesWhoseOwnerIsAGuess();
     void summaryNamesTheRunsTheRecordLacks();
     void leavesOutTheRunsOfAnEarlierJournal();
+    void keepsTheLinesFromBeforeTheRecord();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -577,9 +578,12 @@ void TestJournalReader::readsAReplacedJournalAfresh()
 
 void TestJournalReader::letsNoControlCharacterThrough()
 {
-    // Typed, pasted or written into the file by hand: escape sequences, a bell, a right-to-left
-    // override that would show the text reversed.
-    const QByteArray bytes = journal(header(QStringLiteral("Ив\x1B[31mанов\a"))) +
+    // Written by an older trainer or into the file by hand (the trainer now writes control
+    // characters as blanks): escape sequences, a bell, a right-to-left override that would show
+    // the text reversed.
+    const QByteArray bytes = journal(header(QStringLiteral("Ив{ESC}[31mанов{BEL}")))
+                                 .replace("{ESC}", "\x1B")
+                                 .replace("{BEL}", "\a") +
                              QStringLiteral("Фамилия: \u202Eвонави //9:41:02\r\n").toUtf8() +
                              "\x1B]0;title\x07\r\n"
                              // Windows-1251 has no letter for 0x98: converters make it U+0098.
@@ -658,6 +662,22 @@ void TestJournalReader::leavesOutTheRunsOfAnEarlierJournal()
     QCOMPARE(report.runs[0].exercises[0].variant, 6);
     QVERIFY(!report.runs[0].rebuilt);
     QCOMPARE(describeNotes(report), QString());
+}
+
+void TestJournalReader::keepsTheLinesFromBeforeTheRecord()
+{
+    // A journal of the days before the upgrade, then a day with the record. The new day's lines
+    // read exactly like old ones written at the same times of day.
+    QStringList today = exampleRun();
+    today[2] = QStringLiteral("Фамилия: Иванова //9:41:02");
+    const QStringList before = exampleRun() + exampleRun();
+    const JournalReport report = readJournal(journal(before + today), recordFor(today));
+    QCOMPARE(
+        describeRuns(report),
+        QStringLiteral("Примеров@1: M3=4 H8=x | Примеров@13: M3=4 H8=x | Иванова@25: M3=4 H8=x"));
+    QCOMPARE(describeNotes(report), QString());
+    QCOMPARE(report.rebuiltRuns(), 2);
+    QVERIFY(!report.runs[2].rebuilt);
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)

@@ -1,0 +1,250 @@
+// Every text of every window of the trainer and of the teacher's program fits its control in the
+// font that is actually used: a text cut at the control's edge ("Введите свою фамил") is what a
+// pupil would read.
+#include "app/Unit2.h"
+#include "app/Unit5.h"
+#include "app/windowstyle.h"
+#include "exercise/exercisefactory.h"
+#include "exercise/exercisewindow.h"
+#include "support/signin.h"
+#include "teacher/TeacherWindow.h"
+#include "teacher/filedialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Level)
+
+namespace {
+
+class NoFileDialogs final : public FileDialogs
+{
+public:
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+};
+
+QString describe(const QWidget* widget, const QSize& need, const QSize& room)
+{
+    const QString name = widget->objectName().isEmpty()
+                             ? QString::fromLatin1(widget->metaObject()->className())
+                             : widget->objectName();
+    return QStringLiteral("%1: needs %2 x %3, has %4 x %5")
+        .arg(name)
+        .arg(need.width())
+        .arg(need.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+// The room a control's style gives its text, and what the text needs there, for the kinds of
+// controls the windows hold; an invalid room for anything else.
+std::pair<QSize, QRect> textAndRoom(const QWidget* widget)
+{
+    const QFontMetrics fm = widget->fontMetrics();
+    const QStyle* style = widget->style();
+    const auto textSize = [&fm](const QString& text) {
+        return fm.size(Qt::TextShowMnemonic, text);
+    };
+
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            return {};
+        const QRect room = label->contentsRect();
+        if (label->wordWrap())
+            return {QSize(room.width(), label->heightForWidth(room.width())), room};
+        return {textSize(label->text()), room};
+    }
+    if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        QSize need = textSize(push->text());
+        if (!push->icon().isNull())
+            need.rwidth() += push->iconSize().width() + 4;
+        return {need, style->subElementRect(QStyle::SE_PushButtonContents, &option, push)};
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return {textSize(box->text()),
+                style->subElementRect(QStyle::SE_CheckBoxContents, &option, box)};
+    }
+    if (const auto* radio = qobject_cast<const QRadioButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        return {textSize(radio->text()),
+                style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio)};
+    }
+    if (const auto* tool = qobject_cast<const QToolButton*>(widget)) {
+        if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly ||
+            !tool->icon().isNull())
+            return {};
+        // A flat answer button's text sits inside its frame.
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
+        return {textSize(tool->text()), tool->rect().adjusted(frame, frame, -frame, -frame)};
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        if (group->title().isEmpty())
+            return {};
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.textAlignment = group->alignment();
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        // The title's own rectangle is made for its text; it must stay inside the box.
+        return {textSize(group->title()), label.intersected(group->rect())};
+    }
+    return {};
+}
+
+// Every control of the window whose text does not fit, one line each.
+QStringList misfits(const QWidget* window)
+{
+    QStringList out;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        const auto [need, room] = textAndRoom(widget);
+        if (!room.isValid() && need.isEmpty())
+            continue;
+        if (need.width() > room.width() || need.height() > room.height())
+            out.append(describe(widget, need, room.size()));
+    }
+    return out;
+}
+
+// Controls of a trainer window drawn in another font than the windows' own.
+QStringList otherFonts(const QWidget* window)
+{
+    QStringList out;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        const QString family = QFontInfo(widget->font()).family();
+        if (family != windowFontFamily())
+            out.append(widget->objectName() + QStringLiteral(": ") + family);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTextsFit final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signInWindow();
+    void levelAndVariantWindow();
+    void exerciseWindows_data();
+    void exerciseWindows();
+    void teacherWindow();
+};
+
+void TestTextsFit::signInWindow()
+{
+    TrainerRun run;
+    QVERIFY(run.create());
+    run.login->show();
+    QVERIFY(QTest::qWaitForWindowExposed(run.login.get()));
+    QCOMPARE(otherFonts(run.login.get()), QStringList());
+    QCOMPARE(misfits(run.login.get()), QStringList());
+    // The prompt starts where it always did and is as wide as its text.
+    auto* label = run.login->findChild<QLabel*>(QStringLiteral("Label1"));
+    QCOMPARE(label->pos(), QPoint(16, 8));
+    QCOMPARE(label->size(), label->sizeHint());
+}
+
+void TestTextsFit::levelAndVariantWindow()
+{
+    TrainerRun run;
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(otherFonts(form), QStringList());
+    QCOMPARE(misfits(form), QStringList());
+}
+
+void TestTextsFit::exerciseWindows_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::newRow("easy") << Level::Easy;
+    QTest::newRow("medium") << Level::Medium;
+    QTest::newRow("hard") << Level::Hard;
+}
+
+void TestTextsFit::exerciseWindows()
+{
+    QFETCH(Level, level);
+
+    TrainerRun run;
+    QVERIFY(run.signIn());
+    const QString path = run.install.dir() + QLatin1Char('/') + pictureRelative(level, 5);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QImage picture(257, 153, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(path, "BMP"));
+
+    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, run.context);
+    QVERIFY(window->FormCreate(5));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(otherFonts(window.get()), QStringList());
+    QCOMPARE(misfits(window.get()).join(u";"), QString());
+}
+
+void TestTextsFit::teacherWindow()
+{
+    TempInstall install;
+    QFile journal(install.journalPath());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    FakeClock clock;
+    const Journal writer([] { return QString(); }, clock, QStringLiteral("H:mm:ss"));
+    for (const QString& line :
+         {QString(39, QLatin1Char('*')), QStringLiteral("Программа запущена."),
+          QStringLiteral("Фамилия: Константинопольская"), kJournalSeparator,
+          QStringLiteral("Уровень: Сложный"), QStringLiteral("Вариант: 8"),
+          QStringLiteral("Оценка: 4"), kJournalSeparator, QStringLiteral("что-то чужое")})
+        journal.write(writer.lineBytes(line, clock.time));
+    journal.close();
+
+    FakeMessageBoxes boxes;
+    NoFileDialogs dialogs;
+    TeacherWindow window(boxes, dialogs, install.dir());
+    window.show();
+    QVERIFY(window.openJournal(install.journalPath()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(misfits(&window), QStringList());
+}
+
+QTEST_MAIN(TestTextsFit)
+#include "tst_textsfit.moc"
