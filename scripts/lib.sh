@@ -29,6 +29,9 @@ BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
 BRELION_WINDOWS_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
     g++-mingw-w64-x86-64-posix wine64 wine fonts-dejavu-core
     xvfb xdotool xclip x11-utils x11-xkb-utils xkb-data imagemagick)
+# scripts/package-windows: wixl builds the Windows installer, msitools reads it back, the icon is
+# drawn from the SVG one.
+BRELION_MSI_PACKAGES=(wixl msitools librsvg2-bin icoutils)
 
 # How long apt-get waits for another apt-get or dpkg that holds the package database or lists.
 BRELION_APT_LOCK_SECONDS=600
