@@ -259,8 +259,11 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     statusBar()->addWidget(m_statusLabel, 1);
     m_readProgress = new QProgressBar(this);
     m_readProgress->setObjectName(QStringLiteral("readProgress"));
-    m_readProgress->setMaximumWidth(220);
     m_readProgress->setFormat(QStringLiteral("Чтение журнала: %p %"));
+    // Wide enough for its text at 100 %, which the style writes inside the bar.
+    m_readProgress->setFixedWidth(
+        m_readProgress->fontMetrics().horizontalAdvance(QStringLiteral("Чтение журнала: 100 %")) +
+        4 * m_readProgress->fontMetrics().averageCharWidth());
     m_readProgress->hide();
     statusBar()->addPermanentWidget(m_readProgress);
     connect(m_loader, &JournalLoader::progress, this, [this](qint64 done, qint64 total) {

@@ -237,10 +237,13 @@ void drawPicture(QPainter& painter, const QRectF& box, const QString& installDir
         painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Нет рисунка"));
         return;
     }
+    // The double, where the installation has one of this very picture, prints twice as sharp.
+    const std::optional<QImage> dense = loadCircuitPicture(doubleDensityPicturePath(path));
+    const bool sharper = dense && isDoubleDensityOf(*dense, *picture);
     QSizeF size = picture->size();
     size.scale(box.size(), Qt::KeepAspectRatio);
     painter.drawImage(QRectF(QPointF(box.center().x() - size.width() / 2, box.top()), size),
-                      *picture);
+                      sharper ? *dense : *picture);
 }
 
 const QString kNameLine = QStringLiteral("Фамилия, имя ________________________  Класс ______");

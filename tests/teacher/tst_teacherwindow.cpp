@@ -334,6 +334,7 @@ private slots:
     void reportHeadersKeepTheirWordsWhole();
     void longExportsTellTheirProgressAndCanBeStopped();
     void worksheetsWithMissingPicturesSaySo();
+    void worksheetsPrintTheDoubles();
     void showsTheCircuitsOverview();
     void followsTheJournalAsItGrows();
     void waitsForAJournalThatDoesNotExistYet();
@@ -347,6 +348,9 @@ private slots:
     void lessonsAndPeriodChooseTheRuns();
     void historyAndMissedRows();
     void severalJournalsAsOneClass();
+    void readsWithoutStoppingTheWindow();
+    void saysWhatItCannotRead_data();
+    void saysWhatItCannotRead();
 
 private:
     std::unique_ptr<TempInstall> m_install;
@@ -750,6 +754,38 @@ void TestTeacherWindow::worksheetsWithMissingPicturesSaySo()
     QVERIFY(!pdfText(path, 1).contains(QStringLiteral("Нет рисунка")));
 }
 
+// The sheets print a picture's double, drawn at twice the size, where the installation has one
+// of that very picture: here every easy variant but 3, whose double is variant 4's.
+void TestTeacherWindow::worksheetsPrintTheDoubles()
+{
+    const QDir built(QStringLiteral(BRELION_PICTURES_DIR));
+    for (int variant = 1; variant <= 8; ++variant) {
+        const QString plain = picturePath(m_install->dir(), Level::Easy, variant);
+        QVERIFY(QFile::remove(plain));
+        QVERIFY(QFile::copy(picturePath(built.path(), Level::Easy, variant), plain));
+        const int doubled = variant == 3 ? 4 : variant;
+        QVERIFY(
+            QFile::copy(doubleDensityPicturePath(picturePath(built.path(), Level::Easy, doubled)),
+                        doubleDensityPicturePath(plain)));
+    }
+    const QString path = m_install->dir() + QStringLiteral("/easy.pdf");
+    WorksheetChoice choice;
+    choice.level = Level::Easy;
+    QVERIFY(m_window->exportWorksheets(path, choice));
+    QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+
+    // pdfimages lists each image as "page num type width height ...".
+    QMap<int, int> widths;
+    for (const QString& line : runTool("pdfimages", {QStringLiteral("-list"), path}).split('\n')) {
+        const QStringList fields =
+            line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (fields.size() > 4 && fields.at(2) == QLatin1String("image"))
+            ++widths[fields.at(3).toInt()];
+    }
+    QCOMPARE(widths.value(514), 7);
+    QCOMPARE(widths.value(257), 1);
+}
+
 void TestTeacherWindow::followsTheJournalAsItGrows()
 {
     QVERIFY(writeClassJournal(m_install->dir()));
@@ -1144,6 +1180,61 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     const QString text = pdfText(report);
     QVERIFY(text.contains(QStringLiteral("Борисова ?")));
     QVERIFY(text.contains(first) && text.contains(second));
+}
+
+void TestTeacherWindow::readsWithoutStoppingTheWindow()
+{
+    writeLargeClass(m_install->journalPath(), 40);
+    QSignalSpy shown(m_window.get(), &TeacherWindow::reloaded);
+    QVERIFY(m_window->openJournal(m_install->journalPath()));
+    // Back at once, before anything is read: the reading goes on beside the window.
+    QCOMPARE(m_pupils->rowCount(), 0);
+    const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    QCOMPARE(status->text(), QStringLiteral("Журнал читается…"));
+    QVERIFY(shown.wait(20000));
+    QCOMPARE(m_pupils->rowCount(), 40);
+    QVERIFY(m_boxes->shown.isEmpty());
+}
+
+void TestTeacherWindow::saysWhatItCannotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("a folder") << "folder"
+                              << "это папка, а не файл журнала";
+    QTest::newRow("a picture") << "picture"
+                               << "не журнал тренажёра";
+    QTest::newRow("sparse, 2 GiB") << "sparse"
+                                   << "файл слишком велик для журнала";
+}
+
+void TestTeacherWindow::saysWhatItCannotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString path = m_install->dir() + QStringLiteral("/odd.log");
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("picture")) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(path, "PNG"));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(2) << 30)); // a hole: takes no room on the disk
+    }
+
+    QSignalSpy shown(m_window.get(), &TeacherWindow::reloaded);
+    const bool opened = m_window->openJournal(path);
+    QCOMPARE(opened, kind != QLatin1String("folder"));
+    if (opened)
+        QVERIFY(shown.wait(20000));
+    QCOMPARE(m_boxes->shown.size(), 1);
+    QVERIFY2(m_boxes->shown[0].text.contains(said), qPrintable(m_boxes->shown[0].text));
+    QVERIFY(m_boxes->shown[0].text.contains(path));
+    QCOMPARE(m_pupils->rowCount(), 0);
 }
 
 QTEST_MAIN(TestTeacherWindow)

@@ -114,7 +114,7 @@ while IFS= read -r file; do
     if [[ "$file" == SC[123]/* ]]; then target="$data/$file"; else target="$program/$file"; fi
     cmp -s "$folder/$file" "$target" || fail "$file was not installed as $target"
 done < <(cd "$folder" && find . -type f | sed 's|^\./||')
-[ "$(find "$data"/SC[123] -type f | wc -l)" = 24 ] || fail "the installation folder lacks pictures"
+[ "$(find "$data"/SC[123] -type f -name 'sc[123][1-8].bmp' | wc -l)" = 24 ] || fail "the installation folder lacks pictures"
 for file in "$journal" "$record"; do
     [ -f "$file" ] && [ ! -s "$file" ] || fail "no empty $(basename "$file") in $data"
 done
