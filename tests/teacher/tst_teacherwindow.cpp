@@ -773,6 +773,7 @@ void TestTeacherWindow::worksheetsPrintTheDoubles()
     choice.level = Level::Easy;
     QVERIFY(m_window->exportWorksheets(path, choice));
     QVERIFY2(m_boxes->shown.isEmpty(), qPrintable(m_boxes->shown.value(0).text));
+    READ_PDF_OR_SKIP(path);
 
     // pdfimages lists each image as "page num type width height ...".
     QMap<int, int> widths;
@@ -1233,7 +1234,7 @@ void TestTeacherWindow::saysWhatItCannotRead()
         QVERIFY(shown.wait(20000));
     QCOMPARE(m_boxes->shown.size(), 1);
     QVERIFY2(m_boxes->shown[0].text.contains(said), qPrintable(m_boxes->shown[0].text));
-    QVERIFY(m_boxes->shown[0].text.contains(path));
+    QVERIFY(m_boxes->shown[0].text.contains(QDir::toNativeSeparators(path)));
     QCOMPARE(m_pupils->rowCount(), 0);
 }
 
