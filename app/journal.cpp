@@ -5,8 +5,9 @@
 #include "platform/fileappend.h"
 #include "platform/paths.h"
 
+#include "app/windows1251.h"
+
 #include <QList>
-#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -232,16 +233,5 @@ QByteArray encodeJournalText(const QString& text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char(' ');
     }
-    // Opening the converter costs far more than encoding a line, so each thread keeps one. It is
-    // stateless: a single-byte code page carries nothing from one line to the next.
-    thread_local QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
-    return encoder.encode(oneLine);
-}
-
-bool isWindows1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless |
-                                               QStringConverter::Flag::ConvertInvalidToNull);
-    const QByteArray bytes = encoder.encode(text);
-    return !encoder.hasError() && bytes.size() == text.size();
+    return encodeWindows1251(oneLine);
 }

@@ -86,6 +86,3 @@ private:
 // physical line and nothing in it acts on the terminal the journal is shown in. Characters
 // Windows-1251 lacks become its substitute byte (0x1A); the sign-in box lets none of them in.
 QByteArray encodeJournalText(const QString& text);
-
-// True when every character of text has a Windows-1251 byte.
-bool isWindows1251(const QString& text);

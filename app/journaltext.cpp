@@ -1,6 +1,6 @@
 #include "app/journaltext.h"
 
-#include <QStringDecoder>
+#include "app/windows1251.h"
 
 namespace {
 
@@ -46,13 +46,6 @@ bool isUtf8(QByteArrayView bytes)
         p += extra + 1;
     }
     return true;
-}
-
-QString fromWindows1251(QByteArrayView bytes)
-{
-    // Opening a converter costs far more than a line; a single-byte code page keeps no state.
-    thread_local QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
 }
 
 bool isHidden(char16_t c)
@@ -110,6 +103,6 @@ QString decodeJournalLine(QByteArrayView bytes)
         return withoutControls(QString::fromUtf8(bytes));
     // Windows-1251 has no character that hides or reorders text: only the C0 controls, DEL and
     // the unassigned 0x98.
-    const QString text = fromWindows1251(bytes);
+    const QString text = decodeWindows1251(bytes);
     return controls ? withoutControls(text) : text;
 }

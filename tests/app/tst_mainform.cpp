@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+
 Q_DECLARE_METATYPE(Qt::Key)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
@@ -426,7 +428,7 @@ void TestMainForm::journalFailureAtLevelLineSkipsVariantLine()
     start();
     QCOMPARE(m_run->boxes.shown.size(), 1);
     QCOMPARE(m_run->boxes.shown[0].caption, u"Brelion 2.0"_qs);
-    QCOMPARE(m_run->boxes.shown[0].text, u"Is a directory"_qs);
+    QCOMPARE(m_run->boxes.shown[0].text, systemWords(EISDIR, kWindowsAccessDenied));
     QCOMPARE(m_run->exitStatus, -1);
 }
 

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cerrno>
+
 Q_DECLARE_METATYPE(InstallKeyValue::State)
 Q_DECLARE_METATYPE(BoxIcon)
 
@@ -144,7 +146,7 @@ void TestSignIn::journalFailureStopsTheHeaderOnly()
 
     // One default error box for the first line; the lines after it are not attempted.
     QCOMPARE(run.boxes.shown.size(), 1);
-    QCOMPARE(run.boxes.shown[0].text, u"No such file or directory"_qs);
+    QCOMPARE(run.boxes.shown[0].text, systemWords(ENOENT, kWindowsPathNotFound));
     QCOMPARE(run.boxes.shown[0].caption, u"Brelion 2.0"_qs);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
     QVERIFY(mainForm->isVisible());

@@ -407,7 +407,8 @@ void TestExerciseWindows::pictureFailure()
 
     QCOMPARE(run.boxes.shown.size(), 1);
     QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Файл не найден ") + run.install.dir() +
-                                          QStringLiteral("/SC2/sc23.bmp"));
+                                          nativeSeparator() + QStringLiteral("SC2") +
+                                          nativeSeparator() + QStringLiteral("sc23.bmp"));
     QCOMPARE(run.boxes.shown[0].caption, QStringLiteral("Ошибка"));
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
     QVERIFY(formShownAtBox);
@@ -1008,6 +1009,8 @@ void TestExerciseWindows::accessibleNames()
 // none of a lesson's steps by more than a moment, and every line still reaches the journal.
 void TestExerciseWindows::lessonWithTheLockHeldElsewhere()
 {
+    if (!LockHolder::available())
+        QSKIP("the journal has no writers' lock on this system");
     const TimedLesson free = timedLesson(false);
     QVERIFY(free.ok);
     const TimedLesson held = timedLesson(true);

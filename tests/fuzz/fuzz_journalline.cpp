@@ -3,6 +3,7 @@
 // code page can hold it.
 #include "app/clock.h"
 #include "app/journal.h"
+#include "app/windows1251.h"
 
 #include <QStringDecoder>
 
