@@ -20,6 +20,9 @@ BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/test-windows: the cross compiler and 64-bit Wine; Qt's headers for the adapter.
 BRELION_WINDOWS_PACKAGES=(cmake ninja-build pkg-config qt6-base-dev g++-mingw-w64-x86-64 wine64
     wine)
+# scripts/package-windows: wixl builds the Windows installer, msitools reads it back, the icon is
+# drawn from the SVG one.
+BRELION_MSI_PACKAGES=(wixl msitools librsvg2-bin icoutils)
 
 # How long apt-get waits for another apt-get or dpkg that holds the package database or lists.
 BRELION_APT_LOCK_SECONDS=600
