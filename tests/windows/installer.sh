@@ -8,14 +8,14 @@
 #
 # Checked: "msiexec /i MSI /qn" puts every file of the folder, byte for byte, into
 # %ProgramFiles%\Brelion2 and the pictures into %ProgramData%\Brelion2 beside an empty journal and
-# run record;
-# the installation key's default value names that folder in the 64-bit registry view (and nothing
-# in the 32-bit one); the Start menu holds both entries under their Russian names, pointing at the
-# installed programs; their permission is set once, by icacls, on each of the two files. The
-# trainer started from its Start menu entry takes a pupil through an exercise in its real windows
-# and writes the run into that journal. Installing a newer package keeps both files byte for byte
-# and leaves one product installed; "msiexec /x /qn" removes the program, the pictures, the key
-# and the entries and leaves the two files alone in %ProgramData%\Brelion2.
+# run record; the installation key's default value names that folder in the 64-bit registry view
+# (and nothing in the 32-bit one); the Start menu holds both entries under their Russian names,
+# pointing at the installed programs; icacls is called once on each of the two files to set their
+# permission. The trainer started from its Start menu entry takes a pupil through an exercise in
+# its real windows and writes the run into that journal. Installing a newer package keeps both
+# files byte for byte and leaves one product installed, and the older package is then refused;
+# "msiexec /x /qn" removes the program, the pictures, the key and the entries and leaves the two
+# files alone in %ProgramData%\Brelion2.
 set -euo pipefail
 
 msi="$(realpath "$1")" folder="$(realpath "$2")"
@@ -229,6 +229,13 @@ kept || fail "the upgrade changed the journal or the run record"
     fail "the upgrade lost the program or the key"
 [ "$(wc -l <"$calls")" = 2 ] || fail "the upgrade set the files' permission again"
 echo "installer: the upgrade to $newer_version keeps the journal and the run record byte for byte"
+
+# The older package again is refused and changes nothing.
+wine_as wine msiexec /i 'Z:'"${run//\//\\}"'\brelion2.msi' /qn </dev/null >/dev/null 2>&1 &&
+    fail "the older package installed over the newer one"
+[ "$(installed_versions)" = "$newer_version" ] && [ -f "$program/brelion.exe" ] && kept ||
+    fail "the refused older package changed the installation"
+echo "installer: the older package is refused over the newer one"
 
 # 4. Removal leaves the journal and the run record alone.
 msiexec /x 'Z:'"${newer//\//\\}"
