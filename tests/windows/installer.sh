@@ -10,12 +10,12 @@
 # %ProgramFiles%\Brelion2 and the pictures into %ProgramData%\Brelion2 beside an empty journal and
 # run record; the installation key's default value names that folder in the 64-bit registry view
 # (and nothing in the 32-bit one); the Start menu holds both entries under their Russian names,
-# pointing at the installed programs; icacls is called once on each of the two files to set their
-# permission. The trainer started from its Start menu entry takes a pupil through an exercise in
-# its real windows and writes the run into that journal. Installing a newer package keeps both
-# files byte for byte and leaves one product installed, and the older package is then refused;
-# "msiexec /x /qn" removes the program, the pictures, the key and the entries and leaves the two
-# files alone in %ProgramData%\Brelion2.
+# pointing at the installed programs; icacls is called once on the folder and once on each of the
+# two files to set their permissions. The trainer started from its Start menu entry takes a pupil
+# through an exercise in its real windows and writes the run into that journal. Installing a
+# newer package keeps both files byte for byte and leaves one product installed, and the older
+# package is then refused; "msiexec /x /qn" removes the program, the pictures, the key and the
+# entries and leaves the two files alone in %ProgramData%\Brelion2.
 set -euo pipefail
 
 msi="$(realpath "$1")" folder="$(realpath "$2")"
@@ -140,12 +140,13 @@ done
 echo "installer: the Start menu holds \"Брелион 2.0\" and \"Брелион 2.0 — журнал учителя\""
 
 calls="$drive_c/icacls-calls.txt"
+folder_grants='/inheritance:r /grant:r *S-1-5-18:(OI)(CI)(F) *S-1-5-32-544:(OI)(CI)(F) *S-1-5-32-545:(OI)(CI)(RX) [exists]'
 grants='/inheritance:r /grant:r *S-1-5-18:(F) *S-1-5-32-544:(F) *S-1-5-32-545:(R,AD) [exists]'
-expected_calls="$(printf 'C:\\ProgramData\\Brelion2\\%s %s\n' brelion.log "$grants" \
-    brelion-runs.jsonl "$grants")"
+expected_calls="$(printf 'C:\\ProgramData\\Brelion2%s %s\n' "" "$folder_grants" \
+    '\brelion.log' "$grants" '\brelion-runs.jsonl' "$grants")"
 [ "$(tr -d '\r' <"$calls" 2>/dev/null)" = "$expected_calls" ] ||
-    fail "icacls was not called once on each file as made: $(cat "$calls" 2>/dev/null)"
-echo "installer: icacls gives Users read and append on the journal and the run record, once they exist"
+    fail "icacls was not called once on the folder and on each file as made: $(cat "$calls" 2>/dev/null)"
+echo "installer: icacls gives Users read on the installation folder, read and append on the journal and the run record, once they exist"
 
 # 2. A pupil's run of the installed trainer, started from its Start menu entry, through its real
 # windows. Wine draws no frame without a window manager, so the clicks land in the client area.
@@ -227,7 +228,7 @@ kept || fail "the upgrade changed the journal or the run record"
     fail "after the upgrade the installed versions are: $(installed_versions | tr '\n' ' ')"
 [ -f "$program/brelion.exe" ] && [ "$(reg_default 64)" = 'C:\ProgramData\Brelion2' ] ||
     fail "the upgrade lost the program or the key"
-[ "$(wc -l <"$calls")" = 2 ] || fail "the upgrade set the files' permission again"
+[ "$(wc -l <"$calls")" = 3 ] || fail "the upgrade set the permissions again"
 echo "installer: the upgrade to $newer_version keeps the journal and the run record byte for byte"
 
 # The older package again is refused and changes nothing.
