@@ -5,6 +5,7 @@
 #include "app/journal.h"
 #include "app/messageboxes.h"
 #include "app/textrules.h"
+#include "app/windows1251.h"
 #include "app/windowstyle.h"
 #include "platform/installkey.h"
 

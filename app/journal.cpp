@@ -5,7 +5,7 @@
 #include "platform/fileappend.h"
 #include "platform/paths.h"
 
-#include <QStringEncoder>
+#include "app/windows1251.h"
 
 Journal::Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat)
     : m_installDir(std::move(installDir)), m_clock(clock), m_locale(QLocale::system()),
@@ -80,16 +80,5 @@ QByteArray encodeJournalText(const QString& text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(u'\0'))
             c = QLatin1Char(' ');
     }
-    // Opening the converter costs far more than encoding a line, so each thread keeps one. It is
-    // stateless: a single-byte code page carries nothing from one line to the next.
-    thread_local QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
-    return encoder.encode(oneLine);
-}
-
-bool isWindows1251(const QString& text)
-{
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless |
-                                               QStringConverter::Flag::ConvertInvalidToNull);
-    const QByteArray bytes = encoder.encode(text);
-    return !encoder.hasError() && bytes.size() == text.size();
+    return encodeWindows1251(oneLine);
 }

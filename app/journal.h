@@ -58,6 +58,3 @@ QString journalTimeFormat(const QLocale& locale);
 // message is always one physical line. Characters Windows-1251 lacks become its
 // substitute byte (0x1A); the sign-in box lets none of them in.
 QByteArray encodeJournalText(const QString& text);
-
-// True when every character of text has a Windows-1251 byte.
-bool isWindows1251(const QString& text);

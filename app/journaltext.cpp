@@ -1,6 +1,6 @@
 #include "app/journaltext.h"
 
-#include <QStringDecoder>
+#include "app/windows1251.h"
 
 namespace {
 
@@ -48,13 +48,6 @@ bool isUtf8(QByteArrayView bytes)
     return true;
 }
 
-QString fromWindows1251(QByteArrayView bytes)
-{
-    // Opening a converter costs far more than a line; a single-byte code page keeps no state.
-    thread_local QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
-}
-
 bool isHidden(char16_t c)
 {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
@@ -94,20 +87,22 @@ QString withoutControls(QString text)
 
 QString decodeJournalLine(QByteArrayView bytes)
 {
-    bool ascii = true;
-    bool controls = false;
+    unsigned high = 0;
+    unsigned controlBytes = 0;
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        ascii = ascii && u < 0x80;
+        high |= u;
         // 0x98 has no letter in Windows-1251; converters read it as the control U+0098.
-        controls = controls || u < 0x20 || u == 0x7F || u == 0x98;
+        controlBytes |= unsigned(u < 0x20) | unsigned(u == 0x7F) | unsigned(u == 0x98);
     }
+    const bool ascii = (high & 0x80) == 0;
+    const bool controls = controlBytes != 0;
     if (ascii)
         return controls ? withoutControls(QString::fromLatin1(bytes)) : QString::fromLatin1(bytes);
     if (isUtf8(bytes))
         return withoutControls(QString::fromUtf8(bytes));
     // Windows-1251 has no character that hides or reorders text: only the C0 controls, DEL and
     // the unassigned 0x98.
-    const QString text = fromWindows1251(bytes);
+    const QString text = decodeWindows1251(bytes);
     return controls ? withoutControls(text) : text;
 }

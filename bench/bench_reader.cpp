@@ -166,6 +166,34 @@ qint64 writeJournal(const QString& path, qint64 lines, bool record)
     return written;
 }
 
+// The window's look after a pupil's line, once the file has been read: update() and report(),
+// twenty times, each after one more line appended. Milliseconds.
+std::vector<double> updateAfterALine(const QString& path)
+{
+    std::vector<double> samples;
+    JournalReader reader(path);
+    QString error;
+    if (!reader.update(error))
+        return samples;
+    for (int round = 0; round < 20; ++round) {
+        QFile file(path);
+        if (!file.open(QIODevice::Append))
+            return {};
+        file.write(encodeJournalText(kJournalSeparator + QStringLiteral(" //9:00:00")) + "\r\n");
+        file.close();
+        const auto start = std::chrono::steady_clock::now();
+        if (!reader.update(error))
+            return {};
+        const JournalReport report = reader.report();
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (report.lineCount == 0)
+            return {};
+    }
+    return samples;
+}
+
 Summary of(const std::vector<Sample>& samples, bool memory)
 {
     std::vector<double> values;
@@ -271,6 +299,18 @@ int main(int argc, char* argv[])
                       "",
                       0});
             printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
+            const std::vector<double> looks = updateAfterALine(path);
+            if (looks.empty()) {
+                std::fprintf(stderr, "bench_reader: following %s failed\n", qPrintable(path));
+                return 1;
+            }
+            printRow({"  the window's look after one more line (20 looks)",
+                      "ms",
+                      summarize(looks),
+                      "",
+                      {},
+                      "",
+                      0});
             if (!keep) {
                 QFile::remove(path);
                 QFile::remove(runRecordPathFor(path));

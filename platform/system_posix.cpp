@@ -1,4 +1,5 @@
 // The installation key and the journal append of POSIX systems.
+#include "platform/console.h"
 #include "platform/fileappend.h"
 #include "platform/keyfile.h"
 #include "platform/localtime.h"
@@ -139,4 +140,9 @@ LocalTimeOfDay localTimeOfDay()
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return localTimeOfDayAt(now.tv_sec, static_cast<int>(now.tv_nsec / 1'000'000));
+}
+
+void keepStandardStreamsBinary()
+{
+    // POSIX streams carry bytes as written.
 }

@@ -1,4 +1,5 @@
 // The installation key and the journal append of Windows: the Qt side of platform/win32.
+#include "platform/console.h"
 #include "platform/fileappend.h"
 #include "platform/installkey.h"
 #include "platform/localtime.h"
@@ -8,6 +9,9 @@
 #include "registrykey.h"
 #include "syserror.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <string_view>
 
 const QChar kPathSeparator = QLatin1Char('\\');
@@ -79,4 +83,10 @@ LocalTimeOfDay localTimeOfDay()
     SYSTEMTIME local{};
     GetLocalTime(&local);
     return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
+}
+
+void keepStandardStreamsBinary()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }

@@ -50,7 +50,8 @@ struct Event
     QString surname;
     Level level = Level::Easy;
     int number = 0;
-    QString time;
+    QStringView timeText; // into the line read, while it is read
+    QString time;         // the same, kept, for the lines whose time a run keeps
 };
 
 bool isBlank(QChar c)
@@ -70,28 +71,33 @@ std::optional<Event> classify(QStringView message)
     }();
     if (message.isEmpty() || !firsts.contains(message.front()))
         return std::nullopt;
-    if (message == kJournalStars) {
+    // The first character tells most lines apart before any text is compared.
+    const QChar first = message.front();
+    const auto starts = [first, message](const QString& text) {
+        return first == text.front() && message.startsWith(text);
+    };
+    if (first == kJournalStars.front() && message == kJournalStars) {
         event.kind = Kind::Stars;
         return event;
     }
-    if (message == kJournalStarted) {
+    if (first == kJournalStarted.front() && message == kJournalStarted) {
         event.kind = Kind::Started;
         return event;
     }
-    if (message.startsWith(kJournalSurnamePrefix)) {
+    if (starts(kJournalSurnamePrefix)) {
         event.kind = Kind::Surname;
         event.surname = message.mid(kJournalSurnamePrefix.size()).toString();
         return event;
     }
-    if (message == kJournalSeparator) {
+    if (first == kJournalSeparator.front() && message == kJournalSeparator) {
         event.kind = Kind::Separator;
         return event;
     }
-    if (message == kJournalNotDone) {
+    if (first == kJournalNotDone.front() && message == kJournalNotDone) {
         event.kind = Kind::NotDone;
         return event;
     }
-    if (message.startsWith(kJournalLevelPrefix)) {
+    if (starts(kJournalLevelPrefix)) {
         const QStringView word = message.mid(kJournalLevelPrefix.size());
         for (Level level : kLevels) {
             if (word == journalLevelWord(level)) {
@@ -103,8 +109,9 @@ std::optional<Event> classify(QStringView message)
         return std::nullopt;
     }
     // Only the numbers the trainer writes: a variant 1 to 8, a grade 2 to 5.
-    const auto number = [&message](const QString& prefix, int low, int high) -> std::optional<int> {
-        if (!message.startsWith(prefix))
+    const auto number = [&message, &starts](const QString& prefix, int low,
+                                            int high) -> std::optional<int> {
+        if (!starts(prefix))
             return std::nullopt;
         const QStringView digits = message.mid(prefix.size());
         if (digits.size() != 1 || !digits.at(0).isDigit())
@@ -209,7 +216,7 @@ std::optional<Event> parseLine(QStringView line, bool cutShort)
     const qsizetype end = messageEnd(line, cutShort);
     if (end < line.size()) {
         if (std::optional<Event> event = classify(line.left(end))) {
-            event->time = line.mid(end + kTimeMark.size()).toString();
+            event->timeText = line.mid(end + kTimeMark.size());
             return event;
         }
     }
@@ -283,6 +290,11 @@ QString lineText(QString text)
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     return withoutControls(std::move(text));
+}
+
+bool isBlankLine(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
 QString noteText(QStringView line)
@@ -572,8 +584,13 @@ struct RecordRun
 {
     RunRecord record;
     qint64 lastSequence = 0;
-    bool inJournal = false;    // one of its journal lines is in the journal
-    bool wroteJournal = false; // one of its events says it wrote journal lines
+    int lines = 0;   // journal lines its events say they wrote
+    int matched = 0; // of those, found in the journal
+
+    // A run whose lines are not in this journal belongs to an earlier one, moved away with its
+    // record left behind: a line or two of it may read like one of this journal's by chance,
+    // most of them do not. One that could write no journal line at all is still a run.
+    bool inJournal() const { return lines == 0 || 2 * matched >= lines; }
 };
 
 // A journal line that the run record says a run wrote.
@@ -673,12 +690,15 @@ struct JournalReader::State
 
     QString lastTime;
 
-    QString shared(const QString& time)
+    QString shared(QStringView time)
     {
         // Lines come in bursts of one second.
-        if (time == lastTime || time.isEmpty())
-            return time.isEmpty() ? time : lastTime;
-        lastTime = *times.insert(time);
+        if (time.isEmpty())
+            return {};
+        if (time == lastTime)
+            return lastTime;
+        // A summary of one pass keeps no exercise's times: no table of them is needed.
+        lastTime = sink ? time.toString() : *times.insert(time.toString());
         return lastTime;
     }
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
@@ -717,6 +737,7 @@ struct JournalReader::State
         queue.head = node;
         if (queue.tail < 0)
             queue.tail = node;
+        --recordRuns[claim.run].matched;
     }
 
     // What the lines have built, and the same at a point some lines back, with those lines, so
@@ -809,6 +830,7 @@ struct JournalReader::State
             found->tail = -1;
         if (used)
             used->append({key, claim});
+        ++recordRuns[claim.run].matched;
         return claim;
     }
 
@@ -816,7 +838,7 @@ struct JournalReader::State
     {
         // Only the times that runs keep: a run's sign-in, an exercise's start and end.
         if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
-            event.time = shared(event.time);
+            event.time = shared(event.timeText);
         const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
         if (std::optional<JournalNote> note = assembler.take(event, number, text, finished))
             addNote(std::move(*note));
@@ -834,13 +856,14 @@ struct JournalReader::State
         }
         if (cutShort)
             addNote({JournalNote::Kind::Torn, number, noteText(line)});
-        if (line.trimmed().isEmpty())
+        if (isBlankLine(line))
             return;
 
-        if (const std::optional<Claim> claim = takeClaim(lineKey(line), used)) {
+        const std::optional<Claim> claim =
+            claims.isEmpty() ? std::nullopt : takeClaim(lineKey(line), used);
+        if (claim) {
             ++journalLines;
             RecordRun& run = recordRuns[claim->run];
-            run.inJournal = true;
             if (run.record.line == 0 || number < run.record.line)
                 run.record.line = number;
             if (claim->exercise >= 0) {
@@ -1015,7 +1038,7 @@ struct JournalReader::State
             const quint64 key = lineKey(journalLine);
             addClaim(key, {index, exercise});
             newKeys.append(key);
-            run.wroteJournal = true;
+            ++run.lines;
         }
     }
 };
@@ -1164,18 +1187,24 @@ void JournalReader::State::buildReport()
         for (const Building& run : assembler.runs())
             report.runs.append(run.record);
     }
+    // The rebuilt runs stand in line order already, the record's nearly so: the window asks
+    // for this after every line a pupil writes, so the two are merged rather than sorted anew.
+    const auto byLine = [](const RunRecord& a, const RunRecord& b) { return a.line < b.line; };
+    const qsizetype rebuilt = report.runs.size();
     for (const RecordRun& run : recordRuns) {
-        // A run whose lines are not in this journal belongs to an earlier one that was moved
-        // away; one that could write no journal line at all is still a run.
-        if (!run.inJournal && run.wroteJournal)
+        if (!run.inJournal())
             continue;
         if (sink)
             sink(RunRecord(run.record));
         else
             report.runs.append(run.record);
     }
-    std::stable_sort(report.runs.begin(), report.runs.end(),
-                     [](const RunRecord& a, const RunRecord& b) { return a.line < b.line; });
+    const auto middle = report.runs.begin() + rebuilt;
+    if (!std::is_sorted(report.runs.begin(), middle, byLine))
+        std::stable_sort(report.runs.begin(), middle, byLine);
+    if (!std::is_sorted(middle, report.runs.end(), byLine))
+        std::stable_sort(middle, report.runs.end(), byLine);
+    std::inplace_merge(report.runs.begin(), middle, report.runs.end(), byLine);
     report.notes = notes;
     report.noteCount = noteCount;
     if (!sink) {

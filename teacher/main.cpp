@@ -3,6 +3,7 @@
 #include "app/journal.h"
 #include "app/journaltext.h"
 #include "app/qtmessageboxes.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
@@ -99,6 +100,7 @@ int main(int argc, char* argv[])
         Csv,
         Summary
     } mode = Mode::Window;
+    keepStandardStreamsBinary();
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];

@@ -12,7 +12,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -25,8 +24,7 @@ int main(int argc, char* argv[])
     const qint64 count = args.at(3).toLongLong();
 
     if (args.size() == 5) {
-        char go = 0;
-        if (::read(STDIN_FILENO, &go, 1) != 1)
+        if (std::fgetc(stdin) == EOF)
             return 2;
         std::fputs("writing\n", stdout);
         std::fflush(stdout);

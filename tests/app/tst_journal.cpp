@@ -24,8 +24,6 @@ private slots:
     void failureRaisesWithTheSystemsWords_data();
     void failureRaisesWithTheSystemsWords();
     void twoProcessesLoseNoLine();
-    void windows1251Check_data();
-    void windows1251Check();
 };
 
 void TestJournal::lineBytes_data()
@@ -51,12 +49,10 @@ void TestJournal::lineBytes_data()
     QTest::newRow("line breaks and NUL become blanks")
         << u"a\r\nb\nc\rd\0e"_qs << u"H:mm:ss"_qs << QTime(9, 5, 7)
         << QByteArray("a  b c d e //9:05:07\r\n");
-    QTest::newRow("non-breaking space is byte 160") << u"\u00a0"_qs << u"H:mm:ss"_qs
-                                                    << QTime(0, 0, 0)
-                                                    << QByteArray("\xa0 //0:00:00\r\n");
+    QTest::newRow("non-breaking space is byte 160")
+        << u"\u00a0"_qs << u"H:mm:ss"_qs << QTime(0, 0, 0) << QByteArray("\xa0 //0:00:00\r\n");
     QTest::newRow("the 39 asterisks") << QString(39, QLatin1Char('*')) << u"H:mm:ss"_qs
-                                      << QTime(9, 41, 2)
-                                      << QByteArray(39, '*') + " //9:41:02\r\n";
+                                      << QTime(9, 41, 2) << QByteArray(39, '*') + " //9:41:02\r\n";
 }
 
 void TestJournal::lineBytes()
@@ -125,10 +121,12 @@ void TestJournal::pathIsAPlainJoin_data()
     QTest::addColumn<QString>("installDir");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("folder") << u"/srv/brelion2"_qs << u"/srv/brelion2/brelion.log"_qs;
-    QTest::newRow("trailing separator doubles") << u"/srv/b/"_qs << u"/srv/b//brelion.log"_qs;
-    QTest::newRow("empty folder means the root") << QString() << u"/brelion.log"_qs;
-    QTest::newRow("relative stays relative") << u"lab"_qs << u"lab/brelion.log"_qs;
+    const QString sep = nativeSeparator();
+    QTest::newRow("folder") << u"/srv/brelion2"_qs << u"/srv/brelion2"_qs + sep + u"brelion.log"_qs;
+    QTest::newRow("trailing separator doubles")
+        << u"/srv/b/"_qs << u"/srv/b/"_qs + sep + u"brelion.log"_qs;
+    QTest::newRow("empty folder means the root") << QString() << sep + u"brelion.log"_qs;
+    QTest::newRow("relative stays relative") << u"lab"_qs << u"lab"_qs + sep + u"brelion.log"_qs;
 }
 
 void TestJournal::pathIsAPlainJoin()
@@ -210,27 +208,6 @@ void TestJournal::twoProcessesLoseNoLine()
         QCOMPARE(match.captured(2).toInt(), expected);
         ++expected;
     }
-}
-
-void TestJournal::windows1251Check_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("representable");
-
-    QTest::newRow("Cyrillic") << u"Ёлкин-Щукин"_qs << true;
-    QTest::newRow("Latin and digits") << u"Smith 2"_qs << true;
-    QTest::newRow("non-breaking space and euro") << u"\u00a0€"_qs << true;
-    QTest::newRow("Greek") << u"α"_qs << false;
-    QTest::newRow("CJK") << u"中"_qs << false;
-    QTest::newRow("emoji (surrogate pair)") << u"😀"_qs << false;
-    QTest::newRow("Ukrainian letters") << u"ЇїЄєІіҐґ"_qs << true;
-}
-
-void TestJournal::windows1251Check()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, representable);
-    QCOMPARE(isWindows1251(text), representable);
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+
 Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
@@ -199,7 +201,8 @@ void TestMainForm::leavingBringsIntoRangeOnly_data()
     QTest::newRow("below") << u"0"_qs << u"1"_qs;
     QTest::newRow("in range with sign") << u"+5"_qs << u"+5"_qs;
     QTest::newRow("unreadable") << u"$FF"_qs << u"$FF"_qs;
-    QTest::newRow("hundred digits") << QString(100, QLatin1Char('7')) << QString(100, QLatin1Char('7'));
+    QTest::newRow("hundred digits")
+        << QString(100, QLatin1Char('7')) << QString(100, QLatin1Char('7'));
     QTest::newRow("lowest 32-bit") << u"-2147483648"_qs << u"1"_qs;
 }
 
@@ -277,7 +280,7 @@ void TestMainForm::journalFailureAtLevelLineSkipsVariantLine()
     start();
     QCOMPARE(m_run->boxes.shown.size(), 1);
     QCOMPARE(m_run->boxes.shown[0].caption, u"Brelion 2.0"_qs);
-    QCOMPARE(m_run->boxes.shown[0].text, u"Is a directory"_qs);
+    QCOMPARE(m_run->boxes.shown[0].text, systemWords(EISDIR, kWindowsAccessDenied));
     QCOMPARE(m_run->exitStatus, -1);
 }
 
@@ -300,12 +303,12 @@ void TestMainForm::layout_data()
     QTest::newRow("Image1") << u"Image1"_qs << u"MainForm"_qs << QRect(168, 0, 17, 9) << QString();
     QTest::newRow("GroupBox1") << u"GroupBox1"_qs << u"MainForm"_qs << QRect(8, 16, 169, 105)
                                << u"Уровень:"_qs;
-    QTest::newRow("RadioButton1") << u"RadioButton1"_qs << u"GroupBox1"_qs
-                                  << QRect(16, 24, 113, 17) << u"Легкий"_qs;
-    QTest::newRow("RadioButton2") << u"RadioButton2"_qs << u"GroupBox1"_qs
-                                  << QRect(16, 48, 113, 17) << u"Средний"_qs;
-    QTest::newRow("RadioButton3") << u"RadioButton3"_qs << u"GroupBox1"_qs
-                                  << QRect(16, 72, 113, 17) << u"Сложный"_qs;
+    QTest::newRow("RadioButton1") << u"RadioButton1"_qs << u"GroupBox1"_qs << QRect(16, 24, 113, 17)
+                                  << u"Легкий"_qs;
+    QTest::newRow("RadioButton2") << u"RadioButton2"_qs << u"GroupBox1"_qs << QRect(16, 48, 113, 17)
+                                  << u"Средний"_qs;
+    QTest::newRow("RadioButton3") << u"RadioButton3"_qs << u"GroupBox1"_qs << QRect(16, 72, 113, 17)
+                                  << u"Сложный"_qs;
     QTest::newRow("GroupBox2") << u"GroupBox2"_qs << u"MainForm"_qs << QRect(8, 128, 169, 65)
                                << u"Вариант:"_qs;
     QTest::newRow("SpinEdit1") << u"SpinEdit1"_qs << u"GroupBox2"_qs << QRect(40, 24, 89, 22)

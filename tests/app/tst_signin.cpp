@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cerrno>
+
 Q_DECLARE_METATYPE(InstallKeyValue::State)
 Q_DECLARE_METATYPE(BoxIcon)
 
@@ -38,15 +40,15 @@ void TestSignIn::installationLookup_data()
     QTest::addColumn<QString>("boxCaption");
 
     using S = InstallKeyValue::State;
-    QTest::newRow("key cannot be opened") << S::NotOpenable << QString() << false << QString()
-                                          << u"Программа установлена некорректно."_qs
-                                          << u"Ошибка"_qs;
+    QTest::newRow("key cannot be opened")
+        << S::NotOpenable << QString() << false << QString()
+        << u"Программа установлена некорректно."_qs << u"Ошибка"_qs;
     QTest::newRow("text") << S::Text << u"/srv/b"_qs << true << u"/srv/b"_qs << QString()
                           << QString();
-    QTest::newRow("text kept untrimmed") << S::Text << u" /srv/b/ "_qs << true << u" /srv/b/ "_qs
-                                         << QString() << QString();
-    QTest::newRow("missing or empty value") << S::Text << QString() << true << QString()
-                                            << QString() << QString();
+    QTest::newRow("text kept untrimmed")
+        << S::Text << u" /srv/b/ "_qs << true << u" /srv/b/ "_qs << QString() << QString();
+    QTest::newRow("missing or empty value")
+        << S::Text << QString() << true << QString() << QString() << QString();
     QTest::newRow("value of the wrong kind")
         << S::WrongKind << QString() << true << QString()
         << u"Invalid or incomplete multibyte or wide character"_qs << u"Brelion 2.0"_qs;
@@ -144,7 +146,7 @@ void TestSignIn::journalFailureStopsTheHeaderOnly()
 
     // One default error box for the first line; the lines after it are not attempted.
     QCOMPARE(run.boxes.shown.size(), 1);
-    QCOMPARE(run.boxes.shown[0].text, u"No such file or directory"_qs);
+    QCOMPARE(run.boxes.shown[0].text, systemWords(ENOENT, kWindowsPathNotFound));
     QCOMPARE(run.boxes.shown[0].caption, u"Brelion 2.0"_qs);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
     QVERIFY(mainForm->isVisible());
@@ -196,8 +198,7 @@ void TestSignIn::layout_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Label1") << u"Label1"_qs << QRect(16, 8, 125, 13)
-                            << u"Введите свою фамилию:"_qs;
+    QTest::newRow("Label1") << u"Label1"_qs << QRect(16, 8, 125, 13) << u"Введите свою фамилию:"_qs;
     QTest::newRow("Edit1") << u"Edit1"_qs << QRect(16, 24, 185, 21) << QString();
     QTest::newRow("Button1") << u"Button1"_qs << QRect(216, 24, 75, 25) << u"OK"_qs;
 }

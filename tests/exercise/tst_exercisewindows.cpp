@@ -1,6 +1,6 @@
 #include "app/SpinEdit.h"
-#include "exercise/exercisefactory.h"
 #include "exercise/circuitpicture.h"
+#include "exercise/exercisefactory.h"
 #include "exercise/sheet.h"
 #include "support/lockholder.h"
 #include "support/signin.h"
@@ -85,31 +85,38 @@ struct ExerciseRun : TrainerRun
         return install.dir() + QLatin1Char('/') + pictureRelative(level, variant);
     }
 
-    void writePicture(Level level, int variant, const QImage& image = patternImage(40, 30))
+    // The helpers say whether they did their part; the caller checks, so that a failure stops
+    // the test there instead of leaving it to run on into a missing window.
+    bool writePicture(Level level, int variant, const QImage& image = patternImage(40, 30))
     {
         const QString path = picturePath(level, variant);
-        QDir().mkpath(QFileInfo(path).path());
-        QVERIFY(image.save(path, "BMP"));
+        return QDir().mkpath(QFileInfo(path).path()) && image.save(path, "BMP");
     }
 
-    void writePictureBytes(Level level, int variant, const QByteArray& bytes)
+    bool writePictureBytes(Level level, int variant, const QByteArray& bytes)
     {
         const QString path = picturePath(level, variant);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Selects the level, types the variant and presses "Начать".
-    void pressStart(Level level, const QString& variant)
+    // Selects the level, types the variant and presses "Начать"; false when the level and
+    // variant window or one of its controls is missing.
+    bool pressStart(Level level, const QString& variant)
     {
         TMainForm* form = context.MainForm;
-        QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
-                          Qt::LeftButton);
+        if (!form)
+            return false;
+        auto* radio = form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)));
         auto* spin = form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
+        auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+        if (!radio || !spin || !start)
+            return false;
+        QTest::mouseClick(radio, Qt::LeftButton);
         spin->setText(variant);
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::mouseClick(start, Qt::LeftButton);
+        return true;
     }
 
     QStringList exerciseLines() const { return install.journalMessages().mid(4); }
@@ -170,7 +177,8 @@ TimedLesson timedLesson(bool lockHeldElsewhere)
 {
     TimedLesson lesson;
     ExerciseRun run;
-    run.writePicture(Level::Hard, 8);
+    if (!run.writePicture(Level::Hard, 8))
+        return lesson;
     {
         QFile journal(run.install.journalPath());
         if (!journal.open(QIODevice::WriteOnly))
@@ -189,8 +197,10 @@ TimedLesson timedLesson(bool lockHeldElsewhere)
     lesson.signInMs = timer.restart();
     if (!form)
         return lesson;
-    run.pressStart(Level::Hard, QStringLiteral("8"));
+    const bool pressed = run.pressStart(Level::Hard, QStringLiteral("8"));
     lesson.startMs = timer.elapsed();
+    if (!pressed)
+        return lesson;
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     if (!window)
         return lesson;
@@ -270,10 +280,10 @@ void TestExerciseWindows::fullExercise()
     QFETCH(QList<int>, wrongCells);
 
     ExerciseRun run;
-    run.writePicture(level, variant);
+    QVERIFY(run.writePicture(level, variant));
     TMainForm* form = run.signIn(QStringLiteral("Иванов"));
     QVERIFY(form);
-    run.pressStart(level, QString::number(variant));
+    QVERIFY(run.pressStart(level, QString::number(variant)));
 
     QPointer<ExerciseWindow> window = run.factory.newest(level);
     QVERIFY(window);
@@ -361,7 +371,7 @@ void TestExerciseWindows::pictureFailure()
 
     ExerciseRun run;
     if (present)
-        run.writePictureBytes(Level::Medium, 3, bytes);
+        QVERIFY(run.writePictureBytes(Level::Medium, 3, bytes));
     if (directory)
         QVERIFY(QDir().mkpath(run.picturePath(Level::Medium, 3)));
     TMainForm* form = run.signIn();
@@ -369,11 +379,12 @@ void TestExerciseWindows::pictureFailure()
 
     bool formShownAtBox = false;
     run.boxes.onShow = [&](const ShownBox&) { formShownAtBox = form->isVisible(); };
-    run.pressStart(Level::Medium, QStringLiteral("3"));
+    QVERIFY(run.pressStart(Level::Medium, QStringLiteral("3")));
 
     QCOMPARE(run.boxes.shown.size(), 1);
     QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Файл не найден ") + run.install.dir() +
-                                          QStringLiteral("/SC2/sc23.bmp"));
+                                          nativeSeparator() + QStringLiteral("SC2") +
+                                          nativeSeparator() + QStringLiteral("sc23.bmp"));
     QCOMPARE(run.boxes.shown[0].caption, QStringLiteral("Ошибка"));
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
     QVERIFY(formShownAtBox);
@@ -454,12 +465,12 @@ void TestExerciseWindows::closeWithoutGrade()
     QFETCH(QString, answers);
 
     ExerciseRun run;
-    run.writePicture(level, 5);
+    QVERIFY(run.writePicture(level, 5));
     TMainForm* form = run.signIn();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->move(130, 90);
-    run.pressStart(level, QStringLiteral("05"));
+    QVERIFY(run.pressStart(level, QStringLiteral("05")));
     QWidget* focusBefore = form->focusWidget();
     QVERIFY(focusBefore);
     const QPoint placeBefore = form->pos();
@@ -485,11 +496,11 @@ void TestExerciseWindows::closeWithoutGrade()
 void TestExerciseWindows::secondExerciseStartsFresh()
 {
     ExerciseRun run;
-    run.writePicture(Level::Easy, 1);
+    QVERIFY(run.writePicture(Level::Easy, 1));
     TMainForm* form = run.signIn();
     QVERIFY(form);
 
-    run.pressStart(Level::Easy, QStringLiteral("1"));
+    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> first = run.factory.newest(Level::Easy);
     QVERIFY(first);
     answerAll(first, QStringLiteral("1110"));
@@ -498,7 +509,7 @@ void TestExerciseWindows::secondExerciseStartsFresh()
     flushDeletes();
     QVERIFY(!first);
 
-    run.pressStart(Level::Easy, QStringLiteral("1"));
+    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> second = run.factory.newest(Level::Easy);
     QVERIFY(second);
     for (int cell = 0; cell < 4; ++cell) {
@@ -602,9 +613,9 @@ void TestExerciseWindows::geometry()
     QFETCH(QRect, rect);
 
     ExerciseRun run;
-    run.writePicture(level, 2);
+    QVERIFY(run.writePicture(level, 2));
     QVERIFY(run.signIn());
-    run.pressStart(level, QStringLiteral("2"));
+    QVERIFY(run.pressStart(level, QStringLiteral("2")));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
 
@@ -648,9 +659,9 @@ void TestExerciseWindows::controlsAtCreation()
     QFETCH(QStringList, rows);
 
     ExerciseRun run;
-    run.writePicture(level, 1);
+    QVERIFY(run.writePicture(level, 1));
     QVERIFY(run.signIn());
-    run.pressStart(level, QStringLiteral("1"));
+    QVERIFY(run.pressStart(level, QStringLiteral("1")));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
 
@@ -723,9 +734,9 @@ void TestExerciseWindows::pictureDrawnUnscaled()
     QFETCH(QSize, size);
 
     ExerciseRun run;
-    run.writePicture(Level::Hard, 8, patternImage(size.width(), size.height()));
+    QVERIFY(run.writePicture(Level::Hard, 8, patternImage(size.width(), size.height())));
     QVERIFY(run.signIn());
-    run.pressStart(Level::Hard, QStringLiteral("8"));
+    QVERIFY(run.pressStart(Level::Hard, QStringLiteral("8")));
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Уровень: сложный, вариант 8"));
@@ -766,10 +777,10 @@ void TestExerciseWindows::enterAndAccelerators()
     const Qt::KeyboardModifiers modifiers = byAccelerator ? Qt::AltModifier : Qt::NoModifier;
 
     ExerciseRun run;
-    run.writePicture(Level::Easy, 1);
+    QVERIFY(run.writePicture(Level::Easy, 1));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    run.pressStart(Level::Easy, QStringLiteral("1"));
+    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> window = run.factory.newest(Level::Easy);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -810,10 +821,10 @@ void TestExerciseWindows::enterAndAccelerators()
 void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
 {
     ExerciseRun run;
-    run.writePicture(Level::Medium, 6);
+    QVERIFY(run.writePicture(Level::Medium, 6));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    run.pressStart(Level::Medium, QStringLiteral("6"));
+    QVERIFY(run.pressStart(Level::Medium, QStringLiteral("6")));
     QPointer<ExerciseWindow> window = run.factory.newest(Level::Medium);
     QVERIFY(window);
     answerAll(window, QStringLiteral("0101"));
@@ -852,9 +863,9 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
 void TestExerciseWindows::accessibleNames()
 {
     ExerciseRun run;
-    run.writePicture(Level::Hard, 2);
+    QVERIFY(run.writePicture(Level::Hard, 2));
     QVERIFY(run.signIn());
-    run.pressStart(Level::Hard, QStringLiteral("2"));
+    QVERIFY(run.pressStart(Level::Hard, QStringLiteral("2")));
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     QVERIFY(window);
 
@@ -894,6 +905,8 @@ void TestExerciseWindows::accessibleNames()
 // none of a lesson's steps by more than a moment, and every line still reaches the journal.
 void TestExerciseWindows::lessonWithTheLockHeldElsewhere()
 {
+    if (!LockHolder::available())
+        QSKIP("the journal has no writers' lock on this system");
     const TimedLesson free = timedLesson(false);
     QVERIFY(free.ok);
     const TimedLesson held = timedLesson(true);

@@ -2,6 +2,7 @@
 // physical line in Windows-1251, the message's text kept wherever the code page can hold it.
 #include "app/clock.h"
 #include "app/journal.h"
+#include "app/windows1251.h"
 
 #include <QStringDecoder>
 

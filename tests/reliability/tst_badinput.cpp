@@ -64,7 +64,8 @@ struct PictureRun : TrainerRun
 
     QString mediumPath(int variant) const
     {
-        return install.dir() + QStringLiteral("/SC2/sc2%1.bmp").arg(variant);
+        const QString sep = nativeSeparator();
+        return install.dir() + sep + u"SC2"_qs + sep + QStringLiteral("sc2%1.bmp").arg(variant);
     }
 
     void writeMedium(int variant, const QByteArray& bytes) const
@@ -228,18 +229,20 @@ void TestBadInput::keyContent_data()
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("box");       // the box at start-up, if any
     QTest::addColumn<QString>("signInBox"); // the box after signing in, if any
+    QTest::addColumn<bool>("posixLimits");  // the case is about POSIX limits of names and paths
 
     const QString tooLong = systemErrorText(ENAMETOOLONG);
     QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01\x80\x9c\r\n", 8) << false << true
-                            << systemErrorText(EILSEQ) << QString();
+                            << systemErrorText(EILSEQ) << QString() << false;
     QTest::newRow("NUL after the folder")
-        << QByteArray("\0/elsewhere", 11) << true << true << QString() << QString();
-    QTest::newRow("ends in CR LF") << QByteArray("\r\n") << true << true << QString() << QString();
+        << QByteArray("\0/elsewhere", 11) << true << true << QString() << QString() << false;
+    QTest::newRow("ends in CR LF")
+        << QByteArray("\r\n") << true << true << QString() << QString() << false;
     QTest::newRow("a name longer than a folder may have")
-        << QByteArray("/") + QByteArray(300, 'a') << true << true << QString() << tooLong;
+        << QByteArray("/") + QByteArray(300, 'a') << true << true << QString() << tooLong << true;
     QTest::newRow("a path longer than the system allows")
-        << QByteArray("/dir").repeated(1100) << true << true << QString() << tooLong;
-    QTest::newRow("empty file") << QByteArray() << false << true << QString() << QString();
+        << QByteArray("/dir").repeated(1100) << true << true << QString() << tooLong << true;
+    QTest::newRow("empty file") << QByteArray() << false << true << QString() << QString() << false;
 }
 
 void TestBadInput::keyContent()
@@ -249,6 +252,9 @@ void TestBadInput::keyContent()
     QFETCH(bool, started);
     QFETCH(QString, box);
     QFETCH(QString, signInBox);
+    QFETCH(bool, posixLimits);
+    if (posixLimits && onWindows())
+        QSKIP("Windows limits the length of names and paths in its own way");
 
     TrainerRun run;
     const QString keyPath = run.install.dir() + QStringLiteral("/installdir");

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QStringEncoder>
 #include <QTest>
 
 #include <cerrno>
@@ -101,8 +100,7 @@ private:
 // Journal bytes as an earlier run left them, line breaks included.
 QByteArray windows1251(const QString& text)
 {
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
+    return encodeWindows1251(text);
 }
 
 const QString kEarlierRun = QStringLiteral("Фамилия: Сидоров //8:00:00\r\n");

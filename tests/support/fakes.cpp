@@ -1,10 +1,13 @@
 #include "support/fakes.h"
 
+#include "platform/fileappend.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QOperatingSystemVersion>
 #include <QWidget>
-#include <QStringDecoder>
 
 void FakeMessageBoxes::show(const QString& text, const QString& caption, BoxIcon icon)
 {
@@ -52,10 +55,19 @@ QStringList TempInstall::journalMessages() const
     return messages;
 }
 
-QString decodeWindows1251(const QByteArray& bytes)
+QString nativeSeparator()
 {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
+    return QString(QDir::separator());
+}
+
+bool onWindows()
+{
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+}
+
+QString systemWords(int posixCode, int windowsCode)
+{
+    return systemErrorText(onWindows() ? windowsCode : posixCode);
 }
 
 void typeText(QWidget* widget, const QString& text)

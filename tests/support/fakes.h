@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/journal.h"
 #include "app/messageboxes.h"
+#include "app/windows1251.h"
 #include "platform/installkey.h"
 
 #include <QByteArray>
@@ -76,9 +77,18 @@ private:
 
 class QWidget;
 
+// True when the tests run on Windows (or under Wine).
+bool onWindows();
+
+// The system's path separator as a pupil sees it in the program's messages, from Qt's view of the
+// system rather than the program's own.
+QString nativeSeparator();
+
+// The system's words for an error, given its code on POSIX systems (errno) and on Windows.
+QString systemWords(int posixCode, int windowsCode);
+constexpr int kWindowsPathNotFound = 3; // ERROR_PATH_NOT_FOUND
+constexpr int kWindowsAccessDenied = 5; // ERROR_ACCESS_DENIED
+
 // Types text into a widget key by key, as a keyboard would; unlike QTest::keyClicks it also takes
 // characters outside ASCII. A surrogate pair goes as one key.
 void typeText(QWidget* widget, const QString& text);
-
-// Windows-1251 bytes back to text, for reading what the journal holds.
-QString decodeWindows1251(const QByteArray& bytes);

@@ -17,6 +17,10 @@ public:
     // True once the other process holds the lock.
     bool holding() const { return m_holding; }
 
+    // False where the journal has no writers' lock to hold (Windows, whose append meets other
+    // programs through the file's sharing mode instead).
+    static bool available();
+
 private:
     pid_t m_child = -1;
     int m_release = -1;

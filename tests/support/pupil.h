@@ -12,6 +12,8 @@
 #include <QTime>
 #include <QToolButton>
 
+#include <optional>
+
 // One pupil at a computer of the installation: the trainer's own sign-in, level and exercise
 // windows write the journal, driven as the pupil would.
 class Pupil final
@@ -24,43 +26,62 @@ public:
         m_run.context.exercises = &m_factory;
     }
 
-    void signIn(const QString& surname) { QVERIFY(m_run.signIn(surname)); }
+    // Each step says whether it happened, and the caller checks: a step that fails leaves no
+    // window for the next one to use.
+    [[nodiscard]] bool signIn(const QString& surname) { return m_run.signIn(surname) != nullptr; }
 
-    void start(Level level, int variant)
+    [[nodiscard]] bool start(Level level, int variant)
     {
         TMainForm* main = m_run.context.MainForm;
-        QTest::mouseClick(main->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
-                          Qt::LeftButton);
-        main->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QString::number(variant));
-        QTest::mouseClick(main->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        if (!main)
+            return false;
+        auto* radio = main->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)));
+        auto* spin = main->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
+        auto* button = main->findChild<QPushButton*>(QStringLiteral("Button1"));
+        if (!radio || !spin || !button)
+            return false;
+        QTest::mouseClick(radio, Qt::LeftButton);
+        spin->setText(QString::number(variant));
+        QTest::mouseClick(button, Qt::LeftButton);
         m_level = level;
         m_variant = variant;
-        QVERIFY(m_factory.newest(level));
+        return m_factory.newest(level) != nullptr;
     }
 
     // Answers with just enough right cells for the grade, checks and finishes.
-    void answer(int grade)
+    [[nodiscard]] bool answer(int grade)
     {
         ExerciseWindow* window = m_factory.newest(m_level);
-        const QStringList key = *FindAnswerKey(m_level, m_variant);
+        const std::optional<QStringList> key = FindAnswerKey(m_level, m_variant);
+        if (!window || !key)
+            return false;
         int right = 0;
         while (GradeFor(m_level, right) < grade)
             ++right;
-        for (int cell = 0; cell < key.size(); ++cell) {
-            const bool one = (cell < right) == (key[cell] == QLatin1String("1"));
-            const int button = 2 * cell + (one ? 1 : 2);
-            QTest::mouseClick(
-                window->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(button)),
-                Qt::LeftButton);
+        for (int cell = 0; cell < key->size(); ++cell) {
+            const bool one = (cell < right) == (key->at(cell) == QLatin1String("1"));
+            const int number = 2 * cell + (one ? 1 : 2);
+            auto* button =
+                window->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(number));
+            if (!button)
+                return false;
+            QTest::mouseClick(button, Qt::LeftButton);
         }
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BitBtn1")),
-                          Qt::LeftButton);
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
-                          Qt::LeftButton);
+        auto* check = window->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+        auto* finish = window->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        if (!check || !finish)
+            return false;
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTest::mouseClick(finish, Qt::LeftButton);
+        return true;
     }
 
     // Closes the exercise window with cells still open.
-    void abandon() { QVERIFY(m_factory.newest(m_level)->close()); }
+    [[nodiscard]] bool abandon()
+    {
+        ExerciseWindow* window = m_factory.newest(m_level);
+        return window && window->close();
+    }
 
     const QList<ShownBox>& boxes() const { return m_run.boxes.shown; }
 

@@ -163,6 +163,7 @@ private slots:
     void letsNoControlCharacterThrough();
     void marksExercisesWhoseOwnerIsAGuess();
     void summaryNamesTheRunsTheRecordLacks();
+    void leavesOutTheRunsOfAnEarlierJournal();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -639,6 +640,24 @@ void TestJournalReader::summaryNamesTheRunsTheRecordLacks()
                                          "выполнено 0, без итога 1; по журналу: запусков 1")));
     QVERIFY(!text.contains(QStringLiteral("Примеров: запусков 1, начато 2, с оценкой 1, не "
                                           "выполнено 1, без итога 0; по журналу")));
+}
+
+void TestJournalReader::leavesOutTheRunsOfAnEarlierJournal()
+{
+    // The old journal was moved away, its record left behind; a new run began at the same time
+    // of day, so its first two lines read exactly like the old run's.
+    const QStringList earlier = exampleRun();
+    const QStringList now =
+        header(QStringLiteral("Иванова")) + QStringList{QStringLiteral("Уровень: Легкий //9:50:00"),
+                                                        QStringLiteral("Вариант: 6 //9:50:00")};
+    const JournalReport report =
+        readJournal(journal(now), recordFor(earlier) + recordFor(now, QStringLiteral("r2")));
+    QCOMPARE(report.runs.size(), 1);
+    QCOMPARE(report.runs[0].surname, QStringLiteral("Иванова"));
+    QCOMPARE(report.runs[0].exercises.size(), 1);
+    QCOMPARE(report.runs[0].exercises[0].variant, 6);
+    QVERIFY(!report.runs[0].rebuilt);
+    QCOMPARE(describeNotes(report), QString());
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)

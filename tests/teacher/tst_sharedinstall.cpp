@@ -128,16 +128,16 @@ void TestSharedInstall::twoTrainersSignInBeforeWorking()
     writePictures(install.dir());
     Pupil a(install.dir(), QTime(9, 41, 2));
     Pupil b(install.dir(), QTime(9, 41, 5));
-    a.signIn(QStringLiteral("Антонова"));
-    b.signIn(QStringLiteral("Борисов"));
-    a.start(Level::Easy, 1);
-    a.answer(5);
-    b.start(Level::Medium, 2);
-    b.answer(3);
-    a.start(Level::Hard, 4);
-    a.abandon();
-    b.start(Level::Easy, 6);
-    b.answer(4);
+    QVERIFY(a.signIn(QStringLiteral("Антонова")));
+    QVERIFY(b.signIn(QStringLiteral("Борисов")));
+    QVERIFY(a.start(Level::Easy, 1));
+    QVERIFY(a.answer(5));
+    QVERIFY(b.start(Level::Medium, 2));
+    QVERIFY(b.answer(3));
+    QVERIFY(a.start(Level::Hard, 4));
+    QVERIFY(a.abandon());
+    QVERIFY(b.start(Level::Easy, 6));
+    QVERIFY(b.answer(4));
 
     JournalReport report;
     QString error;
@@ -172,11 +172,11 @@ void TestSharedInstall::aFailedRecordChangesNothingElse()
     for (TempInstall* install : {&working, &failing}) {
         writePictures(install->dir());
         auto pupil = std::make_unique<Pupil>(install->dir(), QTime(10, 0, 0));
-        pupil->signIn(QStringLiteral("Васильева"));
-        pupil->start(Level::Medium, 7);
-        pupil->answer(4);
-        pupil->start(Level::Easy, 2);
-        pupil->abandon();
+        QVERIFY(pupil->signIn(QStringLiteral("Васильева")));
+        QVERIFY(pupil->start(Level::Medium, 7));
+        QVERIFY(pupil->answer(4));
+        QVERIFY(pupil->start(Level::Easy, 2));
+        QVERIFY(pupil->abandon());
         QStringList boxes;
         for (const ShownBox& box : pupil->boxes())
             boxes << box.text + QLatin1Char('|') + box.caption;
@@ -242,7 +242,7 @@ void TestSharedInstall::computersWritingAtOnce()
     for (std::thread& thread : threads)
         thread.join();
 
-    // The computers did write at once: the journal alone cannot place every exercise.
+    // The journal alone cannot place every exercise, and says so.
     QVERIFY(summarize(readJournal(install.journalBytes())).guessedExercises > 0);
 
     JournalReport report;

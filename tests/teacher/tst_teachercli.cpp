@@ -1,5 +1,6 @@
 // brelion-teacher --csv / --summary as scripts call it: on a machine without a display.
 #include "app/journal.h"
+#include "support/fakes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -122,6 +123,9 @@ void TestTeacherCli::prints()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    // Windows has no display to be missing; under Wine without one the window cannot be made.
+    if (onWindows() && QByteArrayView(QTest::currentDataTag()) == "window without a display")
+        QSKIP("a Windows program always has its window system");
 
     const Result result = runTeacher(arguments);
     QCOMPARE(result.exitCode, exitCode);

@@ -7,6 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+bool LockHolder::available()
+{
+    return true;
+}
+
 LockHolder::LockHolder(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);

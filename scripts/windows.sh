@@ -1,0 +1,124 @@
+# The Windows program: the cross-build of the trainer against Qt for Windows, the Wine it runs
+# under here, and the program folder it is deployed as. Source it after lib.sh, do not run it.
+
+BRELION_MINGW=x86_64-w64-mingw32
+
+# windows_qt: Qt for Windows from its cache, built first when missing; prints its folder.
+windows_qt() {
+    "$BRELION_ROOT/scripts/build-qt-windows" | tail -n 1
+}
+
+# windows_wine_wrapper FILE QT PREFIX_ROOT: writes a program that runs a Windows program under
+# Wine with Qt's DLLs on its path, in a Wine prefix of the calling user's own below PREFIX_ROOT
+# (Wine refuses a prefix another user owns), or below $BRELION_WINE_HOMES when set. With
+# BRELION_WINE_USER set, root runs it as that user instead, as a pupil's account would be: root
+# ignores the read-only attribute.
+windows_wine_wrapper() {
+    local file="$1" qt="$2" root dir path="" name
+    root="$(realpath -m "$3")"
+    # Qt's DLLs and the compiler's run time DLLs, as Windows paths on drive Z:, Wine's view of /.
+    for dir in "$qt/bin" $(for name in libstdc++-6.dll libwinpthread-1.dll; do
+        dirname "$(realpath "$(windows_find_dll "$name" "$qt")")"
+    done); do
+        path+="${path:+;}Z:${dir//\//\\}"
+    done
+    cat >"$file" <<EOF
+#!/bin/sh
+set -e
+as=""
+if [ -n "\${BRELION_WINE_USER:-}" ] && [ "\$(id -u)" -eq 0 ]; then
+    as="setpriv --reuid=\$BRELION_WINE_USER --regid=\$(id -g "\$BRELION_WINE_USER") --clear-groups"
+    user="\$BRELION_WINE_USER"
+else
+    user="\$(id -un)"
+fi
+home="\${BRELION_WINE_HOMES:-$root}/\$user"
+exec \$as env HOME="\$home" WINEPREFIX="\$home/prefix" WINEDEBUG=\${WINEDEBUG:--all} WINEPATH='$path' \\
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine "\$@"
+EOF
+    chmod +x "$file"
+}
+
+# windows_wine_boot WRAPPER PREFIX_ROOT [USER]: makes the Wine prefix that the wrapper uses (as
+# USER when given).
+windows_wine_boot() {
+    local wrapper="$1" root="$2" user="${3:-}" home log
+    home="$root/${user:-$(id -un)}"
+    [ -d "$home/prefix" ] && return 0
+    mkdir -p "$home"
+    [ -n "$user" ] && chown "$user:$(id -gn "$user")" "$home"
+    log="$home/wineboot.log"
+    if ! BRELION_WINE_HOMES="$root" BRELION_WINE_USER="$user" "$wrapper" wineboot -i </dev/null >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "wine: could not make a Wine prefix" >&2
+        return 1
+    fi
+}
+
+# windows_configure BUILD QT WRAPPER [cmake options...]: configures the cross-build of the whole
+# project against Qt for Windows; programs made at build time and the tests run under WRAPPER.
+windows_configure() {
+    local build="$1" qt="$2" wrapper="$3"
+    shift 3
+    cmake -S "$BRELION_ROOT" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$BRELION_ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DBRELION_PICTURE_FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$wrapper" "$@" >/dev/null
+}
+
+# The DLL a Windows program imports, from Qt's folder or the compiler's run time; nothing for the
+# system's own DLLs.
+windows_find_dll() {
+    local name="$1" qt="$2" found
+    found="$(find "$qt/bin" -maxdepth 1 -iname "$name" -print -quit)"
+    if [ -z "$found" ]; then
+        found="$("$BRELION_MINGW-g++-posix" -print-file-name="$name")"
+        [ "$found" = "$name" ] && found=""
+    fi
+    [ -n "$found" ] && echo "$found"
+    return 0
+}
+
+# windows_copy_imports DEST QT FILE...: copies into DEST every DLL the files need, and what those
+# need in turn, from Qt's folder and the compiler's run time.
+windows_copy_imports() {
+    local dest="$1" qt="$2" file name dll
+    shift 2
+    local pending=("$@")
+    while [ ${#pending[@]} -gt 0 ]; do
+        file="${pending[0]}"
+        pending=("${pending[@]:1}")
+        while read -r name; do
+            [ -e "$dest/$name" ] && continue
+            dll="$(windows_find_dll "$name" "$qt")"
+            [ -n "$dll" ] || continue
+            cp "$dll" "$dest/$name"
+            pending+=("$dest/$name")
+        done < <("$BRELION_MINGW-objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')
+    done
+}
+
+# windows_deploy BUILD QT DEST: lays out the Windows program folder in DEST (made anew):
+#
+#   brelion.exe, brelion-teacher.exe      the trainer and the teacher's program
+#   Qt6*.dll, lib*.dll                    Qt and the mingw-w64 C and C++ run time they import
+#   platforms/qwindows.dll                Qt's Windows platform plugin
+#   styles/qwindowsvistastyle.dll         the native Windows look
+#   SC1, SC2, SC3                         the circuit pictures
+#
+# The folder is an installation folder as it stands: the registry key names it, and the journal
+# brelion.log is made in it on the first run.
+windows_deploy() {
+    local build="$1" qt="$2" dest="$3"
+    rm -rf "$dest"
+    mkdir -p "$dest/platforms" "$dest/styles"
+    cp "$build/app/brelion.exe" "$build/teacher/brelion-teacher.exe" "$dest/"
+    cp "$qt/plugins/platforms/qwindows.dll" "$dest/platforms/"
+    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dest/styles/"
+    cp -r "$build/pictures/." "$dest/"
+    windows_copy_imports "$dest" "$qt" "$dest"/*.exe "$dest/platforms/qwindows.dll" \
+        "$dest/styles/qwindowsvistastyle.dll"
+    # Debugging symbols are of no use in a lab and make up most of the size.
+    find "$dest" -iname '*.dll' -o -iname '*.exe' | xargs "$BRELION_MINGW-strip" --strip-unneeded
+}

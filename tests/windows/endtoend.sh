@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# A pupil's run of the Windows program under Wine on a virtual display, through its real windows:
+#
+#   endtoend.sh PROGRAM_FOLDER WRAPPER [USER]
+#
+# PROGRAM_FOLDER is the deployed Windows program folder, WRAPPER runs a Windows program under Wine
+# (scripts/windows.sh), as USER when given, in a Wine prefix made for this run. With BRELION_SHOTS
+# set to a folder, a picture of every window is saved there.
+#
+# Checked: a missing registry key ends the run with "Программа установлена некорректно." and
+# status 1; with the key, a pupil with a Cyrillic surname signs in, does an exercise and gets a
+# grade, and the journal holds exactly the Windows-1251 bytes with CR LF; brelion-teacher.exe
+# --csv reads that journal; a missing picture ends the run with "Файл не найден ..." and status 1.
+set -euo pipefail
+
+folder="$(realpath "$1")" wrapper="$(realpath "$2")" user="${3:-}"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../scripts/lib.sh"
+source "$here/../../scripts/windows.sh"
+
+fail() {
+    echo "endtoend: $*" >&2
+    if [ -s "$run/program.log" ]; then
+        echo "the program's output:" >&2
+        cat "$run/program.log" >&2
+    fi
+    exit 1
+}
+
+run="$(mktemp -d)"
+install="$run/Brelion2"
+cp -r "$folder" "$install"
+homes="$run/wine"
+mkdir -p "$homes"
+[ -n "$user" ] && chown -R "$user:$(id -gn "$user")" "$run"
+export BRELION_WINE_HOMES="$homes"
+install_windows="Z:${install//\//\\}"
+
+# A display of our own: the first free one from 70 on.
+display=70
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+wine_user() {
+    BRELION_WINE_USER="$user" "$wrapper" "$@"
+}
+# Ends this run's wineserver (it is not a Windows program, so not for the wrapper) and waits for it.
+stop_wineserver() {
+    local as=()
+    [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -k >/dev/null 2>&1 || true
+    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -w >/dev/null 2>&1 || true
+}
+cleanup() {
+    stop_wineserver
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$run"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+# A Russian keyboard, as in the lab: the surname is typed key by key.
+setxkbmap -layout ru
+
+windows_wine_boot "$wrapper" "$homes" "$user"
+
+# Starts a Windows program of the folder in the background; its status lands in $run/status.
+start_program() {
+    rm -f "$run/status"
+    (
+        cd "$install"
+        set +e
+        wine_user "$@" </dev/null >"$run/program.log" 2>&1
+        echo $? >"$run/status"
+    ) &
+}
+
+# The status of the program started last, waited for up to 60 s.
+program_status() {
+    for _ in $(seq 600); do
+        [ -s "$run/status" ] && break
+        sleep 0.1
+    done
+    [ -s "$run/status" ] || fail "the program did not end"
+    cat "$run/status"
+}
+
+# The X window whose title is exactly TITLE, waited for up to 60 s.
+window() {
+    local id
+    id="$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)" ||
+        fail "no window \"$1\" appeared"
+    # Let it paint.
+    sleep 1
+    echo "$id"
+}
+
+# Clicks at X,Y of a window's client area (Wine draws no frame without a window manager).
+click() {
+    local id="$1" x="$2" y="$3" left top
+    left="$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')"
+    top="$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')"
+    xdotool mousemove $((left + x)) $((top + y)) click 1
+    sleep 0.3
+}
+
+# Presses keys one at a time, each held briefly: Wine loses a key whose press and release arrive
+# at once.
+keys() {
+    local key
+    for key in "$@"; do
+        xdotool keydown "$key"
+        sleep 0.04
+        xdotool keyup "$key"
+        sleep 0.04
+    done
+}
+
+shot() {
+    [ -n "${BRELION_SHOTS:-}" ] || return 0
+    mkdir -p "$BRELION_SHOTS"
+    import -window "$1" "$BRELION_SHOTS/$2.png"
+}
+
+# The text of a message box: Qt's boxes copy their caption and text with Ctrl+C.
+box_text() {
+    local id="$1"
+    click "$id" 5 5
+    keys ctrl+c
+    sleep 0.5
+    xclip -selection clipboard -o 2>/dev/null || true
+}
+
+# A box with TEXT in it comes up under TITLE; it is closed with Enter.
+expect_box() {
+    local title="$1" text="$2" id copied
+    id="$(window "$title")"
+    shot "$id" "${3:-box}"
+    copied="$(box_text "$id")"
+    grep -qF -- "$text" <<<"$copied" || fail "box \"$title\" says \"$copied\", not \"$text\""
+    keys Return
+}
+
+# 1. No registry key: a broken installation.
+start_program ./brelion.exe
+expect_box "Ошибка" "Программа установлена некорректно." missing-key
+[ "$(program_status)" = 1 ] || fail "a missing key ended with status $(cat "$run/status"), not 1"
+echo "endtoend: a missing key gives the broken-installation box and status 1"
+
+wine_user reg add 'HKLM\SOFTWARE\Brelion2' /ve /d "$install_windows" /f >/dev/null 2>&1
+
+# 2. A pupil's run: sign in as Ёлкин-Щукин, the easy level, variant 1.
+start_program ./brelion.exe
+login="$(window "Brelion 2.0")"
+shot "$login" signin-empty
+click "$login" 100 34 # Edit1
+keys shift+Cyrillic_io Cyrillic_el Cyrillic_ka Cyrillic_i Cyrillic_en minus \
+    shift+Cyrillic_shcha Cyrillic_u Cyrillic_ka Cyrillic_i Cyrillic_en
+sleep 0.5
+shot "$login" signin
+keys Return
+
+main="$(window "Brelion v2.0")"
+click "$main" 30 48  # RadioButton1, "Легкий"
+shot "$main" level
+click "$main" 96 220 # Button1, "Начать"
+
+exercise="$(window "Уровень: легкий, вариант 1")"
+# The level window goes once the exercise is up; without a window manager nothing hides it sooner.
+[ -n "${BRELION_SHOTS:-}" ] && sleep 2
+shot "$exercise" exercise-open
+# Variant 1 is V = NOT (X AND Y), key 1110; all four answered 1 leaves one wrong: grade 4.
+for row in 0 1 2 3; do
+    click "$exercise" 131 $((184 + 16 * row + 8)) # the row's "1"
+done
+click "$exercise" 84 282 # BitBtn1, "&Проверка"
+expect_box "Хорошо" "Оценка - 4" grade
+if [ -n "${BRELION_SHOTS:-}" ]; then
+    # Wine repaints what the box covered only when the window is touched again.
+    sleep 1
+    click "$exercise" 200 20
+    sleep 1
+fi
+shot "$exercise" exercise-checked
+click "$exercise" 188 282 # BitBtn2, "&Завершить"
+main="$(window "Brelion v2.0")"
+click "$main" 30 48
+keys alt+F4
+[ "$(program_status)" = 0 ] || fail "the pupil's run ended with status $(cat "$run/status")"
+
+journal="$install/brelion.log"
+[ -f "$journal" ] || fail "no journal in the installation folder"
+# The lines without their times, which the run's clock and regional settings decide (Wine's are
+# English: "9:05:07 AM").
+separator="-=-=-=-=-=-=-=-=-=-=-=-=-=-"
+expected="$(printf '%s\r\n' "***************************************" "Программа запущена." \
+    "Фамилия: Ёлкин-Щукин" "$separator" "Уровень: Легкий" "Вариант: 1" "Оценка: 4" "$separator" |
+    iconv -f utf-8 -t cp1251 | od -An -tx1)"
+actual="$(sed -E 's| //[0-9]{1,2}:[0-9]{2}:[0-9]{2}( [AP]M)?\r$|\r|' "$journal" | od -An -tx1)"
+if [ "$expected" != "$actual" ]; then
+    echo "journal as written:" >&2
+    od -c "$journal" >&2
+    fail "the journal's bytes are not the pupil's run in Windows-1251 with CR LF"
+fi
+[ "$(grep -c $'\r$' "$journal")" = "$(wc -l <"$journal")" ] || fail "a journal line without CR"
+echo "endtoend: a pupil signed in as Ёлкин-Щукин and the journal holds the run in Windows-1251"
+
+# 3. The teacher's program on Windows reads that journal.
+# Without a file named it reads the installation's journal, found through the registry key.
+csv="$(cd "$install" && wine_user ./brelion-teacher.exe --csv 2>"$run/teacher.err" </dev/null |
+    tr -d '\r')" || fail "brelion-teacher.exe --csv failed: $(cat "$run/teacher.err")"
+# One run, one exercise begun and graded 4 on the easy level.
+grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' <<<"$csv" ||
+    fail "brelion-teacher.exe --csv did not read the pupil's run: $csv"
+echo "endtoend: brelion-teacher.exe --csv reads the journal:"
+echo "$csv"
+
+# 4. A missing picture ends the run.
+rm "$install/SC1/sc11.bmp"
+start_program ./brelion.exe
+login="$(window "Brelion 2.0")"
+click "$login" 100 34
+keys shift+Cyrillic_io Cyrillic_zhe
+keys Return
+main="$(window "Brelion v2.0")"
+click "$main" 30 48
+click "$main" 96 220
+expect_box "Ошибка" "Файл не найден $install_windows\\SC1\\sc11.bmp" missing-picture
+[ "$(program_status)" = 1 ] || fail "a missing picture ended with status $(cat "$run/status"), not 1"
+echo "endtoend: a missing picture gives \"Файл не найден ...\" and status 1"
