@@ -21,6 +21,7 @@ set -euo pipefail
 msi="$(realpath "$1")" folder="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/lib.sh"
+source "$here/../../scripts/windows.sh"
 
 fail() {
     echo "installer: $*" >&2
@@ -55,7 +56,7 @@ newer_version="${version%.*}.$((${version##*.} + 1))"
 newer="$(BRELION_MSI_VERSION="$newer_version" "$BRELION_ROOT/scripts/package-windows" "$folder" \
     "$run/newer" | tail -n 1)"
 cp "$msi" "$run/brelion2.msi"
-x86_64-w64-mingw32-g++-posix -O2 -static -o "$run/icacls.exe" "$here/icacls-recorder.cpp"
+"$BRELION_MINGW-g++-posix" -O2 -static -o "$run/icacls.exe" "$here/icacls-recorder.cpp"
 
 # A display of our own for the trainer's windows: the first free one from 80 on.
 display=80
