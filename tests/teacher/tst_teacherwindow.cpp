@@ -1180,7 +1180,10 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     READ_PDF_OR_SKIP(report);
     const QString text = pdfText(report);
     QVERIFY(text.contains(QStringLiteral("Борисова ?")));
-    QVERIFY(text.contains(first) && text.contains(second));
+    // A long path may wrap in the heading, depending on the font the machine has.
+    QString flat = runTool("pdftotext", {QStringLiteral("-raw"), report, QStringLiteral("-")});
+    flat.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(flat.contains(first) && flat.contains(second), qPrintable(text));
 }
 
 void TestTeacherWindow::readsWithoutStoppingTheWindow()
