@@ -156,29 +156,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 setxkbmap -layout ru
-window() {
-    local id
-    id="$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)" ||
-        fail "no window \"$1\" appeared"
-    sleep 1
-    echo "$id"
-}
-click() {
-    local id="$1" x="$2" y="$3" left top
-    left="$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')"
-    top="$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')"
-    xdotool mousemove $((left + x)) $((top + y)) click 1
-    sleep 0.3
-}
-keys() {
-    local key
-    for key in "$@"; do
-        xdotool keydown "$key"
-        sleep 0.04
-        xdotool keyup "$key"
-        sleep 0.04
-    done
-}
+source "$here/xwindows.sh"
 (
     set +e
     wine_as wine start /wait "${menu_windows}\\Брелион 2.0.lnk" </dev/null >"$run/trainer.log" 2>&1

@@ -1,0 +1,33 @@
+# Helpers for driving the Windows program's real windows under Wine on an X display, shared by
+# the end-to-end run and the installer's test. The caller defines fail().
+
+# The X window whose title is exactly TITLE, waited for up to 60 s.
+window() {
+    local id
+    id="$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)" ||
+        fail "no window \"$1\" appeared"
+    # Let it paint.
+    sleep 1
+    echo "$id"
+}
+
+# Clicks at X,Y of a window's client area (Wine draws no frame without a window manager).
+click() {
+    local id="$1" x="$2" y="$3" left top
+    left="$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left X: *//p')"
+    top="$(xwininfo -id "$id" | sed -n 's/.*Absolute upper-left Y: *//p')"
+    xdotool mousemove $((left + x)) $((top + y)) click 1
+    sleep 0.3
+}
+
+# Presses keys one at a time, each held briefly: Wine loses a key whose press and release arrive
+# at once.
+keys() {
+    local key
+    for key in "$@"; do
+        xdotool keydown "$key"
+        sleep 0.04
+        xdotool keyup "$key"
+        sleep 0.04
+    done
+}
