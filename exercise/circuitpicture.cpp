@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 // A circuit picture fills a 257 x 153 area; anything beyond a few thousand pixels a side is a
@@ -63,6 +65,53 @@ bool isCutShort(const QString& path)
     return file.size() < qint64(pixelsAt) + rowBytes * qAbs(height);
 }
 
+// Where the pixels of a plain bitmap are and how they are laid out, from its two headers.
+struct PlainLayout
+{
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    qint64 pixelsAt = 0;
+    qint64 rowBytes = 0;
+    qint32 dotsPerMeterX = 0;
+    qint32 dotsPerMeterY = 0;
+};
+
+constexpr qint64 kFileHeaderBytes = 14;
+constexpr quint32 kInfoHeaderBytes = 40;
+constexpr qint64 kPlainHeadBytes = kFileHeaderBytes + kInfoHeaderBytes;
+
+// The layout of a 24-bit uncompressed bitmap with a 40-byte info header whose file holds every
+// row the header promises; nothing for any other file. Every size is worked out in 64 bits from
+// values already bounded, so no header can make it wrap.
+std::optional<PlainLayout> plainLayout(const QByteArray& head, qint64 fileSize)
+{
+    if (head.size() < kPlainHeadBytes || !head.startsWith("BM"))
+        return std::nullopt;
+    if (read32(head, 14) != kInfoHeaderBytes || read16(head, 26) != 1 || read16(head, 28) != 24 ||
+        read32(head, 30) != 0)
+        return std::nullopt;
+    const qint64 width = static_cast<qint32>(read32(head, 18));
+    const qint64 height = static_cast<qint32>(read32(head, 22));
+    // Qt's reader takes the offset as a signed number and does not go back for one that points
+    // into the headers; such files are left to it.
+    const qint64 pixelsAt = read32(head, 10);
+    if (width < 1 || width > kMaxPictureSide || height == 0 || qAbs(height) > kMaxPictureSide ||
+        pixelsAt < kPlainHeadBytes || pixelsAt > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    PlainLayout layout;
+    layout.width = static_cast<int>(width);
+    layout.height = static_cast<int>(qAbs(height));
+    layout.topDown = height < 0;
+    layout.pixelsAt = pixelsAt;
+    layout.rowBytes = (width * 3 + 3) / 4 * 4;
+    layout.dotsPerMeterX = static_cast<qint32>(read32(head, 38));
+    layout.dotsPerMeterY = static_cast<qint32>(read32(head, 42));
+    if (fileSize < pixelsAt + layout.rowBytes * layout.height)
+        return std::nullopt;
+    return layout;
+}
+
 // The share of a picture's ink pixels with no ink within one pixel of them in the other picture
 // of the same size.
 double inkAstray(const QImage& from, const QImage& in)
@@ -89,8 +138,51 @@ double inkAstray(const QImage& from, const QImage& in)
 
 } // namespace
 
+std::optional<QImage> loadPlainBitmap(const QString& path)
+{
+    // Not opened unless a regular file: opening a named pipe would wait for a writer.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    const std::optional<PlainLayout> layout = plainLayout(file.read(kPlainHeadBytes), file.size());
+    if (!layout || !file.seek(layout->pixelsAt))
+        return std::nullopt;
+    const qint64 pixelBytes = layout->rowBytes * layout->height;
+    const QByteArray pixels = file.read(pixelBytes);
+    if (pixels.size() != pixelBytes)
+        return std::nullopt; // shortened since its size was taken
+    QImage picture(layout->width, layout->height, QImage::Format_RGB32);
+    if (picture.isNull())
+        return std::nullopt;
+    // The pixels as blue, green, red, each row padded to four bytes, the bottom row first unless
+    // the height is negative.
+    const auto* from = reinterpret_cast<const uchar*>(pixels.constData());
+    uchar* const bits = picture.bits();
+    const qsizetype lineBytes = picture.bytesPerLine();
+    for (int row = 0; row < layout->height; ++row, from += layout->rowBytes) {
+        const int y = layout->topDown ? row : layout->height - 1 - row;
+        auto* to = reinterpret_cast<QRgb*>(bits + y * lineBytes);
+        const uchar* pixel = from;
+        for (int x = 0; x < layout->width; ++x, pixel += 3)
+            to[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+    }
+    // As Qt's reader does: the header's densities, where they are not 0, and a name like
+    // "sc11@2x.bmp" marks a picture drawn for a screen at 200 %.
+    picture.setDotsPerMeterX(layout->dotsPerMeterX);
+    picture.setDotsPerMeterY(layout->dotsPerMeterY);
+    if (qEnvironmentVariableIsEmpty("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING") &&
+        info.baseName().endsWith(QLatin1String("@2x")))
+        picture.setDevicePixelRatio(2.0);
+    return picture;
+}
+
 std::optional<QImage> loadCircuitPicture(const QString& path)
 {
+    if (std::optional<QImage> plain = loadPlainBitmap(path))
+        return plain;
     if (!QFileInfo(path).isFile() || isCutShort(path))
         return std::nullopt;
     QImageReader reader(path, "bmp");

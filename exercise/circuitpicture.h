@@ -9,6 +9,13 @@
 // when the file is missing, unreadable, not a bitmap or larger than a picture can sensibly be.
 std::optional<QImage> loadCircuitPicture(const QString& path);
 
+// The quick way for the one kind of file the installation ships: a Windows bitmap of 24 bits a
+// pixel, uncompressed, with the usual 40-byte header, every row of it in the file. The same image
+// as Qt's bitmap reader makes of that file, read with one open and one pass over the pixels.
+// Nothing for a file of any other kind or with anything doubtful in its header;
+// loadCircuitPicture then hands it to Qt's reader.
+std::optional<QImage> loadPlainBitmap(const QString& path);
+
 // True when doubleDensity is plain drawn at twice the size: exactly twice as wide and high, and
 // shrunk back, with its ink where plain has ink. An installation that puts its own picture in
 // place of one of ours keeps a double of the old picture beside it; that one must not be shown.

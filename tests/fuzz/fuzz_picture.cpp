@@ -1,9 +1,11 @@
 // Any bytes as a circuit picture file: loaded or refused, never a crash, a hang or a picture
-// larger than the loader allows.
+// larger than the loader allows. A file the loader's quick way takes must come out exactly as Qt's
+// bitmap reader makes it: same format, pixels, density and device pixel ratio.
 #include "exercise/circuitpicture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,5 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<QImage> picture = loadCircuitPicture(path);
     if (picture && (picture->isNull() || picture->width() > 4096 || picture->height() > 4096))
         std::abort();
+    if (const std::optional<QImage> plain = loadPlainBitmap(path)) {
+        QImageReader reader(path, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAllocationLimit(64);
+        const QImage expected = reader.read();
+        for (const QImage& image : {*plain, picture.value_or(QImage())}) {
+            if (expected.isNull() || image.format() != expected.format() || image != expected ||
+                image.dotsPerMeterX() != expected.dotsPerMeterX() ||
+                image.dotsPerMeterY() != expected.dotsPerMeterY() ||
+                image.devicePixelRatio() != expected.devicePixelRatio())
+                std::abort();
+        }
+    }
     return 0;
 }
