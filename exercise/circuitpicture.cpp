@@ -159,15 +159,22 @@ std::optional<QImage> loadPlainBitmap(const QString& path)
         return std::nullopt;
     // The pixels as blue, green, red, each row padded to four bytes, the bottom row first unless
     // the height is negative.
+    const int width = layout->width;
+    const int height = layout->height;
+    const qint64 rowBytes = layout->rowBytes;
     const auto* from = reinterpret_cast<const uchar*>(pixels.constData());
     uchar* const bits = picture.bits();
     const qsizetype lineBytes = picture.bytesPerLine();
-    for (int row = 0; row < layout->height; ++row, from += layout->rowBytes) {
-        const int y = layout->topDown ? row : layout->height - 1 - row;
+    for (int row = 0; row < height; ++row, from += rowBytes) {
+        const int y = layout->topDown ? row : height - 1 - row;
         auto* to = reinterpret_cast<QRgb*>(bits + y * lineBytes);
         const uchar* pixel = from;
-        for (int x = 0; x < layout->width; ++x, pixel += 3)
-            to[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        // Four bytes read at once where the row holds a next pixel, whose first byte is masked
+        // off; the last pixel of a row byte by byte, since the row may end with it.
+        int x = 0;
+        for (; x + 1 < width; ++x, pixel += 3)
+            to[x] = 0xff000000u | (qFromLittleEndian<quint32>(pixel) & 0x00ffffffu);
+        to[x] = qRgb(pixel[2], pixel[1], pixel[0]);
     }
     // As Qt's reader does: the header's densities, where they are not 0, and a name like
     // "sc11@2x.bmp" marks a picture drawn for a screen at 200 %.
