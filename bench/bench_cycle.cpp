@@ -97,8 +97,11 @@ private:
 
 // A top-level window with as many child widgets as the level's window, at the same places. Plain:
 // every child an empty QWidget. Same kinds: every child of the class the trainer uses there, with
-// the same text, but no sheet, no picture and no handlers. Closing it brings the level and variant
-// window back, as an exercise window's close does.
+// the same text, but no sheet, no picture and no handlers. It is put in the middle of the screen,
+// as the trainer puts its windows: where a window lands over the level and variant window decides
+// how much the display has to redraw, and a copy left at Qt's default place came out a tenth
+// cheaper for that alone. Closing it brings the level and variant window back, as an exercise
+// window's close does.
 class CopiedWindow final : public QWidget
 {
 public:
@@ -114,6 +117,14 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!m_shownBefore) {
+            m_shownBefore = true;
+            centreOnScreen(this);
+        }
+        QWidget::showEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         if (m_context.MainForm)
@@ -159,6 +170,7 @@ private:
     }
 
     AppContext& m_context;
+    bool m_shownBefore = false;
 };
 
 class CopiedWindows final : public ExerciseWindows
