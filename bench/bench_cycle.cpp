@@ -100,8 +100,9 @@ private:
 // the same text, but no sheet, no picture and no handlers. It is put in the middle of the screen,
 // as the trainer puts its windows: where a window lands over the level and variant window decides
 // how much the display has to redraw, and a copy left at Qt's default place came out a tenth
-// cheaper for that alone. Closing it brings the level and variant window back, as an exercise
-// window's close does.
+// cheaper for that alone. Closing it brings the level and variant window back the way an exercise
+// window's close does (shown, raised, active), so that the two cycles differ in the exercise
+// window only.
 class CopiedWindow final : public QWidget
 {
 public:
@@ -127,8 +128,9 @@ protected:
     }
     void closeEvent(QCloseEvent* event) override
     {
-        if (m_context.MainForm)
-            m_context.MainForm->show();
+        if (!m_context.returnWindow)
+            fail(QStringLiteral("the level and variant window is missing"));
+        m_context.returnWindow->comeBack();
         event->accept();
     }
 
