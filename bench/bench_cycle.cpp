@@ -97,8 +97,12 @@ private:
 
 // A top-level window with as many child widgets as the level's window, at the same places. Plain:
 // every child an empty QWidget. Same kinds: every child of the class the trainer uses there, with
-// the same text, but no sheet, no picture and no handlers. Closing it brings the level and variant
-// window back, as an exercise window's close does.
+// the same text, but no sheet, no picture and no handlers. It is put in the middle of the screen,
+// as the trainer puts its windows: where a window lands over the level and variant window decides
+// how much the display has to redraw, and a copy left at Qt's default place came out a tenth
+// cheaper for that alone. Closing it brings the level and variant window back the way an exercise
+// window's close does (shown, raised, active), so that the two cycles differ in the exercise
+// window only.
 class CopiedWindow final : public QWidget
 {
 public:
@@ -114,10 +118,19 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!m_shownBefore) {
+            m_shownBefore = true;
+            centreOnScreen(this);
+        }
+        QWidget::showEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
-        if (m_context.MainForm)
-            m_context.MainForm->show();
+        if (!m_context.returnWindow)
+            fail(QStringLiteral("the level and variant window is missing"));
+        m_context.returnWindow->comeBack();
         event->accept();
     }
 
@@ -159,6 +172,7 @@ private:
     }
 
     AppContext& m_context;
+    bool m_shownBefore = false;
 };
 
 class CopiedWindows final : public ExerciseWindows

@@ -40,12 +40,6 @@ QString numbered(const char* kind, int number)
     return QLatin1String(kind) + QString::number(number);
 }
 
-// A label as wide as its text, so that the digit is never cut.
-void fitLabel(QLabel* label)
-{
-    label->resize(label->sizeHint().width(), kLabelHeight);
-}
-
 // The OK tick of "&Проверка", one icon for the whole run. The style makes a new icon at every
 // call, looking it up in the icon theme each time, and the pixmap cache keeps the pixmaps drawn
 // from each icon, so an icon per window cost time and left a few kilobytes behind with every
@@ -72,6 +66,8 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setGeometry(8, 8, 257, 153);
 
+    for (int row = 0; row < rowCount(layout.level); ++row)
+        m_rowInputs.append(rowInputs(row));
     buildTable();
 
     m_bitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -149,7 +145,7 @@ void ExerciseWindow::buildTable()
                 button->setGeometry(zero ? place.zeroLeft : place.oneLeft, top, width,
                                     kAnswerHeight);
                 button->setAccessibleName(QStringLiteral("Ответ %1: столбец %2, %3")
-                                              .arg(digit, columnName(cell), rowInputs(row)));
+                                              .arg(digit, columnName(cell), m_rowInputs.at(row)));
                 connect(button, &QToolButton::clicked, this,
                         [this, cell, digit] { SpeedButtonClick(cell, digit); });
                 m_buttons.append(button);
@@ -184,11 +180,21 @@ void ExerciseWindow::showCell(int cell)
     }
 
     const int row = cell % rowCount(m_layout.level);
-    QString name = QStringLiteral("Столбец %1, %2: ").arg(columnName(cell), rowInputs(row));
+    QString name = QStringLiteral("Столбец %1, %2: ").arg(columnName(cell), m_rowInputs.at(row));
     name += state.open ? QStringLiteral("нет ответа") : state.text;
     if (state.marked)
         name += QStringLiteral(", неверно");
     label->setAccessibleName(name);
+}
+
+// A label as wide as its text, so that the digit is never cut. Every label of the table has the
+// window's font, so each text is measured once: the measure is most of a label's cost.
+void ExerciseWindow::fitLabel(QLabel* label)
+{
+    auto width = m_labelWidths.constFind(label->text());
+    if (width == m_labelWidths.constEnd())
+        width = m_labelWidths.insert(label->text(), label->sizeHint().width());
+    label->resize(*width, kLabelHeight);
 }
 
 QString ExerciseWindow::rowInputs(int row) const

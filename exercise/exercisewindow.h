@@ -3,8 +3,10 @@
 #include "app/runlog.h"
 #include "exercise/level.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -82,6 +84,7 @@ private:
     void buildTable();
     void bindSheet();
     void showCell(int cell);
+    void fitLabel(QLabel* label);
     QString rowInputs(int row) const;
     QString columnName(int cell) const;
     RunEvent sheetEvent(RunEventKind kind) const;
@@ -92,6 +95,8 @@ private:
     PictureArea* m_image1;
     QList<QLabel*> m_cells;        // in cell order
     QList<QToolButton*> m_buttons; // "1" and "0" of cell i at 2i and 2i + 1
+    QStringList m_rowInputs;       // "X = 0, Y = 1" of each row, for the accessible names
+    QHash<QString, int> m_labelWidths;
     QPushButton* m_bitBtn1;
     QPushButton* m_bitBtn2;
     bool m_shownBefore = false;
