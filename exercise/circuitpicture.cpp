@@ -195,8 +195,12 @@ std::optional<QImage> loadCircuitPicture(const QString& path)
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(kAllocationLimitMb);
+    // A bitmap stored top row first has a negative height in its header, and the reader gives
+    // the size as the header has it.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    const qint64 height = qAbs(qint64(size.height()));
+    if (size.width() <= 0 || height == 0 || size.width() > kMaxPictureSide ||
+        height > kMaxPictureSide)
         return std::nullopt;
     QImage picture = reader.read();
     if (picture.isNull())

@@ -4,6 +4,7 @@
 #include "exercise/circuitpicture.h"
 #include "exercise/picturepath.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -65,6 +66,36 @@ QByteArray plainBitmap(const BitmapShape& shape)
             pixel[2] = uchar(qRed(colour));
         }
     }
+    return bytes;
+}
+
+// A bitmap of 8 bits a pixel as Qt writes it (bottom row first), or the same picture stored top
+// row first: the rows in the other order and the height negative.
+QByteArray indexedBitmap(bool topDown)
+{
+    QImage image(5, 3, QImage::Format_Indexed8);
+    image.setColorCount(4);
+    for (int i = 0; i < 4; ++i)
+        image.setColor(i, patternAt(i, i));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint((x + y) % 4));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+        return {};
+    if (!topDown)
+        return bytes;
+    auto* data = reinterpret_cast<uchar*>(bytes.data());
+    const quint32 pixelsAt = qFromLittleEndian<quint32>(data + 10);
+    const qint32 height = qFromLittleEndian<qint32>(data + 22);
+    const qint64 rowBytes = (qint64(image.width()) * 8 + 31) / 32 * 4;
+    QByteArray rows = bytes.mid(pixelsAt);
+    for (qint32 row = 0; row < height; ++row)
+        bytes.replace(pixelsAt + row * rowBytes, rowBytes,
+                      rows.mid((height - 1 - row) * rowBytes, rowBytes));
+    qToLittleEndian<qint32>(-height, data + 22);
     return bytes;
 }
 
@@ -223,6 +254,8 @@ void TestCircuitPicture::handedOver_data()
     QTest::newRow("4097 high, top down") << plainBitmap({1, -4097, 0, 0, 0, 1, 0}) << false;
     QTest::newRow("2 planes") << plainBitmap({257, 153, 0, 0, 0, 2, 0}) << false;
     QTest::newRow("0 planes") << plainBitmap({257, 153, 0, 0, 0, 0, 0}) << false;
+    QTest::newRow("8 bits a pixel") << indexedBitmap(false) << true;
+    QTest::newRow("8 bits a pixel, top down") << indexedBitmap(true) << true;
 }
 
 // A file the quick way does not take goes to Qt's reader and comes out as it always has: refused
