@@ -1180,8 +1180,10 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     READ_PDF_OR_SKIP(report);
     const QString text = pdfText(report);
     QVERIFY(text.contains(QStringLiteral("Борисова ?")));
-    // A long path may wrap in the heading, depending on the font the machine has.
-    QString flat = runTool("pdftotext", {QStringLiteral("-raw"), report, QStringLiteral("-")});
+    // A long path may wrap in the heading, depending on the font the machine has, and the font
+    // may draw "fl" or "fi" of a random folder name as one glyph, which comes back as a ligature.
+    QString flat = runTool("pdftotext", {QStringLiteral("-raw"), report, QStringLiteral("-")})
+                       .normalized(QString::NormalizationForm_KC);
     flat.remove(QRegularExpression(QStringLiteral("\\s")));
     QVERIFY2(flat.contains(first) && flat.contains(second), qPrintable(text));
 }
