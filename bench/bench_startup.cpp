@@ -5,7 +5,8 @@
 // bench_startup --probe LIB --runs N [--callgrind M] PROGRAM WINDOW FLOOR_PROGRAM FLOOR_WINDOW
 // WINDOW is the objectName of the window whose paint ends the start; another window painted first
 // (an error box, say) makes the run fail. The floor program is also started with --text, which
-// shows one label: the rows against it tell the font stack's share from the trainer's own.
+// shows one label: the rows against it tell the font stack's share from the trainer's own; and
+// with --controls, which shows the sign-in window's three controls and nothing of the trainer.
 #include "benchstats.h"
 
 #include <cerrno>
@@ -216,7 +217,8 @@ int main(int argc, char* argv[])
     const Program trainer{positional[0], positional[1]};
     const Program floor{positional[2], positional[3]};
     const Program textFloor{positional[2], "MinimalTextWindow", {"--text"}};
-    const std::vector<const Program*> programs{&trainer, &floor, &textFloor};
+    const Program controlsFloor{positional[2], "MinimalControlsWindow", {"--controls"}};
+    const std::vector<const Program*> programs{&trainer, &floor, &textFloor, &controlsFloor};
 
     // One start of each first, not counted: it brings the libraries and fonts into the page cache.
     for (const Program* program : programs)
@@ -237,6 +239,7 @@ int main(int argc, char* argv[])
     const std::string runsText = " (" + std::to_string(runs) + " starts)";
     const std::string floorName = "minimal Qt window";
     const std::string textFloorName = "minimal window + 1 label";
+    const std::string controlsFloorName = "minimal window + 3 controls";
     // Judged against the window with one label: the font stack that any window with text brings in
     // is no part of the trainer's own cost. The empty window's figures are printed beside.
     printRow({"Start-up to first paint of the sign-in window" + runsText, "ms", summarize(ms[0]),
@@ -245,6 +248,11 @@ int main(int argc, char* argv[])
               summarize(ms[1]), "", 0});
     printRow({"  the window with one label against the empty one", "ms", summarize(ms[2]),
               floorName, summarize(ms[1]), "", 0});
+    // Where the rest lies: Qt's cost of the sign-in window's own controls, without the trainer.
+    printRow({"  the same against the sign-in window's three controls alone", "ms",
+              summarize(ms[0]), controlsFloorName, summarize(ms[3]), "", 0});
+    printRow({"  those three controls against the window with one label", "ms", summarize(ms[3]),
+              textFloorName, summarize(ms[2]), "", 0});
     printRow({"Peak RSS of the start" + runsText, "MiB", summarize(mib[0]), textFloorName,
               summarize(mib[2]), "ratio <= 1.10", 1.10});
     printRow({"  the same against an empty window", "MiB", summarize(mib[0]), floorName,
@@ -261,6 +269,9 @@ int main(int argc, char* argv[])
                   "ratio <= 1.10", 1.10});
         printRow({"  the same against an empty window", "M instr", summarize(instructions[0]),
                   floorName, summarize(instructions[1]), "", 0});
+        printRow({"  the same against the sign-in window's three controls alone", "M instr",
+                  summarize(instructions[0]), controlsFloorName, summarize(instructions[3]), "",
+                  0});
     }
 
     std::remove((g_scratch + "/startup.log").c_str());

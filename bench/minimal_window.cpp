@@ -1,8 +1,12 @@
 // The floor of the start-up figures: the least a Qt Widgets program does to show one window.
 // It has the sign-in window's size so that both flush the same number of pixels. With --text the
 // window also shows one label, which brings in the font stack that any window with text needs.
+// With --controls it shows the sign-in window's label, edit box and push button at their places,
+// in the trainer's font, and nothing else of the trainer: what those three controls cost Qt.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstring>
@@ -13,10 +17,25 @@ int main(int argc, char* argv[])
     QWidget window;
     window.setObjectName(QStringLiteral("MinimalWindow"));
     window.resize(306, 65);
-    if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
-        window.setObjectName(QStringLiteral("MinimalTextWindow"));
+    const bool controls = argc > 1 && std::strcmp(argv[1], "--controls") == 0;
+    if (controls) {
+        QFont font(QStringLiteral(BRELION_WINDOW_FONT));
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(8);
+        QApplication::setFont(font);
+    }
+    if (controls || (argc > 1 && std::strcmp(argv[1], "--text") == 0)) {
+        window.setObjectName(
+            QLatin1String(controls ? "MinimalControlsWindow" : "MinimalTextWindow"));
         auto* label = new QLabel(QStringLiteral("Введите свою фамилию:"), &window);
         label->setGeometry(16, 8, 125, 13);
+    }
+    if (controls) {
+        auto* edit = new QLineEdit(&window);
+        edit->setGeometry(16, 24, 185, 21);
+        auto* button = new QPushButton(QStringLiteral("OK"), &window);
+        button->setGeometry(216, 24, 75, 25);
+        button->setDefault(true);
     }
     window.show();
     return QApplication::exec();
