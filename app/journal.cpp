@@ -26,7 +26,12 @@ QString Journal::pathFor(const QString& installDir)
 
 QString Journal::path() const
 {
-    return pathFor(m_installDir());
+    const QString dir = m_installDir();
+    if (m_path.isEmpty() || dir != m_pathDir) {
+        m_path = pathFor(dir);
+        m_pathDir = dir;
+    }
+    return m_path;
 }
 
 QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
@@ -228,10 +233,11 @@ JournalTimeFormat journalTimeFormat(const QLocale& locale)
 
 QByteArray encodeJournalText(const QString& text)
 {
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; };
+    // Nearly every line has none: then the text is encoded as it is, without a copy.
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return encodeWindows1251(text);
     QString oneLine = text;
-    for (QChar& c : oneLine) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    }
+    std::replace_if(oneLine.begin(), oneLine.end(), isControl, QLatin1Char(' '));
     return encodeWindows1251(oneLine);
 }

@@ -78,6 +78,10 @@ private:
     JournalTimeFormat m_timeFormat;
     mutable QTime m_timeSecond;
     mutable QByteArray m_timeText;
+    // The journal's path for the folder it was last asked for: the same folder gives the same
+    // path, and building it anew at every line cost as much as the line's text.
+    mutable QString m_pathDir;
+    mutable QString m_path;
     QByteArray m_lastLine;
 };
 

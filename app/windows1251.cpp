@@ -79,14 +79,15 @@ QString decodeWindows1251(QByteArrayView bytes)
 
 QByteArray encodeWindows1251(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
-        bytes += byteFor(c.unicode()).value_or(kSubstitute);
+        *out++ = byteFor(c.unicode()).value_or(kSubstitute);
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
