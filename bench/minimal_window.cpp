@@ -14,16 +14,17 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setObjectName(QStringLiteral("MinimalWindow"));
-    window.resize(306, 65);
     const bool controls = argc > 1 && std::strcmp(argv[1], "--controls") == 0;
+    // The application's font first, before any widget exists, as the trainer sets it.
     if (controls) {
         QFont font(QStringLiteral(BRELION_WINDOW_FONT));
         font.setStyleHint(QFont::SansSerif);
         font.setPointSize(8);
         QApplication::setFont(font);
     }
+    QWidget window;
+    window.setObjectName(QStringLiteral("MinimalWindow"));
+    window.resize(306, 65);
     if (controls || (argc > 1 && std::strcmp(argv[1], "--text") == 0)) {
         window.setObjectName(
             QLatin1String(controls ? "MinimalControlsWindow" : "MinimalTextWindow"));
