@@ -3,6 +3,9 @@
 // window also shows one label, which brings in the font stack that any window with text needs.
 // With --controls it shows the sign-in window's label, edit box and push button at their places,
 // in the trainer's font, and nothing else of the trainer: what those three controls cost Qt.
+// Only the font's setting comes from the trainer's code, so that the two cannot drift apart.
+#include "app/windowstyle.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,13 +18,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const bool controls = argc > 1 && std::strcmp(argv[1], "--controls") == 0;
-    // The application's font first, before any widget exists, as the trainer sets it.
-    if (controls) {
-        QFont font(QStringLiteral(BRELION_WINDOW_FONT));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSize(8);
-        QApplication::setFont(font);
-    }
+    // The application's font first, before any widget exists, the trainer's own way.
+    if (controls)
+        setupTrainerApplication();
     QWidget window;
     window.setObjectName(QStringLiteral("MinimalWindow"));
     window.resize(306, 65);
