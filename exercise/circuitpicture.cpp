@@ -26,6 +26,12 @@ quint16 read16(const QByteArray& bytes, int at)
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
+// The bytes of one row of pixels in a bitmap's file: every row is padded to four bytes.
+qint64 rowBytesOf(qint64 width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
 // True when an uncompressed bitmap's file is shorter than the pixels its header promises. The
 // bitmap reader would fill the missing rows with nothing and show a circuit with parts missing.
 bool isCutShort(const QString& path)
@@ -61,8 +67,7 @@ bool isCutShort(const QString& path)
     if (width <= 0 || height == 0 || bitsPerPixel <= 0 || width > kMaxPictureSide ||
         qAbs(height) > kMaxPictureSide)
         return false; // the reader refuses these
-    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    return file.size() < qint64(pixelsAt) + rowBytes * qAbs(height);
+    return file.size() < qint64(pixelsAt) + rowBytesOf(width, bitsPerPixel) * qAbs(height);
 }
 
 // Where the pixels of a plain bitmap are and how they are laid out, from its two headers.
@@ -104,7 +109,7 @@ std::optional<PlainLayout> plainLayout(const QByteArray& head, qint64 fileSize)
     layout.height = static_cast<int>(qAbs(height));
     layout.topDown = height < 0;
     layout.pixelsAt = pixelsAt;
-    layout.rowBytes = (width * 3 + 3) / 4 * 4;
+    layout.rowBytes = rowBytesOf(width, 24);
     layout.dotsPerMeterX = static_cast<qint32>(read32(head, 38));
     layout.dotsPerMeterY = static_cast<qint32>(read32(head, 42));
     if (fileSize < pixelsAt + layout.rowBytes * layout.height)
