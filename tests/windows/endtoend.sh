@@ -17,6 +17,7 @@ folder="$(realpath "$1")" wrapper="$(realpath "$2")" user="${3:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/lib.sh"
 source "$here/../../scripts/windows.sh"
+source "$here/xwindows.sh"
 
 fail() {
     echo "endtoend: $*" >&2
@@ -37,12 +38,7 @@ export BRELION_WINE_HOMES="$homes"
 install_windows="Z:${install//\//\\}"
 
 # A display of our own: the first free one from 70 on.
-display=70
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
-xvfb=$!
+start_display 70
 export DISPLAY=":$display"
 wine_user() {
     BRELION_WINE_USER="$user" "$wrapper" "$@"
@@ -90,7 +86,6 @@ program_status() {
     cat "$run/status"
 }
 
-source "$here/xwindows.sh"
 
 shot() {
     [ -n "${BRELION_SHOTS:-}" ] || return 0

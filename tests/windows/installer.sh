@@ -22,6 +22,7 @@ msi="$(realpath "$1")" folder="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/lib.sh"
 source "$here/../../scripts/windows.sh"
+source "$here/xwindows.sh"
 
 fail() {
     echo "installer: $*" >&2
@@ -59,12 +60,7 @@ cp "$msi" "$run/brelion2.msi"
 "$BRELION_MINGW-g++-posix" -O2 -static -o "$run/icacls.exe" "$here/icacls-recorder.cpp"
 
 # A display of our own for the trainer's windows: the first free one from 80 on.
-display=80
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
-xvfb=$!
+start_display 80
 wine_env+=(DISPLAY=":$display")
 export DISPLAY=":$display"
 
@@ -156,7 +152,6 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 setxkbmap -layout ru
-source "$here/xwindows.sh"
 (
     set +e
     wine_as wine start /wait "${menu_windows}\\Брелион 2.0.lnk" </dev/null >"$run/trainer.log" 2>&1

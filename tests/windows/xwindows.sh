@@ -1,6 +1,17 @@
 # Helpers for driving the Windows program's real windows under Wine on an X display, shared by
 # the end-to-end run and the installer's test. The caller defines fail().
 
+# Starts a virtual display of our own on the first free number from FIRST on; sets display to its
+# number and xvfb to its process, for the caller to export and to end.
+start_display() {
+    display="$1"
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+        display=$((display + 1))
+    done
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+    xvfb=$!
+}
+
 # The X window whose title is exactly TITLE, waited for up to 60 s.
 window() {
     local id
