@@ -128,7 +128,7 @@ void TestJournalWriters::killedWritersLeaveOnlyWholeLines()
 
     for (int kill = 0; kill < kKills; ++kill) {
         const std::unique_ptr<QProcess> writer = startWriter(install.dir(), kill, 0);
-        QVERIFY(writer->waitForStarted());
+        QVERIFY2(writer->waitForStarted(), qPrintable(writer->errorString()));
         writer->write("g");
         QVERIFY(writer->waitForBytesWritten(10000));
         // Kill it somewhere inside its stream of appends, up to a few milliseconds in.
