@@ -61,6 +61,14 @@ inline std::string formatNumber(double v)
     return buf;
 }
 
+// Ratios are judged against limits such as 1.00, so they keep three decimals: 1.002 is a miss.
+inline std::string formatRatio(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
 inline void printRow(const Row& row)
 {
     const bool hasFloor = !row.floorName.empty();
@@ -72,6 +80,6 @@ inline void printRow(const Row& row)
                 hasFloor ? formatNumber(row.floor.median).c_str() : "",
                 hasFloor ? formatNumber(row.floor.min).c_str() : "",
                 hasFloor ? formatNumber(row.floor.max).c_str() : "",
-                hasFloor ? formatNumber(row.judged()).c_str() : "", row.goal.c_str(), met);
+                hasFloor ? formatRatio(row.judged()).c_str() : "", row.goal.c_str(), met);
     std::fflush(stdout);
 }
