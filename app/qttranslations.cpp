@@ -1,7 +1,8 @@
 #include "app/qttranslations.h"
 
+#include "platform/paths.h"
+
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -9,8 +10,7 @@ QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 {
     auto* translator = new QTranslator(&app);
     // "qt_ru.qm" gathers the catalogues of every Qt module in the language.
-    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), qtTranslationsDir()) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;

@@ -12,3 +12,8 @@ inline QString installPath(const QString& installDir, const QString& relative)
 {
     return installDir + kPathSeparator + relative;
 }
+
+// The folder of Qt's own translations: Qt's installed ones on Linux (Debian's
+// qt6-translations-l10n), the "translations" folder beside the program on Windows, which
+// ships them.
+QString qtTranslationsDir();

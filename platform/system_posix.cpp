@@ -1,4 +1,4 @@
-// The installation key and the journal append of POSIX systems.
+// The installation key, the journal append and the place of Qt's translations on POSIX systems.
 #include "platform/console.h"
 #include "platform/fileappend.h"
 #include "platform/keyfile.h"
@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 
 #include <QFile>
+#include <QLibraryInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +80,11 @@ const QChar kPathSeparator = QLatin1Char('/');
 std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
 {
     return std::make_unique<KeyFile>(QString::fromUtf8(BRELION_INSTALL_KEY));
+}
+
+QString qtTranslationsDir()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
 QString systemErrorText(int code)

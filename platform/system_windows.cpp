@@ -1,4 +1,5 @@
-// The installation key and the journal append of Windows: the Qt side of platform/win32.
+// The installation key, the journal append and the place of Qt's translations on Windows: the Qt
+// side of platform/win32.
 #include "platform/console.h"
 #include "platform/fileappend.h"
 #include "platform/installkey.h"
@@ -8,6 +9,8 @@
 #include "appendline.h"
 #include "registrykey.h"
 #include "syserror.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -44,6 +47,11 @@ public:
 std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
 {
     return std::make_unique<RegistryInstallKey>();
+}
+
+QString qtTranslationsDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
 }
 
 QString systemErrorText(int code)

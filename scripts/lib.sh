@@ -24,10 +24,10 @@ BRELION_BENCH_PACKAGES=(xvfb valgrind time)
 # scripts/fuzz: libFuzzer comes with clang.
 BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/test-windows: the POSIX-threads cross compiler, 64-bit Wine, Debian's Qt as the host
-# tools of Qt for Windows and dpkg-dev for its source, and the virtual display with the tools that
-# drive and picture it.
+# tools of Qt for Windows and dpkg-dev for its source, Qt's Russian texts that the Windows
+# programs ship, and the virtual display with the tools that drive and picture it.
 BRELION_WINDOWS_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
-    g++-mingw-w64-x86-64-posix wine64 wine fonts-dejavu-core
+    g++-mingw-w64-x86-64-posix wine64 wine fonts-dejavu-core qt6-translations-l10n
     xvfb xdotool xclip x11-utils x11-xkb-utils xkb-data imagemagick)
 # scripts/package-windows: wixl builds the Windows installer, msitools reads it back, the icon is
 # drawn from the SVG one.

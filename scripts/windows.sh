@@ -105,6 +105,7 @@ windows_copy_imports() {
 #   Qt6*.dll, lib*.dll                    Qt and the mingw-w64 C and C++ run time they import
 #   platforms/qwindows.dll                Qt's Windows platform plugin
 #   styles/qwindowsvistastyle.dll         the native Windows look
+#   translations/qt*_ru.qm                Qt's own texts in Russian, as the build laid them out
 #   SC1, SC2, SC3                         the circuit pictures
 #
 # The folder is an installation folder as it stands: the registry key names it, and the journal
@@ -117,6 +118,7 @@ windows_deploy() {
     cp "$qt/plugins/platforms/qwindows.dll" "$dest/platforms/"
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dest/styles/"
     cp -r "$build/pictures/." "$dest/"
+    cp -r "$build/app/translations" "$dest/"
     windows_copy_imports "$dest" "$qt" "$dest"/*.exe "$dest/platforms/qwindows.dll" \
         "$dest/styles/qwindowsvistastyle.dll"
     # Debugging symbols are of no use in a lab and make up most of the size.
