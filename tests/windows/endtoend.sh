@@ -86,7 +86,6 @@ program_status() {
     cat "$run/status"
 }
 
-
 shot() {
     [ -n "${BRELION_SHOTS:-}" ] || return 0
     mkdir -p "$BRELION_SHOTS"
