@@ -125,10 +125,9 @@ void TMainForm::Button1Click()
         return;
     runGuarded(m_context.boxes, [this, level = *level] {
         // Clicking the button has moved the focus out of the box already; applying the rule
-        // here as well keeps the stored Variant within 1 to 8 however the click came.
+        // here as well keeps the exercise's variant among the level's however the click came.
         m_spinEdit1->applyLeavingRule();
         const qint32 variant = clampVariant(m_spinEdit1->value());
-        m_context.variantOf(level) = variant;
 
         if (m_context.exercises) {
             QWidget* window = m_context.exercises->create(level, variant);

@@ -85,7 +85,7 @@ public:
     explicit WindowsWithoutPicture(AppContext& context) : m_context(context) {}
     QWidget* create(Level level, int variant) override
     {
-        std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, m_context);
+        std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, variant, m_context);
         window->setWindowTitle(QString::fromUtf8(levelFacts(level).captionPrefix) +
                                QString::number(variant));
         return window.release();
@@ -181,12 +181,12 @@ public:
     CopiedWindows(AppContext& context, bool sameKinds) : m_context(context), m_sameKinds(sameKinds)
     {
     }
-    QWidget* create(Level level, int) override
+    QWidget* create(Level level, int variant) override
     {
         // The level's window is built once, hidden, as the model of every copy.
         std::unique_ptr<ExerciseWindow>& model = m_models[static_cast<size_t>(levelIndex(level))];
         if (!model) {
-            model = makeExerciseWindow(level, m_context);
+            model = makeExerciseWindow(level, variant, m_context);
             model->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         return new CopiedWindow(m_context, *model, m_sameKinds);

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <array>
 #include <functional>
 
 class Clock;
@@ -57,8 +56,4 @@ struct AppContext
     TMainForm* MainForm = nullptr;
     // The level and variant window while it exists, as the exercise windows see it.
     ReturnWindow* returnWindow = nullptr;
-    // One Variant per level, 0 until "Начать" stores one from 1 to 8.
-    std::array<qint32, kLevelCount> Variant{};
-
-    qint32& variantOf(Level level) { return Variant[static_cast<size_t>(levelIndex(level))]; }
 };

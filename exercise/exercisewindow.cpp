@@ -52,8 +52,8 @@ const QIcon& okGlyph(const QStyle& style)
 
 } // namespace
 
-ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout)
-    : m_context(context), m_layout(layout), m_sheet(new ExerciseSheet(layout.level, this)),
+ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout, int variant)
+    : m_context(context), m_layout(layout), m_sheet(new ExerciseSheet(layout.level, variant, this)),
       m_image1(new PictureArea(this)),
       m_bitBtn1(new QPushButton(QStringLiteral("&Проверка"), this)),
       m_bitBtn2(new QPushButton(QStringLiteral("&Завершить"), this))
@@ -91,6 +91,11 @@ ExerciseWindow::~ExerciseWindow() = default;
 Level ExerciseWindow::level() const
 {
     return m_layout.level;
+}
+
+int ExerciseWindow::variant() const
+{
+    return m_sheet->variant();
 }
 
 void ExerciseWindow::buildTable()
@@ -214,12 +219,12 @@ QString ExerciseWindow::columnName(int cell) const
     return QString(QLatin1Char(kOutputNames[cell / rowCount(m_layout.level)]));
 }
 
-bool ExerciseWindow::FormCreate(int variant)
+bool ExerciseWindow::FormCreate()
 {
     setWindowTitle(QString::fromUtf8(levelFacts(m_layout.level).captionPrefix) +
-                   QString::number(variant));
+                   QString::number(variant()));
 
-    const QString path = picturePath(m_context.InstallDir, m_layout.level, variant);
+    const QString path = picturePath(m_context.InstallDir, m_layout.level, variant());
     const std::optional<QImage> picture = loadCircuitPicture(path);
     if (!picture) {
         m_context.boxes.show(QStringLiteral("Файл не найден ") + path, QStringLiteral("Ошибка"),
@@ -244,7 +249,7 @@ RunEvent ExerciseWindow::sheetEvent(RunEventKind kind) const
     RunEvent event;
     event.kind = kind;
     event.level = m_layout.level;
-    event.variant = m_context.variantOf(m_layout.level);
+    event.variant = variant();
     event.grade = m_sheet->grade();
     for (int cell = 0; cell < m_sheet->count(); ++cell) {
         event.answers += m_sheet->cell(cell).text;
@@ -276,7 +281,7 @@ void ExerciseWindow::BitBtn1Click()
         if (!back)
             throw std::logic_error("the level and variant window is missing");
         // The run record takes the check with the journal's grade line, before the grade box.
-        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back,
+        m_sheet->RunCheck(m_context.boxes, *back,
                           [this, back] { back->runLog().write(sheetEvent(RunEventKind::Check)); });
     });
 }

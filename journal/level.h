@@ -44,6 +44,14 @@ inline constexpr std::array kLevelFacts{
 
 inline constexpr std::size_t kLevelCount = kLevelFacts.size();
 
+// Every level has as many variants, numbered from 1: one circuit picture and one answer key each.
+inline constexpr int kVariantCount = 8;
+
+constexpr bool isVariant(int variant)
+{
+    return variant >= 1 && variant <= kVariantCount;
+}
+
 // The levels in order, for loops over all of them.
 inline constexpr std::array<Level, kLevelCount> kLevels = [] {
     std::array<Level, kLevelCount> levels{};

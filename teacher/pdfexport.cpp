@@ -262,7 +262,7 @@ void drawLevelPage(QPainter& painter, Level level, const QString& installDir,
 
     const double blockWidth = 93.0;
     const double blockHeight = 65.0;
-    for (int variant = 1; variant <= 8; ++variant) {
+    for (int variant = 1; variant <= kVariantCount; ++variant) {
         const double x = ((variant - 1) % 2) * blockWidth;
         const double y = 16.0 + ((variant - 1) / 2) * blockHeight;
         painter.setFont(pdfFont(10, true));
@@ -324,7 +324,7 @@ void drawAnswerPage(QPainter& painter)
             painter.drawText(box, Qt::AlignCenter, inputs.at(c));
         }
         const double keysLeft = inputs.size() * inputWidth;
-        for (int variant = 1; variant <= 8; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             const QRectF box(mm(keysLeft + (variant - 1) * variantWidth), mm(y), mm(variantWidth),
                              mm(rowHeight));
             painter.drawRect(box);
@@ -340,7 +340,7 @@ void drawAnswerPage(QPainter& painter)
                 painter.drawText(box, Qt::AlignCenter,
                                  QString::number((r >> (inputs.size() - 1 - c)) & 1));
             }
-            for (int variant = 1; variant <= 8; ++variant) {
+            for (int variant = 1; variant <= kVariantCount; ++variant) {
                 const QStringList key = FindAnswerKey(level, variant).value_or(QStringList());
                 QStringList digits;
                 for (int output = 0; output < outputCount(level); ++output)
@@ -354,7 +354,7 @@ void drawAnswerPage(QPainter& painter)
         y += (rows + 1) * rowHeight + 4.0;
         // What the teacher should know about a variant's key before handing it out.
         painter.setFont(pdfFont(8));
-        for (int variant = 1; variant <= 8; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             const QStringList notes = answerKeyNotes(level, variant);
             if (notes.isEmpty())
                 continue;
@@ -420,7 +420,7 @@ bool writeWorksheetsPdf(const QString& path, const QString& installDir,
             levels << level;
     }
     QList<int> variants;
-    for (int variant = 1; variant <= 8; ++variant) {
+    for (int variant = 1; variant <= kVariantCount; ++variant) {
         if (choice.variant == 0 || choice.variant == variant)
             variants << variant;
     }
