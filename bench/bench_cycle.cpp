@@ -23,6 +23,7 @@
 #include "exercise/exercisefactory.h"
 #include "journal/clock.h"
 #include "journal/messageboxes.h"
+#include "journal/run.h"
 #include "platform/installkey.h"
 #include "ui/windowstyle.h"
 
@@ -290,9 +291,11 @@ public:
                     [](int status) {
                         fail(QStringLiteral("the program was told to end (%1)").arg(status));
                     }},
-          m_real(m_context), m_withoutPicture(m_context), m_sameKinds(m_context, true),
-          m_plain(m_context, false), m_login(m_context)
+          m_run([this] { return m_context.InstallDir; }, m_clock), m_real(m_context),
+          m_withoutPicture(m_context), m_sameKinds(m_context, true), m_plain(m_context, false),
+          m_login(m_context)
     {
+        m_context.run = &m_run;
         m_context.exercises = &m_chosen;
         if (!m_login.FormCreate())
             fail(QStringLiteral("no installation"));
@@ -347,6 +350,7 @@ private:
     SystemClock m_clock;
     FixedInstallKey m_installKey;
     AppContext m_context;
+    Run m_run;
     ExerciseWindowFactory m_real;
     WindowsWithoutPicture m_withoutPicture;
     CopiedWindows m_sameKinds;

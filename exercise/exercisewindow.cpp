@@ -5,9 +5,9 @@
 #include "exercise/picturearea.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
-#include "journal/journal.h"
+#include "journal/journallines.h"
 #include "journal/messageboxes.h"
-#include "journal/runlog.h"
+#include "journal/run.h"
 #include "ui/windowstyle.h"
 
 #include <QCloseEvent>
@@ -266,10 +266,11 @@ void ExerciseWindow::FormCloseQuery()
         throw std::logic_error("the level and variant window is missing");
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
+        Run& run = *m_context.run;
         const auto record =
-            qScopeGuard([this, back] { back->runLog().write(sheetEvent(RunEventKind::NotDone)); });
-        back->ToLog(kJournalNotDone);
-        back->ToLog(kJournalSeparator);
+            qScopeGuard([this, &run] { run.record(sheetEvent(RunEventKind::NotDone)); });
+        run.ToLog(kJournalNotDone);
+        run.ToLog(kJournalSeparator);
     }
     back->comeBack();
 }
@@ -277,12 +278,10 @@ void ExerciseWindow::FormCloseQuery()
 void ExerciseWindow::BitBtn1Click()
 {
     runGuarded(m_context.boxes, [this] {
-        ReturnWindow* back = m_context.returnWindow;
-        if (!back)
-            throw std::logic_error("the level and variant window is missing");
+        Run& run = *m_context.run;
         // The run record takes the check with the journal's grade line, before the grade box.
-        m_sheet->RunCheck(m_context.boxes, *back,
-                          [this, back] { back->runLog().write(sheetEvent(RunEventKind::Check)); });
+        m_sheet->RunCheck(m_context.boxes, run,
+                          [this, &run] { run.record(sheetEvent(RunEventKind::Check)); });
     });
 }
 

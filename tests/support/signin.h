@@ -3,6 +3,7 @@
 #include "app/Unit2.h"
 #include "app/Unit5.h"
 #include "exercise/appcontext.h"
+#include "journal/run.h"
 #include "support/fakes.h"
 
 #include <QLineEdit>
@@ -36,7 +37,11 @@ inline QString pictureRelative(Level level, int variant)
 // temporary installation the key points at, and the exit status the program asked for.
 struct TrainerRun
 {
-    TrainerRun() { key.value = {InstallKeyValue::State::Text, install.dir(), QString()}; }
+    TrainerRun()
+    {
+        key.value = {InstallKeyValue::State::Text, install.dir(), QString()};
+        context.run = &run;
+    }
 
     // Creates the sign-in window and runs its installation lookup.
     bool create()
@@ -61,7 +66,7 @@ struct TrainerRun
     FakeInstallKey key;
     TempInstall install;
     int exitStatus = -1;
-    AppContext context{boxes, clock, key, [this](int status) { exitStatus = status; },
-                       QStringLiteral("H:mm:ss")};
+    AppContext context{boxes, clock, key, [this](int status) { exitStatus = status; }};
+    Run run{[this] { return context.InstallDir; }, clock, QStringLiteral("H:mm:ss")};
     std::unique_ptr<TLoginForm> login;
 };
