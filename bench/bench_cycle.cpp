@@ -16,7 +16,6 @@
 #include "benchstats.h"
 #include "procstatus.h"
 
-#include "app/SpinEdit.h"
 #include "app/Unit2.h"
 #include "app/Unit5.h"
 #include "exercise/appcontext.h"
@@ -25,6 +24,7 @@
 #include "journal/messageboxes.h"
 #include "journal/run.h"
 #include "platform/installkey.h"
+#include "support/startexercise.h"
 #include "ui/windowstyle.h"
 
 #include <QApplication>
@@ -39,7 +39,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -305,8 +304,6 @@ public:
         m_main = m_context.MainForm;
         if (!m_main)
             fail(QStringLiteral("sign-in did not open the level and variant window"));
-        m_start = m_main->findChild<QPushButton*>(QStringLiteral("Button1"));
-        m_variant = m_main->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
         m_mainPaints.target = m_main;
         m_main->installEventFilter(&m_mainPaints);
         waitUntil([this] { return m_mainPaints.paints > 0; }, "the level and variant window");
@@ -315,10 +312,9 @@ public:
     // One cycle; returns its time in microseconds.
     double cycle(Kind kind, Level level, int variant)
     {
-        static const char* const radios[] = {"RadioButton1", "RadioButton2", "RadioButton3"};
-        m_main->findChild<QRadioButton*>(QLatin1String(radios[levelIndex(level)]))
-            ->setChecked(true);
-        m_variant->setText(QString::number(variant));
+        QPushButton* const start = chooseExercise(m_main, level, QString::number(variant));
+        if (!start)
+            fail(QStringLiteral("the level and variant window lacks a control"));
         ExerciseWindows* const factories[] = {&m_real, &m_withoutPicture, &m_sameKinds, &m_plain};
         m_chosen.chosen = factories[static_cast<size_t>(kind)];
         m_mainPaints.paints = 0;
@@ -326,7 +322,7 @@ public:
 
         QElapsedTimer timer;
         timer.start();
-        m_start->click(); // "Начать"
+        start->click(); // "Начать"
         const QPointer<QWidget> window = m_chosen.created;
         if (!window || !window->isVisible() || m_main->isVisible())
             fail(QStringLiteral("\"Начать\" did not switch to an exercise window"));
@@ -358,8 +354,6 @@ private:
     ChosenWindows m_chosen;
     TLoginForm m_login;
     TMainForm* m_main = nullptr;
-    QPushButton* m_start = nullptr;
-    SpinEdit* m_variant = nullptr;
     PaintCounter m_mainPaints;
 };
 

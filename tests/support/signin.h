@@ -5,25 +5,12 @@
 #include "exercise/appcontext.h"
 #include "journal/run.h"
 #include "support/fakes.h"
+#include "support/startexercise.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
-
-// The radio button of a level in the level and variant window.
-inline const char* levelRadioName(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return "RadioButton1";
-    case Level::Medium:
-        return "RadioButton2";
-    case Level::Hard:
-        break;
-    }
-    return "RadioButton3";
-}
 
 // Where a level's picture of a variant lies below the installation folder, written out by hand
 // so that a test does not take the program's own path rule on trust.
