@@ -32,9 +32,9 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
 TMainForm::TMainForm(AppContext& context)
     : m_context(context), m_image1(new ClickArea(this)),
       m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
-      m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),
-      m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", QStringLiteral("Средний"), 48)),
-      m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", QStringLiteral("Сложный"), 72)),
+      m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", levelName(Level::Easy), 24)),
+      m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", levelName(Level::Medium), 48)),
+      m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", levelName(Level::Hard), 72)),
       m_groupBox2(new QGroupBox(QStringLiteral("Вариант:"), this)),
       m_spinEdit1(new SpinEdit(m_groupBox2)),
       m_button1(new QPushButton(QStringLiteral("Начать"), this))

@@ -101,14 +101,7 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
     h += QStringLiteral("<p><b>%1</b><br>Журнал: %2<br>Составлен: %3</p>")
              .arg(html(heading.lessons), html(heading.journals),
                   html(russian.toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
-    h += QStringLiteral("<p>Запусков: %1. Учеников: %2. Заданий: %3 (с оценкой: %4, не выполнено: "
-                        "%5, без итога: %6).</p>")
-             .arg(summary.runs)
-             .arg(summary.pupils.size())
-             .arg(summary.started)
-             .arg(summary.graded)
-             .arg(summary.notDone)
-             .arg(summary.noOutcome);
+    h += QStringLiteral("<p>") + html(summaryCountsSentence(summary)) + QStringLiteral("</p>");
 
     h += QStringLiteral("<h3>Ученики</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                         "width=\"100%\"><thead><tr>");
