@@ -158,6 +158,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
+    m_bells = loadBellSchedule(bellSchedulePaths(m_installDir), m_bellsError);
     // The whole screen of a school computer, 1366 x 768 at the least, without covering the panel.
     const QSize available = screen() ? screen()->availableSize() : QSize(1366, 768);
     resize(available.boundedTo(QSize(1600, 900)));
@@ -397,7 +398,7 @@ void TeacherWindow::loaded(const JournalLoad& load)
     }
     m_load = load;
     m_report = load.report;
-    m_lessons = lessonsOf(m_report.runs);
+    m_lessons = lessonsOf(m_report.runs, m_bells);
     showLessons();
     applyFilter();
     watch();
@@ -449,13 +450,13 @@ void TeacherWindow::watch()
 
 void TeacherWindow::showLessons()
 {
-    // The chosen lesson stays chosen while it grows: it is known by its day and start.
+    // The chosen lesson stays chosen while it grows: it is known by its day and number.
     const int chosen = m_lessonBox->currentData().toInt();
     QDate date;
-    QTime start;
+    int number = -1;
     if (chosen >= 0 && chosen < m_shownLessons.size()) {
         date = m_shownLessons[chosen].date;
-        start = m_shownLessons[chosen].start;
+        number = m_shownLessons[chosen].number;
     }
     const QSignalBlocker blocker(m_lessonBox);
     m_lessonBox->clear();
@@ -463,7 +464,7 @@ void TeacherWindow::showLessons()
     int current = 0;
     for (int i = static_cast<int>(m_lessons.size()) - 1; i >= 0; --i) {
         m_lessonBox->addItem(m_lessons[i].title(), i);
-        if (m_lessons[i].date == date && m_lessons[i].start == start)
+        if (m_lessons[i].date == date && m_lessons[i].number == number)
             current = m_lessonBox->count() - 1;
     }
     m_lessonBox->setCurrentIndex(current);
@@ -474,6 +475,7 @@ void TeacherWindow::showLessons()
 void TeacherWindow::applyFilter()
 {
     RunFilter filter;
+    filter.bells = m_bells;
     const int lesson = m_lessonBox->currentData().toInt();
     if (lesson >= 0 && lesson < m_lessons.size())
         filter.lesson = &m_lessons[lesson];
@@ -493,7 +495,7 @@ QString TeacherWindow::lessonText() const
     const int lesson = m_lessonBox->currentData().toInt();
     if (lesson >= 0 && lesson < m_lessons.size())
         return QStringLiteral("Урок: ") + m_lessons[lesson].title();
-    const QList<Lesson> lessons = lessonsOf(m_shownRuns);
+    const QList<Lesson> lessons = lessonsOf(m_shownRuns, m_bells);
     QString text;
     if (lessons.isEmpty()) {
         text = QStringLiteral("Дата урока не записана: запуски восстановлены по журналу");
@@ -570,7 +572,7 @@ void TeacherWindow::showHistory(const PupilSummary* pupil)
     m_historyTable->setRowCount(0);
     if (!pupil || !pupil->hasSurname)
         return;
-    const QList<HistoryEntry> history = pupilHistory(m_report.runs, pupil->surname);
+    const QList<HistoryEntry> history = pupilHistory(m_report.runs, pupil->surname, m_bells);
     m_historyTable->setRowCount(static_cast<int>(history.size()));
     for (int r = 0; r < history.size(); ++r) {
         const HistoryEntry& entry = history[r];

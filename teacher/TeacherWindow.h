@@ -125,6 +125,8 @@ private:
     QStringList m_paths;
     JournalLoad m_load;
     JournalReport m_report;
+    BellSchedule m_bells;
+    QString m_bellsError; // why the schedule file was not taken
     QList<Lesson> m_lessons;
     QList<Lesson> m_shownLessons; // what the lesson box lists
     QList<RunRecord> m_shownRuns;

@@ -10,6 +10,7 @@
 #include "exercise/exercisefactory.h"
 #include "support/fakes.h"
 #include "support/pupil.h"
+#include "support/recordedrun.h"
 #include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
@@ -174,98 +175,6 @@ bool writeClassJournal(const QString& installDir)
         return false;
     run.later(120);
     return run.answer(2);
-}
-
-// Journal lines of one run at the given time: "E1=5" (easy, variant 1, grade 5), "M3=x" (not
-// done), "H8=-" (no outcome yet).
-QStringList runLines(const QString& surname, const QStringList& exercises, QTime time)
-{
-    const auto at = [&time](const QString& message) {
-        const QString line =
-            message + QStringLiteral(" //") + time.toString(QStringLiteral("H:mm:ss"));
-        time = time.addSecs(30);
-        return line;
-    };
-    QStringList lines{at(QString(39, QLatin1Char('*'))), at(QStringLiteral("Программа запущена.")),
-                      at(QStringLiteral("Фамилия: ") + surname), at(kJournalSeparator)};
-    for (const QString& e : exercises) {
-        const QChar level = e.at(0);
-        lines << at(QStringLiteral("Уровень: ") +
-                    (level == QLatin1Char('E')   ? QStringLiteral("Легкий")
-                     : level == QLatin1Char('M') ? QStringLiteral("Средний")
-                                                 : QStringLiteral("Сложный")))
-              << at(QStringLiteral("Вариант: ") + e.at(1));
-        const QChar outcome = e.at(3);
-        if (outcome == QLatin1Char('x'))
-            lines << at(QStringLiteral("Задание не выполнено.")) << at(kJournalSeparator);
-        else if (outcome != QLatin1Char('-'))
-            lines << at(QStringLiteral("Оценка: ") + outcome) << at(kJournalSeparator);
-    }
-    return lines;
-}
-
-void appendLines(const QString& path, const QStringList& lines)
-{
-    QFile journal(path);
-    QVERIFY(journal.open(QIODevice::Append));
-    for (const QString& line : lines)
-        journal.write(encodeJournalText(line) + "\r\n");
-}
-
-// A run on a computer that writes the run record as well: its journal lines and the record's
-// events, dated. Exercises as for runLines; "M3=4:2,5" adds the wrong cells of a graded one.
-void writeRecordedRun(const QString& journalPath, const QString& surname,
-                      const QStringList& exercises, const QDateTime& at,
-                      const QString& computer = QStringLiteral("lab-07"))
-{
-    QStringList plain;
-    for (const QString& e : exercises)
-        plain << e.section(QLatin1Char(':'), 0, 0);
-    const QStringList lines = runLines(surname, plain, at.time());
-    static int runs = 0;
-    RunEvent event;
-    event.runId = QStringLiteral("run-%1").arg(++runs);
-    event.computer = computer;
-    event.account = QStringLiteral("pupil");
-    event.surname = surname;
-    // As the trainer writes it: local time with its offset from UTC, here Moscow's.
-    event.at = QDateTime(at.date(), at.time(), Qt::OffsetFromUTC, 3 * 3600);
-    event.journal = lines.mid(0, 4);
-    event.sequence = 1;
-    QByteArray record = runEventLine(event);
-    int line = 4;
-    for (const QString& e : exercises) {
-        const Level level = e.at(0) == QLatin1Char('E')   ? Level::Easy
-                            : e.at(0) == QLatin1Char('M') ? Level::Medium
-                                                          : Level::Hard;
-        event.level = level;
-        event.variant = e.at(1).digitValue();
-        event.kind = RunEventKind::Start;
-        event.at = event.at.addSecs(30);
-        event.journal = lines.mid(line, 2);
-        line += 2;
-        ++event.sequence;
-        record += runEventLine(event);
-        const QChar outcome = e.at(3);
-        if (outcome == QLatin1Char('-'))
-            continue;
-        event.kind = outcome == QLatin1Char('x') ? RunEventKind::NotDone : RunEventKind::Check;
-        event.grade = outcome.digitValue();
-        event.wrong.clear();
-        for (const QString& cell :
-             e.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            event.wrong << cell.toInt();
-        event.answers = QString(cellCount(level), QLatin1Char('0'));
-        event.at = event.at.addSecs(60);
-        event.journal = lines.mid(line, 2);
-        line += 2;
-        ++event.sequence;
-        record += runEventLine(event);
-    }
-    appendLines(journalPath, lines);
-    QFile file(runRecordPathFor(journalPath));
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(record);
 }
 
 // A class of count pupils "Ученик01", ..., each with a few exercises.
@@ -1058,9 +967,9 @@ void TestTeacherWindow::lessonsAndPeriodChooseTheRuns()
     // The newest lesson first.
     auto* lessons = m_window->findChild<QComboBox*>(QStringLiteral("lessonBox"));
     QCOMPARE(lessons->count(), 3);
-    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("15.12.2026, 11:00")),
+    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("15.12.2026, урок 3 (11:00")),
              qPrintable(lessons->itemText(1)));
-    QVERIFY2(lessons->itemText(2).startsWith(QStringLiteral("14.12.2026, 9:00")),
+    QVERIFY2(lessons->itemText(2).startsWith(QStringLiteral("14.12.2026, урок 1 (9:00")),
              qPrintable(lessons->itemText(2)));
     lessons->setCurrentIndex(2);
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров"}));
@@ -1078,13 +987,13 @@ void TestTeacherWindow::lessonsAndPeriodChooseTheRuns()
     const QString report = m_install->dir() + QStringLiteral("/report.pdf");
     QVERIFY(m_window->exportPdf(report));
     READ_PDF_OR_SKIP(report);
-    QVERIFY(pdfText(report).contains(QStringLiteral("Урок: 14.12.2026, 9:00")));
+    QVERIFY(pdfText(report).contains(QStringLiteral("Урок: 14.12.2026, урок 1")));
 
     // The lesson under way stays chosen while pupils go on.
     lessons->setCurrentIndex(1);
-    writeRecordedRun(journal, QStringLiteral("Петров"), {"E5=4"}, tuesday.addSecs(1200));
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"E5=4"}, tuesday.addSecs(600));
     QVERIFY(reloadAndShow(*m_window));
-    QVERIFY(lessons->currentText().startsWith(QStringLiteral("15.12.2026, 11:00")));
+    QVERIFY(lessons->currentText().startsWith(QStringLiteral("15.12.2026, урок 3 (11:00")));
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров", "Сидоров"}));
     QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("1"));
 
