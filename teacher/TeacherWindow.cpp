@@ -3,6 +3,7 @@
 #include "app/journal.h"
 #include "app/messageboxes.h"
 #include "app/runlog.h"
+#include "teacher/classroll.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/journalloader.h"
@@ -487,6 +488,7 @@ void TeacherWindow::applyFilter()
     m_toEdit->setEnabled(m_periodBox->isChecked());
     m_shownRuns = filterRuns(m_report.runs, filter);
     m_summary = summarize(m_shownRuns);
+    markNamesakes(m_summary, simultaneousNamesakes(runSpans(m_shownRuns)));
     showData();
 }
 

@@ -1,11 +1,12 @@
 #include "teacher/bellschedule.h"
 
+#include "teacher/teacherfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -88,16 +89,12 @@ QString bellScheduleText(const BellSchedule& schedule)
 
 QString teacherBellSchedulePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(kFileName);
+    return teacherFilePath(kFileName);
 }
 
 QStringList bellSchedulePaths(const QString& installDir)
 {
-    QStringList paths{teacherBellSchedulePath()};
-    if (!installDir.isEmpty())
-        paths << QDir(installDir).filePath(kFileName);
-    return paths;
+    return teacherFilePaths(kFileName, installDir);
 }
 
 BellSchedule loadBellSchedule(const QStringList& paths, QString& errorText)

@@ -8,6 +8,7 @@
 #include "platform/display.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
+#include "teacher/classroll.h"
 #include "teacher/classsummary.h"
 #include "teacher/filedialogs.h"
 #include "teacher/journalreader.h"
@@ -88,6 +89,7 @@ int runCommandLine(CommandLine& command)
     // any length fits. A run that two journals hold (a record copied twice) counts once.
     SummaryBuilder builder(false);
     QSet<QString> runIds;
+    QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
     QList<JournalReport> reports;
     QStringList shownPaths;
     for (const QString& path : command.files) {
@@ -103,6 +105,7 @@ int runCommandLine(CommandLine& command)
                 runIds.insert(run.runId);
             }
             builder.add(run);
+            spans << runSpans({run});
         });
         QString error;
         if (!reader.update(error)) {
@@ -120,7 +123,8 @@ int runCommandLine(CommandLine& command)
         }
     }
     const JournalReport report = mergeReports(reports);
-    const ClassSummary summary = builder.finish();
+    ClassSummary summary = builder.finish();
+    markNamesakes(summary, simultaneousNamesakes(spans));
     if (command.csv) {
         print(stdout, classCsv(summary));
         // The table holds only pupils; what the reader could not place goes to the error stream.
@@ -132,6 +136,12 @@ int runCommandLine(CommandLine& command)
                   QStringLiteral("brelion-teacher: %1строка %2: %3: %4\n")
                       .arg(where, QString::number(note.line), noteKindText(note.kind), note.text)
                       .toUtf8());
+        }
+        for (const PupilSummary& pupil : summary.pupils) {
+            if (!pupil.namesakeNote.isEmpty())
+                print(stderr, QStringLiteral("brelion-teacher: %1: %2\n")
+                                  .arg(pupil.surname, pupil.namesakeNote)
+                                  .toUtf8());
         }
         if (summary.guessedExercises > 0) {
             print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
