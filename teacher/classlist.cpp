@@ -1,6 +1,6 @@
 #include "teacher/classlist.h"
 
-#include "app/windows1251.h"
+#include "journal/windows1251.h"
 #include "teacher/teacherfiles.h"
 
 #include <QDir>

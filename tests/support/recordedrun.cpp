@@ -1,7 +1,7 @@
 #include "support/recordedrun.h"
 
-#include "app/journal.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 
 #include <QFile>
 #include <QTest>

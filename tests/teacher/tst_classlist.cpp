@@ -1,6 +1,6 @@
 // The teacher's class list: importing a spreadsheet's table, finding a journal's surname in it,
 // who a lesson had, and one surname at work on two computers at once.
-#include "app/windows1251.h"
+#include "journal/windows1251.h"
 #include "teacher/classlist.h"
 #include "teacher/classroll.h"
 

@@ -1,6 +1,6 @@
 // brelion-teacher --csv / --summary as scripts call it: on a machine without a display.
-#include "app/journal.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 #include "support/fakes.h"
 #include "support/recordedrun.h"
 
