@@ -141,6 +141,14 @@ int ClassList::indexOf(const ClassPupil& pupil) const
     return static_cast<int>(pupils.indexOf(pupil));
 }
 
+QStringList ClassList::fullNames(const QList<int>& indexes) const
+{
+    QStringList names;
+    for (int index : indexes)
+        names << pupils.value(index).fullName();
+    return names;
+}
+
 QString surnameKey(const QString& surname)
 {
     QString key = surname.simplified().toLower();

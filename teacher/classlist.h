@@ -32,6 +32,7 @@ struct ClassList
 
     QStringList classNames() const; // in the order they first appear
     int indexOf(const ClassPupil& pupil) const;
+    QStringList fullNames(const QList<int>& indexes) const; // "Макаров Иван", ...
 };
 
 // A surname as the trainer's pupils may type it: case, ё and е, and spaces around do not count.

@@ -37,14 +37,6 @@ ClassList eighthGrade()
     return list;
 }
 
-QStringList names(const ClassList& list, const QList<int>& pupils)
-{
-    QStringList names;
-    for (int pupil : pupils)
-        names << list.pupils[pupil].fullName();
-    return names;
-}
-
 } // namespace
 
 class TestClassList final : public QObject
@@ -148,8 +140,8 @@ void TestClassList::findsSurnamesAsPupilsTypeThem()
     const ClassList list = eighthGrade();
     const SurnameMatch match = matchSurname(list, typed);
     QCOMPARE(int(match.kind), kind);
-    QCOMPARE(names(list, match.pupils), pupils);
-    QCOMPARE(names(list, match.nearest), nearest);
+    QCOMPARE(list.fullNames(match.pupils), pupils);
+    QCOMPARE(list.fullNames(match.nearest), nearest);
 }
 
 void TestClassList::keepsListAndMerges()
@@ -170,7 +162,7 @@ void TestClassList::keepsListAndMerges()
     QCOMPARE(read.merges, list.merges);
     const SurnameMatch merged = matchSurname(read, QStringLiteral("МАКАРВ"));
     QCOMPARE(merged.kind, SurnameMatch::Kind::Merged);
-    QCOMPARE(names(read, merged.pupils), QStringList{"Макаров Иван"});
+    QCOMPARE(read.fullNames(merged.pupils), QStringList{"Макаров Иван"});
 
     // The teacher's own list wins; one that does not read is said, never taken for empty.
     QVERIFY(saveClassList(teacher, ClassList{{{"9В", "Юдин", ""}}, {}}, error));
@@ -199,10 +191,10 @@ void TestClassList::rollOfALesson()
     QCOMPARE(lessons.size(), 1);
     const LessonRoll roll = lessonRoll(list, runs, lessons[0]);
     QCOMPARE(roll.classes, QStringList{"8А"});
-    QCOMPARE(names(list, roll.present),
+    QCOMPARE(list.fullNames(roll.present),
              (QStringList{"Алексеева Анна", "Макаров Иван", "Кузнецов Олег", "Иванов Глеб",
                           "Фролов Илья", "Зайцева Ульяна"}));
-    QCOMPARE(names(list, roll.absent), (QStringList{"Семёнов Пётр", "Орлова Вера"}));
+    QCOMPARE(list.fullNames(roll.absent), (QStringList{"Семёнов Пётр", "Орлова Вера"}));
     QCOMPARE(roll.unlisted, QStringList{"Вася"});
     QVERIFY(roll.unsure.isEmpty());
     nameLessonClasses(lessons, runs, list);
@@ -214,8 +206,8 @@ void TestClassList::rollOfALesson()
     const LessonRoll mixed = lessonRoll(list, both, joint[0]);
     QCOMPARE(mixed.classes, (QStringList{"8А", "8Б"}));
     QCOMPARE(mixed.unsure.size(), 1);
-    QCOMPARE(names(list, mixed.unsure[0].second), (QStringList{"Иванов Денис", "Иванов Глеб"}));
-    QCOMPARE(names(list, mixed.absent), (QStringList{"Семёнов Пётр", "Орлова Вера"}));
+    QCOMPARE(list.fullNames(mixed.unsure[0].second), (QStringList{"Иванов Денис", "Иванов Глеб"}));
+    QCOMPARE(list.fullNames(mixed.absent), (QStringList{"Семёнов Пётр", "Орлова Вера"}));
 }
 
 void TestClassList::namesakesOnTwoComputers_data()
