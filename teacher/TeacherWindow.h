@@ -30,6 +30,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolBar;
+class TeacherDay;
 
 inline const QString kTeacherTitle = QStringLiteral("Brelion 2.0 — журнал учителя");
 inline const QString kTeacherErrorCaption = QStringLiteral("Ошибка");
@@ -177,4 +178,5 @@ private:
     QTimer* m_pollTimer;
     QTimer* m_reloadSoon;
     JournalLoader* m_loader;
+    TeacherDay* m_day; // the bells, the class list, who came
 };

@@ -310,6 +310,8 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
                         .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
                              QString::number(pupil.guessedExercises));
         }
+        if (!pupil.namesakeNote.isEmpty())
+            text += QStringLiteral("; ") + pupil.namesakeNote;
         text += QLatin1Char('\n');
     }
     if (summary.guessedExercises > 0)

@@ -38,6 +38,8 @@ struct PupilSummary
     int guessedExercises = 0; // exercises whose pupil is a guess
     std::array<QList<int>, kLevelCount> grades; // per level, in journal order
     QList<PupilExercise> exercises;             // empty when the summary was built without them
+    // Set when runs of this surname overlapped on two computers: why the row may be two pupils.
+    QString namesakeNote;
 };
 
 struct ClassSummary

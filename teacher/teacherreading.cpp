@@ -5,6 +5,7 @@
 #include "journal/runlog.h"
 #include "teacher/journalloader.h"
 #include "teacher/lessons.h"
+#include "teacher/teacherday.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,7 +106,7 @@ void TeacherWindow::loaded(const JournalLoad& load)
     }
     m_load = load;
     m_report = load.report;
-    m_lessons = lessonsOf(m_report.runs);
+    m_lessons = m_day->lessonsOf(m_report.runs);
     showLessons();
     applyFilter();
     watch();
