@@ -22,6 +22,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 static_assert(kLevelCount == BRELION_LEVEL_COUNT,
               "BRELION_LEVELS in the top CMakeLists.txt names every level of kLevelFacts");
@@ -245,6 +246,50 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
     return sheet;
 }
 
+// The label font from its file; nullopt after the message when it does not load.
+std::optional<QFont> labelFont(const QString& file)
+{
+    const int fontId = QFontDatabase::addApplicationFont(file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
+    if (fontId < 0 || families.isEmpty()) {
+        fail(QStringLiteral("cannot load the font %1").arg(file));
+        return std::nullopt;
+    }
+    QFont font(families.first());
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+// Every level's pictures and their doubles into SC1, SC2, ... below out; the count written, or -1
+// after the message.
+int writePictures(const QDir& out, const QList<LevelPictures>& levels)
+{
+    int written = 0;
+    for (const LevelPictures& level : levels) {
+        const QString folder = pictureFolder(level.level);
+        if (!out.mkpath(folder)) {
+            fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
+            return -1;
+        }
+        for (int v = 0; v < level.images.size(); ++v) {
+            const QString plain =
+                picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
+            for (const auto& [path, image] :
+                 {std::pair(plain, level.images.at(v)),
+                  std::pair(doubleDensityPicturePath(plain), level.doubleImages.at(v))}) {
+                if (!image.save(path, "BMP")) {
+                    fail(QStringLiteral("cannot write %1").arg(path));
+                    return -1;
+                }
+            }
+            ++written;
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -276,16 +321,10 @@ int main(int argc, char* argv[])
     const GateShapes shapes =
         shapesName == QLatin1String("ansi") ? GateShapes::Ansi : GateShapes::Gost;
 
-    const int fontId = QFontDatabase::addApplicationFont(options.value(QStringLiteral("font")));
-    const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
-    if (fontId < 0 || families.isEmpty()) {
-        fail(QStringLiteral("cannot load the font %1").arg(options.value(QStringLiteral("font"))));
+    const std::optional<QFont> loaded = labelFont(options.value(QStringLiteral("font")));
+    if (!loaded)
         return 1;
-    }
-    QFont font(families.first());
-    font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    const QFont& font = *loaded;
 
     QList<LevelPictures> levels;
     bool ok = true;
@@ -299,27 +338,9 @@ int main(int argc, char* argv[])
         return 1;
 
     const QDir out(options.value(QStringLiteral("out")));
-    int written = 0;
-    for (const LevelPictures& level : std::as_const(levels)) {
-        const QString folder = pictureFolder(level.level);
-        if (!out.mkpath(folder)) {
-            fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
-            return 1;
-        }
-        for (int v = 0; v < level.images.size(); ++v) {
-            const QString plain =
-                picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
-            for (const auto& [path, image] :
-                 {std::pair(plain, level.images.at(v)),
-                  std::pair(doubleDensityPicturePath(plain), level.doubleImages.at(v))}) {
-                if (!image.save(path, "BMP")) {
-                    fail(QStringLiteral("cannot write %1").arg(path));
-                    return 1;
-                }
-            }
-            ++written;
-        }
-    }
+    const int written = writePictures(out, levels);
+    if (written < 0)
+        return 1;
     if (options.isSet(QStringLiteral("overview"))) {
         const QString path = options.value(QStringLiteral("overview"));
         if (!overview(levels, font).save(path, "PNG")) {
