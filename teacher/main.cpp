@@ -165,6 +165,32 @@ int runCommandLine(CommandLine& command)
     return 0;
 }
 
+// The teacher's window on the journals named, or on the installation's journal.
+int runWindow(const CommandLine& command, int& argc, char* argv[])
+{
+    if (!windowSystemNamed()) {
+        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
+                      "--csv или --summary\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+    installQtTranslations(app, QLocale::system());
+    QtMessageBoxes boxes;
+    QtFileDialogs dialogs;
+    const QString dir = installDir();
+    TeacherWindow window(boxes, dialogs, dir);
+    window.show();
+    if (!command.files.isEmpty()) {
+        QStringList paths;
+        for (const QString& path : command.files)
+            paths << QFileInfo(path).absoluteFilePath();
+        window.openJournals(paths);
+    } else if (!dir.isEmpty())
+        window.openJournal(Journal::pathFor(dir));
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -228,25 +254,5 @@ int main(int argc, char* argv[])
         return runCommandLine(command);
     }
 
-    if (!windowSystemNamed()) {
-        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
-                      "--csv или --summary\n");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
-    installQtTranslations(app, QLocale::system());
-    QtMessageBoxes boxes;
-    QtFileDialogs dialogs;
-    const QString dir = installDir();
-    TeacherWindow window(boxes, dialogs, dir);
-    window.show();
-    if (!command.files.isEmpty()) {
-        QStringList paths;
-        for (const QString& path : command.files)
-            paths << QFileInfo(path).absoluteFilePath();
-        window.openJournals(paths);
-    } else if (!dir.isEmpty())
-        window.openJournal(Journal::pathFor(dir));
-    return QApplication::exec();
+    return runWindow(command, argc, argv);
 }
