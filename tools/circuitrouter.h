@@ -231,12 +231,52 @@ private:
         }
     };
 
+    static constexpr int kBend = 3;
+    static constexpr int kCross = 40;
+    static constexpr int kJoin = 2;
+
+    // The cost of the search's state after a step from current in direction d; -1 where the
+    // step is not allowed.
+    int stepCost(int net, int target, const State& current, Dir d) const
+    {
+        const bool crossingHere = m_owner[current.node] >= 0 && m_owner[current.node] != net;
+        if (current.in != None && d == opposite(current.in))
+            return -1;
+        if (crossingHere && d != current.in)
+            return -1; // a crossing goes straight on
+        if (m_straight[current.node] && d != Right)
+            return -1;
+        if (!inside(current.node, d))
+            return -1;
+        const int m = step(current.node, d);
+        if (m_straight[m] && d != Right)
+            return -1;
+        if (m_blocked[m] || edgeUsed(current.node, d))
+            return -1;
+        if (m_reservedFor[m] >= 0 && m_reservedFor[m] != net)
+            return -1;
+        if (isSinkOrSource(m) && m != target)
+            return -1;
+        int cost = current.cost + 1;
+        if (current.in != None && d != current.in)
+            cost += kBend;
+        if (m_owner[m] == net)
+            return -1; // never back into its own tree
+        if (m_owner[m] >= 0) {
+            // Crossing another wire: only at right angles through a plain stretch.
+            const bool otherHorizontal = m_dirs[m] == (kDirBit[Left] | kDirBit[Right]);
+            const bool horizontal = d == Right;
+            if (!straightThrough(m) || m_crosser[m] >= 0 || m_dot[m] ||
+                otherHorizontal == horizontal || m == target || crossingHere)
+                return -1;
+            cost += kCross;
+        }
+        return cost + nearbyPenalty(net, m, d);
+    }
+
     bool routeSink(int net, int target, RouteCost& total)
     {
         constexpr int kInf = std::numeric_limits<int>::max();
-        constexpr int kBend = 3;
-        constexpr int kCross = 40;
-        constexpr int kJoin = 2;
         const int states = kCols * kRows * 5;
         std::vector<int> best(static_cast<size_t>(states), kInf);
         std::vector<int> parent(static_cast<size_t>(states), -1);
@@ -273,40 +313,11 @@ private:
                 reached = s;
                 break;
             }
-            const bool crossingHere = m_owner[current.node] >= 0 && m_owner[current.node] != net;
             for (const Dir d : {Right, Up, Down}) {
-                if (current.in != None && d == opposite(current.in))
-                    continue;
-                if (crossingHere && d != current.in)
-                    continue; // a crossing goes straight on
-                if (m_straight[current.node] && d != Right)
-                    continue;
-                if (!inside(current.node, d))
+                const int cost = stepCost(net, target, current, d);
+                if (cost < 0)
                     continue;
                 const int m = step(current.node, d);
-                if (m_straight[m] && d != Right)
-                    continue;
-                if (m_blocked[m] || edgeUsed(current.node, d))
-                    continue;
-                if (m_reservedFor[m] >= 0 && m_reservedFor[m] != net)
-                    continue;
-                if (isSinkOrSource(m) && m != target)
-                    continue;
-                int cost = current.cost + 1;
-                if (current.in != None && d != current.in)
-                    cost += kBend;
-                if (m_owner[m] == net)
-                    continue; // never back into its own tree
-                if (m_owner[m] >= 0) {
-                    // Crossing another wire: only at right angles through a plain stretch.
-                    const bool otherHorizontal = m_dirs[m] == (kDirBit[Left] | kDirBit[Right]);
-                    const bool horizontal = d == Right;
-                    if (!straightThrough(m) || m_crosser[m] >= 0 || m_dot[m] ||
-                        otherHorizontal == horizontal || m == target || crossingHere)
-                        continue;
-                    cost += kCross;
-                }
-                cost += nearbyPenalty(net, m, d);
                 const int ms = stateOf(m, d);
                 if (cost < best[static_cast<size_t>(ms)]) {
                     best[static_cast<size_t>(ms)] = cost;
@@ -317,13 +328,19 @@ private:
         }
         if (reached < 0)
             return false;
+        commitPath(net, reached, parent, best[static_cast<size_t>(reached)], total);
+        return true;
+    }
 
-        // Walk back and commit the path.
+    // Walks back from the state reached and makes the path the net's.
+    void commitPath(int net, int reached, const std::vector<int>& parent, int cost,
+                    RouteCost& total)
+    {
         std::vector<int> path;
         for (int s = reached; s >= 0; s = parent[static_cast<size_t>(s)])
             path.push_back(s);
         std::reverse(path.begin(), path.end());
-        total.cost += best[static_cast<size_t>(reached)];
+        total.cost += cost;
         for (size_t k = 1; k < path.size(); ++k) {
             const int from = path[k - 1] / 5;
             const int to = path[k] / 5;
@@ -341,7 +358,6 @@ private:
         const int joined = path.front() / 5;
         if (std::popcount(static_cast<unsigned>(m_dirs[joined])) >= 3)
             m_dot[joined] = true;
-        return true;
     }
 
     void mark(int net, int node, Dir d)
