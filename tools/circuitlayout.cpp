@@ -232,6 +232,34 @@ private:
         return body.top() + body.height() / 2;
     }
 
+    // Where a gate's box stands: centred on its sources, and moved onto a source a step or two
+    // away from its pin, which then gets a straight wire instead of a small jog.
+    int gateTop(const Gate& gate, const Placement& placement) const
+    {
+        const int snapReach = m_scale.pinPitch / 2;
+        const int pins = static_cast<int>(gate.inputs.size());
+        const int height = gateHeight(m_scale, pins);
+        double sum = 0;
+        for (const QString& input : gate.inputs)
+            sum += sourceY(input, placement);
+        const double centre = sum / static_cast<double>(pins);
+        int top = snap(centre - height / 2.0);
+        QList<int> sources;
+        for (const QString& input : gate.inputs)
+            sources.append(sourceY(input, placement));
+        std::sort(sources.begin(), sources.end());
+        int shift = snapReach + 1;
+        for (int k = 0; k < sources.size(); ++k) {
+            const int pinY = top + pinOffset(m_scale, pins, k);
+            const int offset = sources.at(k) - pinY;
+            if (std::abs(offset) <= snapReach && std::abs(offset) < std::abs(shift))
+                shift = offset;
+        }
+        if (std::abs(shift) <= snapReach)
+            top += shift;
+        return top;
+    }
+
     // spread: the share of the free height over which the input terminals stand, first to last.
     std::optional<Candidate> attempt(const std::vector<QStringList>& orders, int gap,
                                      double spread) const
@@ -247,37 +275,14 @@ private:
         for (int k = 0; k < n; ++k)
             placement.inputY.insert(inputs.at(k), snap(top + band * k / (n - 1)));
 
-        const int snapReach = m_scale.pinPitch / 2;
         for (int c = 0; c < m_maxDepth; ++c) {
             const QStringList& column = orders[static_cast<size_t>(c)];
             QList<int> tops;
             QList<int> heights;
             for (const QString& name : column) {
                 const Gate& gate = m_circuit.gate(name);
-                const int pins = static_cast<int>(gate.inputs.size());
-                const int height = gateHeight(m_scale, pins);
-                double sum = 0;
-                for (const QString& input : gate.inputs)
-                    sum += sourceY(input, placement);
-                const double centre = sum / static_cast<double>(pins);
-                int top = snap(centre - height / 2.0);
-                // A source a step or two away from its pin gets a straight wire instead of a
-                // small jog: move the gate to it.
-                QList<int> sources;
-                for (const QString& input : gate.inputs)
-                    sources.append(sourceY(input, placement));
-                std::sort(sources.begin(), sources.end());
-                int shift = snapReach + 1;
-                for (int k = 0; k < sources.size(); ++k) {
-                    const int pinY = top + pinOffset(m_scale, pins, k);
-                    const int offset = sources.at(k) - pinY;
-                    if (std::abs(offset) <= snapReach && std::abs(offset) < std::abs(shift))
-                        shift = offset;
-                }
-                if (std::abs(shift) <= snapReach)
-                    top += shift;
-                tops.append(top);
-                heights.append(height);
+                tops.append(gateTop(gate, placement));
+                heights.append(gateHeight(m_scale, static_cast<int>(gate.inputs.size())));
             }
             // Push apart top to bottom, then back up from the bottom edge.
             for (int i = 0; i < tops.size(); ++i) {
@@ -315,76 +320,53 @@ private:
         return wire(placement);
     }
 
-    std::optional<Candidate> wire(const Placement& placement) const
+    // A gate's box, pins and symbol where the placement puts it; its pins become the sinks of
+    // their sources, each taken by the source nearest in height, so wires into one gate do not
+    // cross on the way in.
+    PlacedGate placeGate(const Gate& gate, const Placement& placement, CircuitLayout& layout,
+                         QHash<QString, QPoint>& sourcePoint,
+                         QHash<QString, QList<QPoint>>& sinksOf) const
     {
-        Candidate candidate;
-        CircuitLayout& layout = candidate.layout;
-        layout.level = m_level;
-        layout.shapes = m_shapes;
-        layout.fontPixels = m_scale.fontPixels;
-        Router router;
-
-        QHash<QString, QPoint> sourcePoint;
-        for (const QString& input : inputNames(m_level)) {
-            const int y = placement.inputY.value(input);
-            layout.texts.append(placeText(input, TextRole::Input, m_metrics, kLabelLeft, y));
-            sourcePoint.insert(input, QPoint(m_inputX, y));
-        }
-        for (const QString& output : outputNames(m_level)) {
-            layout.texts.append(placeText(output, TextRole::Output, m_metrics, m_outputLabelLeft,
-                                          placement.outputY.value(output)));
-        }
-
-        // Gates, with each input pin taken by the source nearest in height, so wires into one
-        // gate do not cross on the way in.
-        QHash<QString, QList<QPoint>> sinksOf;
         const int footprint = footprintWidth(m_scale);
-        for (const Gate& gate : m_circuit.gates) {
-            PlacedGate placed;
-            placed.name = gate.name;
-            placed.kind = gate.kind;
-            placed.depth = m_depth.value(gate.name);
-            placed.body = placement.bodies.value(gate.name);
-            placed.footprint =
-                QRect(placed.body.left(), placed.body.top(), footprint, placed.body.height());
-            placed.output = QPoint(placed.body.left() + footprint,
-                                   placed.body.top() + placed.body.height() / 2);
-            sourcePoint.insert(gate.name, placed.output);
-            const int inputs = static_cast<int>(gate.inputs.size());
-            for (int k = 0; k < inputs; ++k) {
-                const int y = placed.body.top() + pinOffset(m_scale, inputs, k);
-                placed.pins.append(QPoint(placed.body.left(), y));
-            }
-            QStringList bySource = gate.inputs;
-            std::stable_sort(bySource.begin(), bySource.end(),
-                             [&](const QString& a, const QString& b) {
-                                 return sourceY(a, placement) < sourceY(b, placement);
-                             });
-            for (int k = 0; k < inputs; ++k)
-                sinksOf[bySource.at(k)].append(placed.pins.at(k));
-            if (m_shapes == GateShapes::Gost) {
-                const QString symbol = symbolOf(gate.kind);
-                const QRectF tight = m_metrics.tightBoundingRect(symbol);
-                const double centreY = inputs == 1 ? placed.body.top() + placed.body.height() / 2.0
-                                                   : placed.body.top() + 4 + tight.height() / 2;
-                layout.texts.append(placeText(
-                    symbol, TextRole::Symbol, m_metrics,
-                    placed.body.left() + (m_scale.bodyWidth - tight.width()) / 2, centreY));
-            }
-            layout.gates.append(placed);
+        PlacedGate placed;
+        placed.name = gate.name;
+        placed.kind = gate.kind;
+        placed.depth = m_depth.value(gate.name);
+        placed.body = placement.bodies.value(gate.name);
+        placed.footprint =
+            QRect(placed.body.left(), placed.body.top(), footprint, placed.body.height());
+        placed.output =
+            QPoint(placed.body.left() + footprint, placed.body.top() + placed.body.height() / 2);
+        sourcePoint.insert(gate.name, placed.output);
+        const int inputs = static_cast<int>(gate.inputs.size());
+        for (int k = 0; k < inputs; ++k) {
+            const int y = placed.body.top() + pinOffset(m_scale, inputs, k);
+            placed.pins.append(QPoint(placed.body.left(), y));
         }
-        for (const QString& output : outputNames(m_level))
-            sinksOf[output].append(QPoint(m_outputX, placement.outputY.value(output)));
-
-        // Everything that is not a wire keeps wires out.
-        for (const PlacedGate& gate : layout.gates)
-            router.blockRect(QRectF(gate.footprint).adjusted(-0.5, -0.5, 0.5, 0.5));
-        for (const PlacedText& text : layout.texts) {
-            if (text.role != TextRole::Symbol)
-                router.blockRect(text.ink.adjusted(-2, -2, 2, 2));
+        QStringList bySource = gate.inputs;
+        std::stable_sort(bySource.begin(), bySource.end(), [&](const QString& a, const QString& b) {
+            return sourceY(a, placement) < sourceY(b, placement);
+        });
+        for (int k = 0; k < inputs; ++k)
+            sinksOf[bySource.at(k)].append(placed.pins.at(k));
+        if (m_shapes == GateShapes::Gost) {
+            const QString symbol = symbolOf(gate.kind);
+            const QRectF tight = m_metrics.tightBoundingRect(symbol);
+            const double centreY = inputs == 1 ? placed.body.top() + placed.body.height() / 2.0
+                                               : placed.body.top() + 4 + tight.height() / 2;
+            layout.texts.append(
+                placeText(symbol, TextRole::Symbol, m_metrics,
+                          placed.body.left() + (m_scale.bodyWidth - tight.width()) / 2, centreY));
         }
+        return placed;
+    }
 
-        // Nets in order of their source from left to right, top to bottom.
+    // The nets in order of their source from left to right, top to bottom, each with its sinks
+    // nearest first.
+    QList<Net> netsOf(const Placement& placement, const QHash<QString, QPoint>& sourcePoint,
+                      const QHash<QString, QList<QPoint>>& sinksOf) const
+    {
+        QList<Net> nets;
         QStringList signalOrder = inputNames(m_level);
         for (int c = 0; c < m_maxDepth; ++c) {
             QStringList column = m_columns[c];
@@ -405,8 +387,46 @@ private:
                 const int db = std::abs(b.y() - net.source.y());
                 return da != db ? da < db : a.x() < b.x();
             });
-            layout.nets.append(net);
+            nets.append(net);
         }
+        return nets;
+    }
+
+    std::optional<Candidate> wire(const Placement& placement) const
+    {
+        Candidate candidate;
+        CircuitLayout& layout = candidate.layout;
+        layout.level = m_level;
+        layout.shapes = m_shapes;
+        layout.fontPixels = m_scale.fontPixels;
+        Router router;
+
+        QHash<QString, QPoint> sourcePoint;
+        for (const QString& input : inputNames(m_level)) {
+            const int y = placement.inputY.value(input);
+            layout.texts.append(placeText(input, TextRole::Input, m_metrics, kLabelLeft, y));
+            sourcePoint.insert(input, QPoint(m_inputX, y));
+        }
+        for (const QString& output : outputNames(m_level)) {
+            layout.texts.append(placeText(output, TextRole::Output, m_metrics, m_outputLabelLeft,
+                                          placement.outputY.value(output)));
+        }
+
+        QHash<QString, QList<QPoint>> sinksOf;
+        for (const Gate& gate : m_circuit.gates)
+            layout.gates.append(placeGate(gate, placement, layout, sourcePoint, sinksOf));
+        for (const QString& output : outputNames(m_level))
+            sinksOf[output].append(QPoint(m_outputX, placement.outputY.value(output)));
+
+        // Everything that is not a wire keeps wires out.
+        for (const PlacedGate& gate : layout.gates)
+            router.blockRect(QRectF(gate.footprint).adjusted(-0.5, -0.5, 0.5, 0.5));
+        for (const PlacedText& text : layout.texts) {
+            if (text.role != TextRole::Symbol)
+                router.blockRect(text.ink.adjusted(-2, -2, 2, 2));
+        }
+
+        layout.nets = netsOf(placement, sourcePoint, sinksOf);
         for (int id = 0; id < layout.nets.size(); ++id) {
             const Net& net = layout.nets.at(id);
             // A wire leaves its source and enters a pin with a straight stretch, so bends and
