@@ -218,66 +218,77 @@ private:
                 bytes += c;
                 continue;
             }
-            if (m_p >= m_end)
+            if (!escape(bytes))
                 return false;
-            const char e = *m_p++;
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                bytes += e;
-                break;
-            case 'b':
-                bytes += '\b';
-                break;
-            case 'f':
-                bytes += '\f';
-                break;
-            case 'n':
-                bytes += '\n';
-                break;
-            case 'r':
-                bytes += '\r';
-                break;
-            case 't':
-                bytes += '\t';
-                break;
-            case 'u': {
-                if (m_end - m_p < 4)
-                    return false;
-                char32_t unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int d = hexDigit(*m_p++);
-                    if (d < 0)
-                        return false;
-                    unit = unit * 16 + static_cast<char32_t>(d);
-                }
-                const char16_t code = static_cast<char16_t>(unit);
-                bytes += QString(QChar(code)).toUtf8();
-                if (QChar::isHighSurrogate(code) && m_end - m_p >= 6 && m_p[0] == '\\' &&
-                    m_p[1] == 'u') {
-                    // A pair written as two escapes: join them before taking the bytes.
-                    char32_t low = 0;
-                    bool ok = true;
-                    for (int i = 2; i < 6; ++i) {
-                        const int d = hexDigit(m_p[i]);
-                        ok = ok && d >= 0;
-                        low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
-                    }
-                    if (ok && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
-                        m_p += 6;
-                        bytes.chop(QString(QChar(code)).toUtf8().size());
-                        const char16_t pair[2] = {code, static_cast<char16_t>(low)};
-                        bytes += QString(reinterpret_cast<const QChar*>(pair), 2).toUtf8();
-                    }
-                }
-                break;
-            }
-            default:
-                return false;
-            }
         }
         return false;
+    }
+
+    // The escape after a backslash, as UTF-8 bytes.
+    bool escape(QByteArray& bytes)
+    {
+        if (m_p >= m_end)
+            return false;
+        const char e = *m_p++;
+        switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            bytes += e;
+            return true;
+        case 'b':
+            bytes += '\b';
+            return true;
+        case 'f':
+            bytes += '\f';
+            return true;
+        case 'n':
+            bytes += '\n';
+            return true;
+        case 'r':
+            bytes += '\r';
+            return true;
+        case 't':
+            bytes += '\t';
+            return true;
+        case 'u':
+            return unicodeEscape(bytes);
+        default:
+            return false;
+        }
+    }
+
+    // "\uXXXX", and a surrogate pair written as two of them.
+    bool unicodeEscape(QByteArray& bytes)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        char32_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(*m_p++);
+            if (d < 0)
+                return false;
+            unit = unit * 16 + static_cast<char32_t>(d);
+        }
+        const char16_t code = static_cast<char16_t>(unit);
+        bytes += QString(QChar(code)).toUtf8();
+        if (QChar::isHighSurrogate(code) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+            // A pair written as two escapes: join them before taking the bytes.
+            char32_t low = 0;
+            bool ok = true;
+            for (int i = 2; i < 6; ++i) {
+                const int d = hexDigit(m_p[i]);
+                ok = ok && d >= 0;
+                low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
+            }
+            if (ok && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
+                m_p += 6;
+                bytes.chop(QString(QChar(code)).toUtf8().size());
+                const char16_t pair[2] = {code, static_cast<char16_t>(low)};
+                bytes += QString(reinterpret_cast<const QChar*>(pair), 2).toUtf8();
+            }
+        }
+        return true;
     }
 
     bool value(Value& v, int depth)
