@@ -10,12 +10,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -65,7 +66,6 @@ private slots:
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
 
-    std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<TempInstall> m_install;
     FakeMessageBoxes m_boxes;
     FakeFileDialogs m_dialogs;
@@ -73,9 +73,12 @@ private:
 
 void TestTeacherDay::init()
 {
-    // The teacher's own folder, where the window keeps the bells and the class list.
-    m_config = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    // The teacher's own folder, where the window keeps the bells and the class list: Qt's test
+    // location, emptied before each case. XDG_CONFIG_HOME would move it on Linux only; under Wine
+    // the folder lies in the prefix's profile and would carry one case's lists into the next.
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                .removeRecursively());
     m_install = std::make_unique<TempInstall>();
     m_boxes.shown.clear();
     const QString journal = m_install->journalPath();
@@ -88,7 +91,7 @@ void TestTeacherDay::init()
 
 void TestTeacherDay::cleanup()
 {
-    qunsetenv("XDG_CONFIG_HOME");
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
 }
 
 std::unique_ptr<TeacherWindow> TestTeacherDay::makeWindow()
