@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,7 +103,11 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     // same file never split each other's lines; 0666 lets the umask decide who may append. One
     // descriptor both looks at the end and appends. A journal that pupils may append to but not
     // read is opened for writing only and gets no look.
-    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
+    // Where pupils can write to the folder, one of them may plant a link in the journal's place
+    // (the append would land in the victim's own file) or a FIFO (the open or the write would
+    // wait for a reader for ever): links are not followed, the open never waits, and only a
+    // regular file is written to.
+    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     bool readable = true;
     int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
     if (fd < 0 && errno == EACCES) {
@@ -111,6 +116,14 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     }
     if (fd < 0)
         return {false, systemErrorText(errno)};
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // The system has no word for "not a regular file"; "Invalid argument" is the nearest.
+        ::close(fd);
+        return {false, systemErrorText(EINVAL)};
+    }
 
     // The lock keeps the other writers' appends out while this one looks at the end of the file:
     // a write in progress may show a line that is only half there yet.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ private slots:
     void failures_data();
     void failures();
     void readOnlyFile();
+    void plantedInThePlace_data();
+    void plantedInThePlace();
     void lockHeldElsewhere();
 };
 
@@ -115,6 +118,45 @@ void TestFileAppend::readOnlyFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("a\r\n"));
+}
+
+// What a pupil may plant in the journal's place where the folder is writable: the append is
+// refused at once, and neither the link's target nor anything else is written or created.
+void TestFileAppend::plantedInThePlace_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to a victim's file") << u"link"_qs;
+    QTest::newRow("link to a file not there yet") << u"dangling"_qs;
+    QTest::newRow("FIFO nobody reads") << u"fifo"_qs;
+}
+
+void TestFileAppend::plantedInThePlace()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brelion.log"_qs);
+    const QString victim = dir.filePath(u"profile"_qs);
+    if (planted == u"link") {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("mine\n"), 5);
+    }
+    if (planted == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    else
+        QVERIFY(QFile::link(victim, path));
+
+    // A blocked open would never come back: the test would hang, not pass.
+    const AppendResult result = appendToFile(path, "line\r\n");
+    QVERIFY(!result.ok);
+    QVERIFY(!result.errorText.isEmpty());
+    QFile file(victim);
+    if (planted == u"link") {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("mine\n"));
+    } else {
+        QVERIFY(!file.exists());
+    }
 }
 
 // Whoever keeps the writers' lock, a line waits for it a bounded time and is then appended all the
