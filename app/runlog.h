@@ -46,8 +46,21 @@ struct RunEvent
     QStringList journal; // the journal lines the event wrote, without the line end
 };
 
-// One record line, ending in LF.
+// "signin", "start", "check" or "notdone": the event's name in the record.
+QLatin1StringView runEventKindName(RunEventKind kind);
+
+// One record line, ending in LF (app/runeventline.cpp describes the format).
 QByteArray runEventLine(const RunEvent& event);
+
+// What a signed line has between its last data member and its MAC.
+inline constexpr QByteArrayView kRecordMacMember = ",\"mac\":\"";
+// The MAC of a record line: 64 lower-case hex digits of HMAC-SHA256 under key over previousMac
+// (the run's previous line's MAC as hex, empty for its first line) followed by body (the line's
+// bytes up to kRecordMacMember).
+QByteArray recordMac(QByteArrayView key, QByteArrayView previousMac, QByteArrayView body);
+// The event's line with its MAC as the last member, chained to the MAC in chain, which then holds
+// this line's MAC.
+QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteArray& chain);
 // The event of one record line (its line end may be there or not); nothing for a line that is
 // not one of ours, of a newer schema, or whose data does not hold together.
 std::optional<RunEvent> parseRunEvent(QByteArrayView line);

@@ -58,6 +58,7 @@ class TestRunLog final : public QObject
 private slots:
     void bytesAsTheyHaveAlwaysBeen_data();
     void bytesAsTheyHaveAlwaysBeen();
+    void signedLinesChainTheirMacs();
 };
 
 void TestRunLog::bytesAsTheyHaveAlwaysBeen_data()
@@ -114,6 +115,34 @@ void TestRunLog::bytesAsTheyHaveAlwaysBeen()
     event.journal.clear();
     event.wrong.clear();
     QCOMPARE(runEventLine(event), documentLine(event));
+}
+
+void TestRunLog::signedLinesChainTheirMacs()
+{
+    // RFC 4231, test case 2: the MAC is HMAC-SHA256 over the previous MAC's text and the body.
+    const QByteArray rfc = "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843";
+    QCOMPARE(recordMac("Jefe", "", "what do ya want for nothing?"), rfc);
+    QCOMPARE(recordMac("Jefe", "what do ya want ", "for nothing?"), rfc);
+
+    const QByteArray key(32, '\x5a');
+    RunEvent event;
+    event.runId = u"0123456789abcdef0123456789abcdef"_qs;
+    event.sequence = 1;
+    event.surname = u"Иванов"_qs;
+    QByteArray chain;
+    const QByteArray first = signedRunEventLine(event, key, chain);
+    const QByteArray firstMac = chain;
+    event.sequence = 2;
+    event.kind = RunEventKind::Start;
+    const QByteArray second = signedRunEventLine(event, key, chain);
+
+    // The unsigned line's members, then the MAC as the last one.
+    const QByteArray body = runEventLine(event).chopped(2);
+    QCOMPARE(second, body + ",\"mac\":\"" + chain + "\"}\n");
+    QCOMPARE(chain.size(), 64);
+    QCOMPARE(chain, recordMac(key, firstMac, body));
+    QCOMPARE(firstMac, recordMac(key, "", first.left(first.indexOf(kRecordMacMember))));
+    QVERIFY(chain != recordMac(key, "", body)); // the second line depends on the first
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)
