@@ -7,6 +7,7 @@
 #include "app/windowstyle.h"
 #include "exercise/exercisefactory.h"
 #include "platform/installkey.h"
+#include "platform/paths.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
     AppContext context{boxes, clock, *installKey,
                        [](int status) { QCoreApplication::exit(status); }};
+    context.recordWriter = installedRecordWriter();
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;
 

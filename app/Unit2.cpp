@@ -42,6 +42,11 @@ TMainForm::TMainForm(AppContext& context)
       m_button1(new QPushButton(QStringLiteral("Начать"), this))
 {
     setupTrainerWindow(this, QStringLiteral("MainForm"), QStringLiteral("Brelion v2.0"), 186, 245);
+    if (!m_context.recordWriter.isEmpty()) {
+        m_writerLink = std::make_unique<WriterLink>(m_context.recordWriter);
+        m_journal.sendThrough(m_writerLink.get());
+        m_runLog.sendThrough(m_writerLink.get());
+    }
 
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setGeometry(168, 0, 17, 9);

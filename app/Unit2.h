@@ -2,12 +2,14 @@
 
 #include "app/appcontext.h"
 #include "app/runlog.h"
+#include "app/writerlink.h"
 #include "exercise/level.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class ClickArea;
@@ -46,6 +48,8 @@ protected:
 
 private:
     AppContext& m_context;
+    // The run's privileged writer, where the installation has one.
+    std::unique_ptr<WriterLink> m_writerLink;
     Journal m_journal;
     RunLog m_runLog;
     ClickArea* m_image1;

@@ -49,6 +49,9 @@ struct AppContext
     // The journal's time format; empty for the user's own long time format.
     QString timeFormat = {};
     ExerciseWindows* exercises = nullptr;
+    // The privileged record writer that every run talks to; empty where the trainer writes the
+    // class files itself.
+    QString recordWriter = {};
 
     // The installation folder that the sign-in found; empty before, and when the key holds a
     // value of the wrong kind.

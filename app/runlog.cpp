@@ -1,6 +1,8 @@
 #include "app/runlog.h"
 
 #include "app/journaltext.h"
+#include "app/writerlink.h"
+#include "app/writerprotocol.h"
 #include "platform/fileappend.h"
 
 #include "platform/localtime.h"
@@ -47,18 +49,6 @@ QString accountName()
             return value;
     }
     return {};
-}
-
-// The local date and time with the offset the journal's clock reads from the zone: asking Qt for
-// the local time looks the zone up afresh for every event.
-QDateTime localNow()
-{
-    const LocalTimeOfDay now = localTimeOfDay();
-    if (!now.valid)
-        return QDateTime::currentDateTimeUtc();
-    return QDateTime(QDate(now.year, now.month, now.day),
-                     QTime(now.hour, now.minute, now.second, now.millisecond), Qt::OffsetFromUTC,
-                     now.utcOffsetSeconds);
 }
 
 QString newRunId()
@@ -502,6 +492,16 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
     return event;
 }
 
+QDateTime recordTimeNow()
+{
+    const LocalTimeOfDay now = localTimeOfDay();
+    if (!now.valid)
+        return QDateTime::currentDateTimeUtc();
+    return QDateTime(QDate(now.year, now.month, now.day),
+                     QTime(now.hour, now.minute, now.second, now.millisecond), Qt::OffsetFromUTC,
+                     now.utcOffsetSeconds);
+}
+
 QString runRecordPathFor(const QString& journalPath)
 {
     const QFileInfo info(journalPath);
@@ -513,7 +513,7 @@ QString runRecordPathFor(const QString& journalPath)
 }
 
 RunLog::RunLog(std::function<QString()> recordPath, Now now)
-    : m_recordPath(std::move(recordPath)), m_now(now ? std::move(now) : Now(localNow)),
+    : m_recordPath(std::move(recordPath)), m_now(now ? std::move(now) : Now(recordTimeNow)),
       m_runId(newRunId()), m_computer(QSysInfo::machineHostName()), m_account(accountName())
 {
 }
@@ -526,9 +526,34 @@ void RunLog::noteJournalLine(const QByteArray& bytes)
     m_lines.append(decodeJournalLine(line));
 }
 
+void RunLog::noteAnswers(const QString& answers) noexcept
+{
+    try {
+        if (m_link)
+            (void)m_link->send(writerprotocol::kAnswers, answers.toLatin1());
+    } catch (...) {
+    }
+}
+
 void RunLog::write(RunEvent event) noexcept
 {
     try {
+        if (m_link) {
+            // The writer knows the run, the time, the account and the journal lines itself.
+            QByteArray data;
+            if (event.kind == RunEventKind::SignIn)
+                data = event.surname.toUtf8();
+            else if (event.kind == RunEventKind::Start)
+                data = QByteArray(levelFacts(event.level).name) + ' ' +
+                       QByteArray::number(event.variant);
+            else
+                data = event.answers.toLatin1();
+            m_lines.clear();
+            // As with the file, a lost record line is not the pupil's concern.
+            const QLatin1StringView word = runEventKindName(event.kind);
+            (void)m_link->send(QByteArrayView(word.data(), word.size()), data);
+            return;
+        }
         if (event.kind == RunEventKind::SignIn)
             m_surname = event.surname;
         event.runId = m_runId;

@@ -65,9 +65,15 @@ QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteAr
 // not one of ours, of a newer schema, or whose data does not hold together.
 std::optional<RunEvent> parseRunEvent(QByteArrayView line);
 
+// Now, as local date and time with its offset from UTC, from the same look at the zone as the
+// journal's clock: asking Qt for the local time looks the zone up afresh for every event.
+QDateTime recordTimeNow();
+
 // The record file that belongs to a journal: its name with "-runs.jsonl" for ".log", in the same
 // folder ("brelion.log" gives "brelion-runs.jsonl").
 QString runRecordPathFor(const QString& journalPath);
+
+class WriterLink;
 
 // The trainer's side: one run's writer. Writing the record never stops the trainer and never
 // shows anything: a failed line is lost, the teacher's program then rebuilds the run from the
@@ -80,8 +86,16 @@ public:
     // recordPath is asked afresh for every line, like the journal's path.
     explicit RunLog(std::function<QString()> recordPath, Now now = {});
 
+    // Where the installation has a privileged writer, it writes the record: the events go to it,
+    // and it keeps the journal lines it wrote itself.
+    void sendThrough(WriterLink* link) { m_link = link; }
+
     // A journal line the run has just written; the next event takes it along.
     void noteJournalLine(const QByteArray& bytes);
+
+    // The sheet that the check is about to grade: the privileged writer works out the grade of
+    // the journal's next line from it. Never throws.
+    void noteAnswers(const QString& answers) noexcept;
 
     // Writes the event with the lines noted since the previous one; the surname of a SignIn
     // stays with the run. Never throws.
@@ -98,4 +112,5 @@ private:
     QString m_account;
     QString m_surname;
     QStringList m_lines;
+    WriterLink* m_link = nullptr;
 };

@@ -275,6 +275,9 @@ void ExerciseWindow::BitBtn1Click()
         ReturnWindow* back = m_context.returnWindow;
         if (!back)
             throw std::logic_error("the level and variant window is missing");
+        // A privileged writer grades the sheet itself before it takes the journal's grade line.
+        if (m_sheet->IsComplete() && !m_sheet->isGraded())
+            back->runLog().noteAnswers(sheetEvent(RunEventKind::Check).answers);
         // The run record takes the check with the journal's grade line, before the grade box.
         m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back,
                           [this, back] { back->runLog().write(sheetEvent(RunEventKind::Check)); });

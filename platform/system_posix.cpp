@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +83,19 @@ std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
     return std::make_unique<KeyFile>(QString::fromUtf8(BRELION_INSTALL_KEY));
 }
 
+QString installedRecordWriter()
+{
+    const QString path = QString::fromUtf8(BRELION_RECORD_WRITER);
+    struct stat info
+    {
+    };
+    // Only the package makes it setgid; a copy laid out by hand has no group to write as.
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || (info.st_mode & S_ISGID) == 0)
+        return {};
+    return path;
+}
+
 QString qtTranslationsDir()
 {
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -92,7 +106,9 @@ QString systemErrorText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-AppendResult appendToFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+AppendResult appendLine(const QString& path, const QByteArray& bytes, bool create)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.contains('\0'))
@@ -106,12 +122,12 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     // (the append would land in the victim's own file) or a FIFO (the open or the write would
     // wait for a reader for ever): links are not followed, the open never waits, and only a
     // regular file is written to.
-    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int flags = O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
     bool readable = true;
-    int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
+    int fd = ::open(native.constData(), O_RDWR | flags, 0666);
     if (fd < 0 && errno == EACCES) {
         readable = false;
-        fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
+        fd = ::open(native.constData(), O_WRONLY | flags, 0666);
     }
     if (fd < 0)
         return {false, systemErrorText(errno)};
@@ -149,6 +165,18 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     if (::close(fd) != 0 && result.ok)
         result = {false, systemErrorText(errno)};
     return result;
+}
+
+} // namespace
+
+AppendResult appendToFile(const QString& path, const QByteArray& bytes)
+{
+    return appendLine(path, bytes, true);
+}
+
+AppendResult appendToExistingFile(const QString& path, const QByteArray& bytes)
+{
+    return appendLine(path, bytes, false);
 }
 
 LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)

@@ -54,6 +54,12 @@ QString qtTranslationsDir()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
 }
 
+QString installedRecordWriter()
+{
+    // Windows has no privileged writer yet.
+    return {};
+}
+
 QString systemErrorText(int code)
 {
     return QString::fromStdWString(win32::systemMessage(static_cast<DWORD>(code)));
