@@ -80,10 +80,10 @@ int main()
     if (const QString why = namespaceMisfit(); !why.isEmpty())
         return refuse(why);
     QString why;
-    const std::optional<QByteArray> key = readRecordKey(QStringLiteral(BRELION_RECORD_KEY), why);
+    const std::optional<QByteArray> key = readRecordKey(QString::fromUtf8(BRELION_RECORD_KEY), why);
     if (!key)
         return refuse(why);
-    const InstallKeyValue folder = KeyFile(QStringLiteral(BRELION_WRITER_INSTALL_KEY)).read();
+    const InstallKeyValue folder = KeyFile(QString::fromUtf8(BRELION_WRITER_INSTALL_KEY)).read();
     if (folder.state != InstallKeyValue::State::Text || folder.text.isEmpty())
         return refuse(QStringLiteral("ключ установки не называет папку журнала"));
 
@@ -94,7 +94,7 @@ int main()
     facts.account = callerAccount();
     facts.computer = computerName();
     facts.runId = newRunId();
-    RateGate gate(QStringLiteral(BRELION_WRITER_STATE), ::getuid());
+    RateGate gate(QString::fromUtf8(BRELION_WRITER_STATE), ::getuid());
     RunWriter writer(facts, appendToExistingFile, recordTimeNow,
                      [&gate] { return gate.admit(secondsNow()); });
     if (!reply(writerprotocol::kReady.toByteArray()))

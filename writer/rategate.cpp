@@ -40,9 +40,12 @@ bool RateGate::admit(double now)
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
     double tokens = m_budget.burst;
     double last = 0;
+    // A file that does not read as a bucket (new, cut short) starts full.
     if (n <= 0 || std::sscanf(text, "%lf %lf", &tokens, &last) != 2 || !(tokens >= 0) ||
-        !(tokens <= m_budget.burst))
-        tokens = m_budget.burst, last = 0;
+        !(tokens <= m_budget.burst)) {
+        tokens = m_budget.burst;
+        last = 0;
+    }
     const bool admitted = take(tokens, last, now);
     const int size = std::snprintf(text, sizeof text, "%.3f %.3f\n", tokens, last);
     if (size > 0 && ::ftruncate(fd, 0) == 0)

@@ -3,8 +3,10 @@
 #include "app/runlog.h"
 #include "app/windows1251.h"
 #include "exercise/answerkeys.h"
+#include "writer/rategate.h"
 #include "writer/runwriter.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -105,6 +107,7 @@ private slots:
     void onlyWhatATrainerWrites();
     void aLessonSigned();
     void accountOverItsBudget();
+    void budgetSharedByAnAccountsWriters();
 };
 
 void TestRunWriter::onlyWhatATrainerWrites_data()
@@ -232,6 +235,34 @@ void TestRunWriter::accountOverItsBudget()
         writer.handle("line " + encodeWindows1251(kJournalStars) + " //9:41:00");
     QVERIFY(reply.startsWith("refused "));
     QVERIFY(files.journal.isEmpty());
+}
+
+// Two writers of one account draw on one bucket; another account and a writer without the folder
+// have their own.
+void TestRunWriter::budgetSharedByAnAccountsWriters()
+{
+    QTemporaryDir folder;
+    const RateGate::Budget budget{3, 0.5};
+    RateGate first(folder.path(), 1000, budget);
+    RateGate second(folder.path(), 1000, budget);
+    RateGate other(folder.path(), 1001, budget);
+    RateGate alone(QString(), 1000, budget);
+    const double t = 1.8e9;
+    QVERIFY(first.admit(t));
+    QVERIFY(second.admit(t));
+    QVERIFY(first.admit(t + 0.1));
+    QVERIFY(!second.admit(t + 0.2));
+    QVERIFY(!first.admit(t + 0.3));
+    QVERIFY(other.admit(t + 0.3));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(alone.admit(t));
+    QVERIFY(!alone.admit(t));
+    // Two seconds give one line back, and a long pause no more than the burst.
+    QVERIFY(second.admit(t + 2.3));
+    QVERIFY(!first.admit(t + 2.4));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(first.admit(t + 1000));
+    QVERIFY(!second.admit(t + 1000));
 }
 
 QTEST_GUILESS_MAIN(TestRunWriter)
