@@ -4,9 +4,9 @@
 // bench_journal DIR [--lines N] [--rounds R]   (journal files are written in DIR and removed)
 #include "benchstats.h"
 
-#include "app/clock.h"
-#include "app/journal.h"
-#include "app/runlog.h"
+#include "journal/clock.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 #include "platform/fileappend.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The privileged record writer: installed setgid to the group that alone may write the class
 // files, started by the trainer once a run, fed over its standard input (app/writerprotocol.h).
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "app/writerprotocol.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
+#include "journal/writerprotocol.h"
 #include "platform/fileappend.h"
 #include "platform/keyfile.h"
 #include "writer/rategate.h"

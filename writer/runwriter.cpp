@@ -1,11 +1,10 @@
 #include "writer/runwriter.h"
 
-#include "app/journallines.h"
-#include "app/journaltext.h"
-#include "app/textrules.h"
-#include "app/windows1251.h"
-#include "app/writerprotocol.h"
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
+#include "journal/journallines.h"
+#include "journal/journaltext.h"
+#include "journal/windows1251.h"
+#include "journal/writerprotocol.h"
 
 #include <QStringDecoder>
 
@@ -24,13 +23,15 @@ bool isControl(char c)
     return byte < 0x20 || byte == 0x7f;
 }
 
-// A surname as the sign-in lets one through: trimmed, not empty, every character one the journal
-// can hold, no control character.
+// A surname as the sign-in lets one through: not empty, trimmed (the sign-in takes every character
+// of a code from 0 to 32 off both ends), every character one the journal can hold, no control
+// character.
 bool isSurname(const QString& surname)
 {
-    return !surname.isEmpty() && trimSurname(surname) == surname && isWindows1251(surname) &&
-           std::none_of(surname.cbegin(), surname.cend(),
-                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return !surname.isEmpty() && surname.front().unicode() > 32 && surname.back().unicode() > 32 &&
+           isWindows1251(surname) && std::none_of(surname.cbegin(), surname.cend(), [](QChar c) {
+               return c.unicode() < 0x20 || c.unicode() == 0x7f;
+           });
 }
 
 bool isSheet(const QString& cells, Level level, bool complete)
@@ -137,7 +138,7 @@ QString RunWriter::misfit(const QString& message) const
             if (n == 0 && message == journalLevelLine(level))
                 return {};
         }
-        for (int variant = kVariantMin; variant <= kVariantMax; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             if (n == 1 && message == journalVariantLine(variant))
                 return {};
         }
@@ -258,8 +259,8 @@ QByteArray RunWriter::event(RunEventKind kind, QByteArrayView data)
         });
         bool number = false;
         event.variant = parts.size() == 2 ? parts[1].toInt(&number) : 0;
-        if (level == kLevelFacts.end() || !number || event.variant < kVariantMin ||
-            event.variant > kVariantMax || parts[1] != QString::number(event.variant))
+        if (level == kLevelFacts.end() || !number || !isVariant(event.variant) ||
+            parts[1] != QString::number(event.variant))
             return refused(QStringLiteral("уровень или вариант не те, что бывают"));
         event.level = level->level;
         break;

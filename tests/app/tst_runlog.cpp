@@ -1,5 +1,5 @@
 // The run record's lines as the trainer writes them.
-#include "app/runlog.h"
+#include "journal/runlog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

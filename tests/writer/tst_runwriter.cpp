@@ -1,8 +1,8 @@
 // The record writer's rules for one run, fed the trainer's messages directly.
-#include "app/journallines.h"
-#include "app/runlog.h"
-#include "app/windows1251.h"
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
+#include "journal/journallines.h"
+#include "journal/runlog.h"
+#include "journal/windows1251.h"
 #include "writer/rategate.h"
 #include "writer/runwriter.h"
 

@@ -1,9 +1,9 @@
 // The record writer as a program, with the places it trusts in a lab folder of the build: run by
 // hand with forged messages, and behind the trainer's own windows with the caller's environment
 // and namespace changed.
-#include "app/journallines.h"
-#include "app/runlog.h"
-#include "app/windows1251.h"
+#include "journal/journallines.h"
+#include "journal/runlog.h"
+#include "journal/windows1251.h"
 #include "support/pupil.h"
 #include "writer/writersystem.h"
 

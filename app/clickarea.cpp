@@ -1,9 +1,0 @@
-#include "app/clickarea.h"
-
-#include <QMouseEvent>
-
-void ClickArea::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
-}
