@@ -51,11 +51,10 @@ bool lockForLine(int fd)
 // waited too long for the lock appends without it, and the end of its line may not be there yet
 // (the system shows a write that crosses a page as it copies it), so a last byte other than LF
 // counts as a cut line only when the file has stopped growing; a line still arriving is left be.
-QByteArray lineBreakNeeded(int fd)
+QByteArray lineBreakNeeded(int fd, off_t end)
 {
     constexpr int kLooks = 5;
     constexpr useconds_t kSettleUs = 2000;
-    off_t end = ::lseek(fd, 0, SEEK_END);
     for (int look = 0; look < kLooks; ++look) {
         char last = 0;
         if (end <= 0 || ::pread(fd, &last, 1, end - 1) != 1 || last == '\n')
@@ -131,20 +130,21 @@ AppendResult appendLine(const QString& path, const QByteArray& bytes, bool creat
     }
     if (fd < 0)
         return {false, systemErrorText(errno)};
+    // The lock keeps the other writers' appends out while this one looks at the end of the file:
+    // a write in progress may show a line that is only half there yet.
+    const bool look = readable && lockForLine(fd);
     // Of what a pupil can make, only a regular file can seek: a FIFO or a socket cannot (a
-    // directory does not open for writing, a device node needs root). The seek costs a tenth of
-    // an fstat here.
-    if (::lseek(fd, 0, SEEK_END) < 0) {
+    // directory does not open for writing, a device node needs root). The seek that finds the end
+    // tells it at a tenth of the cost of an fstat.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
         const int error = errno;
         ::close(fd);
         return {false, systemErrorText(error)};
     }
-
-    // The lock keeps the other writers' appends out while this one looks at the end of the file:
-    // a write in progress may show a line that is only half there yet.
     QByteArray line = bytes;
-    if (readable && lockForLine(fd))
-        line.prepend(lineBreakNeeded(fd));
+    if (look)
+        line.prepend(lineBreakNeeded(fd, end));
 
     AppendResult result{true, QString()};
     // One write holds the whole line. Only a file that cannot take it all (a full disk, a size
