@@ -86,6 +86,8 @@ QByteArray failed(const QString& systemWords)
     return writerprotocol::kError.toByteArray() + ' ' + systemWords.toUtf8();
 }
 
+const QString kOverBudget = QStringLiteral("слишком много записей с этой учётной записи");
+
 int linesOf(RunEventKind kind)
 {
     return kind == RunEventKind::SignIn ? 4 : 2;
@@ -171,8 +173,11 @@ QByteArray RunWriter::line(QByteArrayView bytes)
     const QString message = decodeWindows1251(bytes.first(mark));
     if (const QString why = misfit(message); !why.isEmpty())
         return refused(why);
-    if (!m_admit())
-        return refused(QStringLiteral("слишком много записей с этой учётной записи"));
+    // The budget counts events: one that has begun is written whole.
+    if (m_messages.isEmpty() && !m_admit()) {
+        m_overBudget = true;
+        return refused(kOverBudget);
+    }
 
     const AppendResult result = m_append(m_facts.journalPath, bytes.toByteArray() + "\r\n");
     if (!result.ok) {
@@ -209,7 +214,7 @@ QString RunWriter::eventMisfit(RunEventKind kind, const RunEvent& event) const
     if (!inPhase)
         return QStringLiteral("событие не к месту");
     // A line the system could not write ends the event's lines early; otherwise all are there.
-    if (!linesComplete(kind) && !m_lineFailed)
+    if (!linesComplete(kind) && !m_lineFailed && !m_overBudget)
         return QStringLiteral("у события нет всех его строк журнала");
     const qsizetype n = m_messages.size();
     switch (kind) {
@@ -278,8 +283,9 @@ QByteArray RunWriter::event(RunEventKind kind, QByteArrayView data)
     }
     if (const QString why = eventMisfit(kind, event); !why.isEmpty())
         return refused(why);
-    if (!m_admit())
-        return refused(QStringLiteral("слишком много записей с этой учётной записи"));
+    // Over its budget the run is followed but not written, so that it goes on where the budget
+    // allows again.
+    const bool overBudget = m_overBudget;
 
     const bool complete = linesComplete(kind);
     switch (kind) {
@@ -301,6 +307,13 @@ QByteArray RunWriter::event(RunEventKind kind, QByteArrayView data)
         if (complete)
             m_phase = Phase::BetweenExercises;
         break;
+    }
+    if (overBudget) {
+        m_messages.clear();
+        m_lines.clear();
+        m_lineFailed = false;
+        m_overBudget = false;
+        return refused(kOverBudget);
     }
     return writeRecord(std::move(event));
 }

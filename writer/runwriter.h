@@ -69,6 +69,7 @@ private:
     QStringList m_messages;
     QStringList m_lines;
     bool m_lineFailed = false;
+    bool m_overBudget = false; // the event's first line came over the account's budget
     QString m_surname;
     Level m_level = Level::Easy;
     int m_variant = 0;

@@ -226,15 +226,33 @@ void TestRunWriter::aLessonSigned()
              (QStringList{u"Оценка: 4 //9:41:00"_qs, kJournalSeparator + u" //9:41:00"_qs}));
 }
 
+// Over its budget an event is neither in the journal nor in the record, and the run goes on
+// from where the trainer is once the budget allows again.
 void TestRunWriter::accountOverItsBudget()
 {
     Files files;
     RunWriter writer = files.writer();
+    const auto send = [&writer](const QStringList& steps) {
+        QStringList out;
+        for (const QString& step : steps) {
+            bool fail = false;
+            out << QString::fromUtf8(writer.handle(message(step, fail)).split(' ').first());
+        }
+        return out;
+    };
     files.admit = false;
-    const QByteArray reply =
-        writer.handle("line " + encodeWindows1251(kJournalStars) + " //9:41:00");
-    QVERIFY(reply.startsWith("refused "));
-    QVERIFY(files.journal.isEmpty());
+    QCOMPARE(send({header().first(), header().last()}), QStringList(2, u"refused"_qs));
+    files.admit = true;
+    QCOMPARE(send(start()), oks(3));
+    files.admit = false;
+    QCOMPARE(send(notDone(u"----"_qs).mid(0, 1) + notDone(u"----"_qs).mid(2)),
+             QStringList(2, u"refused"_qs));
+    files.admit = true;
+    // The close that was not written is asked again, as the trainer's window asks.
+    QCOMPARE(send(notDone(u"----"_qs)), oks(3));
+    QCOMPARE(files.record.count('\n'), 2);
+    QCOMPARE(files.journal.count('\n'), 4);
+    QVERIFY(!files.journal.contains(encodeWindows1251(kJournalStars)));
 }
 
 // Two writers of one account draw on one bucket; another account and a writer without the folder
