@@ -22,3 +22,5 @@ QString qtTranslationsDir();
 // the place the build names. Empty where there is none (the build tree, an installation by hand,
 // Windows): the trainer then appends to the class files itself.
 QString installedRecordWriter();
+// The same rule for a program at path: path when it is a regular file with the setgid bit.
+QString setgidProgramAt(const QString& path);

@@ -84,7 +84,11 @@ std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
 
 QString installedRecordWriter()
 {
-    const QString path = QString::fromUtf8(BRELION_RECORD_WRITER);
+    return setgidProgramAt(QString::fromUtf8(BRELION_RECORD_WRITER));
+}
+
+QString setgidProgramAt(const QString& path)
+{
     struct stat info
     {
     };

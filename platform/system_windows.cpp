@@ -60,6 +60,11 @@ QString installedRecordWriter()
     return {};
 }
 
+QString setgidProgramAt(const QString&)
+{
+    return {};
+}
+
 QString systemErrorText(int code)
 {
     return QString::fromStdWString(win32::systemMessage(static_cast<DWORD>(code)));

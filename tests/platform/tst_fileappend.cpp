@@ -1,4 +1,5 @@
 #include "platform/fileappend.h"
+#include "platform/paths.h"
 #include "support/lockholder.h"
 
 #include <QDir>
@@ -63,6 +64,8 @@ private slots:
     void plantedInThePlace_data();
     void plantedInThePlace();
     void lockHeldElsewhere();
+    void writerOnlyWhenSetgid_data();
+    void writerOnlyWhenSetgid();
 };
 
 void TestFileAppend::createsThenAppends()
@@ -180,6 +183,36 @@ void TestFileAppend::lockHeldElsewhere()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("first\r\nsecond\r\nthird\r\n"));
+}
+
+// The trainer talks to a record writer only where one was installed with its group's rights; a
+// copy laid out by hand (no setgid bit) leaves the appends to the trainer.
+void TestFileAppend::writerOnlyWhenSetgid_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("installed setgid") << u"setgid"_qs << true;
+    QTest::newRow("copied by hand") << u"plain"_qs << false;
+    QTest::newRow("a folder of that name") << u"folder"_qs << false;
+    QTest::newRow("not there") << QString() << false;
+}
+
+void TestFileAppend::writerOnlyWhenSetgid()
+{
+    QFETCH(QString, made);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brelion-writer"_qs);
+    if (made == u"folder") {
+        QVERIFY(QDir(dir.path()).mkdir(u"brelion-writer"_qs));
+    } else if (!made.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const mode_t mode = made == u"setgid" ? 02755 : 0755;
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    QCOMPARE(setgidProgramAt(path), used ? path : QString());
 }
 
 QTEST_APPLESS_MAIN(TestFileAppend)
