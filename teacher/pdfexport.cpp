@@ -13,7 +13,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include <memory>
 #include <optional>
@@ -26,6 +30,12 @@ constexpr int kDpi = 300;
 QString html(const QString& text)
 {
     return text.toHtmlEscaped();
+}
+
+// The text escaped, with no-break spaces for its spaces.
+QString unbreakable(const QString& text)
+{
+    return html(text).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
 }
 
 QString cell(const QString& text, const char* tag = "td")
@@ -149,12 +159,14 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
         h += QStringLiteral("<p><b>%1</b><br>").arg(html(pupil.surname));
         QStringList items;
         for (const PupilExercise& e : pupil.exercises) {
-            items << html(QStringLiteral("%1 %2, вариант %3: %4")
-                              .arg(e.exercise.startTime, levelName(e.exercise.level))
-                              .arg(e.exercise.variant ? QString::number(e.exercise.variant)
-                                                      : QStringLiteral("?"))
-                              .arg(outcomeText(e.exercise))) +
-                         (e.guessed ? QStringLiteral(" ") + guessedMark() : QString());
+            // An exercise is one unit on paper: a line breaks between exercises, never inside one,
+            // so that a grade stays beside its word.
+            items << unbreakable(QStringLiteral("%1 %2, вариант %3: %4")
+                                     .arg(e.exercise.startTime, levelName(e.exercise.level))
+                                     .arg(e.exercise.variant ? QString::number(e.exercise.variant)
+                                                             : QStringLiteral("?"))
+                                     .arg(outcomeText(e.exercise))) +
+                         (e.guessed ? QStringLiteral("&nbsp;") + guessedMark() : QString());
         }
         h += items.isEmpty() ? QStringLiteral("заданий нет") : items.join(QStringLiteral("; "));
         h += QStringLiteral("</p>");
@@ -367,6 +379,51 @@ void drawAnswerPage(QPainter& painter)
     }
 }
 
+// Qt draws the last line of a paragraph that reaches into the next page on that page too, outside
+// its clip, where it is not seen but stands in the text layer: copied or read aloud twice. So no
+// paragraph reaches over a page's edge: one that crosses it is made two, the second beginning the
+// next page, and one whose space below crosses it loses that space (the page ends there anyway).
+void keepParagraphsOnTheirPages(QTextDocument& document, double pageHeight)
+{
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const auto pageOf = [pageHeight](double y) { return static_cast<int>(y / pageHeight); };
+    // Qt lays a document out lazily: this lays it all out, as it stands after each change.
+    const auto laidOut = [layout] { layout->documentSize(); };
+    laidOut();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(block);
+        const QTextLayout* lines = block.layout();
+        if (cursor.currentTable() || !lines || lines->lineCount() == 0)
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        const int firstPage = pageOf(rect.top() + lines->lineAt(0).y());
+        int split = -1;
+        for (int i = 1; i < lines->lineCount() && split < 0; ++i) {
+            if (pageOf(rect.top() + lines->lineAt(i).y()) != firstPage)
+                split = i;
+        }
+        if (split < 0 && pageOf(rect.bottom()) == firstPage)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        QTextBlockFormat first = format;
+        first.setBottomMargin(0);
+        cursor.setBlockFormat(first);
+        if (split < 0) {
+            laidOut();
+            continue;
+        }
+        const int start = lines->lineAt(split).textStart();
+        cursor.setPosition(block.position() + start);
+        // A <br> before the page's first line would leave an empty line at the foot.
+        if (block.text().at(start - 1) == QChar::LineSeparator)
+            cursor.deletePreviousChar();
+        format.setTopMargin(0);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        cursor.insertBlock(format); // the rest is the next block, looked at in its turn
+        laidOut();
+    }
+}
+
 } // namespace
 
 bool writeReportPdf(const QString& path, const ReportHeading& heading, const JournalReport& report,
@@ -384,6 +441,7 @@ bool writeReportPdf(const QString& path, const ReportHeading& heading, const Jou
         const double footer = mm(7);
         document.setPageSize(QSizeF(page.width(), page.height() - footer));
         const double height = page.height() - footer;
+        keepParagraphsOnTheirPages(document, height);
         const int pages = document.pageCount();
         QPainter painter(writer);
         for (int p = 0; p < pages; ++p) {
