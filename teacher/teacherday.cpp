@@ -4,6 +4,7 @@
 #include "teacher/bellscheduledialog.h"
 #include "teacher/classlistdialog.h"
 #include "teacher/classroll.h"
+#include "teacher/gradebookdialog.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -38,6 +39,9 @@ TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString&
     QAction* listAction =
         m_menu->addAction(QStringLiteral("Список классов…"), this, &TeacherDay::editClassList);
     listAction->setObjectName(QStringLiteral("classListAction"));
+    QAction* marksAction = m_menu->addAction(QStringLiteral("Оценки для журнала…"), this,
+                                             &TeacherDay::gradebookClicked);
+    marksAction->setObjectName(QStringLiteral("gradebookAction"));
 
     m_roll->setObjectName(QStringLiteral("rollTable"));
     m_roll->setAccessibleName(QStringLiteral("Посещаемость по урокам"));
@@ -62,6 +66,8 @@ void TeacherDay::showRoll(const QList<RunRecord>& runs, const QList<Lesson>& les
                           const RunFilter& filter)
 {
     m_runs = runs;
+    m_lessons = lessons;
+    m_filter = filter;
     m_roll->setRowCount(0);
     // The newest lesson on top, as the lesson box lists them.
     for (qsizetype i = lessons.size() - 1; i >= 0; --i) {
@@ -134,4 +140,19 @@ void TeacherDay::saveList(const ClassList& list)
                      kCaption, BoxIcon::Warning);
     m_list = list;
     emit changed();
+}
+
+void TeacherDay::gradebookClicked()
+{
+    // The lessons of the period chosen; a single lesson chosen still gives the whole period.
+    RunFilter period = m_filter;
+    period.lesson = nullptr;
+    QList<Lesson> lessons;
+    for (const Lesson& lesson : m_lessons) {
+        if (!lesson.runs.isEmpty() && passesFilter(m_runs[lesson.runs.first()], period))
+            lessons << lesson;
+    }
+    auto* dialog = new GradebookDialog(m_list, m_runs, lessons, m_boxes, m_dialogs, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }

@@ -4,6 +4,8 @@
 #include "support/fakes.h"
 #include "support/recordedrun.h"
 #include "teacher/TeacherWindow.h"
+#include "teacher/classlist.h"
+#include "teacher/gradebook.h"
 #include "teachertesting.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -60,6 +63,7 @@ private slots:
     void bellsSplitTheDay();
     void classListWithItsMerges();
     void namesakesAreMarked();
+    void marksForTheGradebook();
 
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
@@ -219,6 +223,52 @@ void TestTeacherDay::namesakesAreMarked()
     QVERIFY(pupils->item(row, 0)->toolTip().contains(QStringLiteral("(pc3, pc4)")));
     // The pupils who worked one after another on one computer are not.
     QVERIFY(surnames.contains(QStringLiteral("Алексеева")));
+}
+
+void TestTeacherDay::marksForTheGradebook()
+{
+    // The teacher's list made earlier, with Makarov's slip merged.
+    ClassList list;
+    list.pupils = {{"8А", "Алексеева", "Анна"},
+                   {"8А", "Макаров", "Иван"},
+                   {"8А", "Семёнов", "Пётр"},
+                   {"8Б", "Кузнецов", "Олег"}};
+    list.merges = {{QStringLiteral("Макарв"), list.pupils[1]}};
+    QString error;
+    QVERIFY(saveClassList(teacherClassListPath(), list, error));
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {m_install->journalPath()}));
+
+    child<QAction>(window.get(), "gradebookAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "gradebookDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    auto* rule = child<QComboBox>(dialog, "ruleBox");
+    rule->setCurrentIndex(rule->findText(markRuleText(MarkRule::Best)));
+    const auto* table = child<QTableWidget>(dialog, "gradebookTable");
+    QCOMPARE(tableRow(table, 0), (QStringList{"Алексеева Анна", "5"}));
+    QCOMPARE(tableRow(table, 2), (QStringList{"Семёнов Пётр", "н"}));
+
+    const QString csv = m_install->dir() + QStringLiteral("/оценки.csv");
+    m_dialogs.answer = csv;
+    child<QPushButton>(dialog, "saveCsvButton")->click();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")),
+             (QStringList{"\uFEFF\"Класс 8А; оценка: лучшая оценка за урок\"",
+                          "\"№\";\"Ученик\";\"21.12.2026\"", "\"1\";\"Алексеева Анна\";\"5\"",
+                          "\"2\";\"Макаров Иван\";\"3\"", "\"3\";\"Семёнов Пётр\";\"н\"", ""}));
+
+    // 8Б's page, printed.
+    child<QComboBox>(dialog, "classBox")->setCurrentIndex(1);
+    const QString pdf = m_install->dir() + QStringLiteral("/оценки.pdf");
+    m_dialogs.answer = pdf;
+    child<QPushButton>(dialog, "savePdfButton")->click();
+    QVERIFY(m_boxes.shown.isEmpty());
+    READ_PDF_OR_SKIP(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Оценки за уроки: класс 8Б")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("лучшая оценка за урок")));
+    QVERIFY(QRegularExpression(QStringLiteral("1\\s+Кузнецов Олег\\s+4")).match(text).hasMatch());
 }
 
 QTEST_MAIN(TestTeacherDay)
