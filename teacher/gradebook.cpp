@@ -1,6 +1,7 @@
 #include "teacher/gradebook.h"
 
 #include "teacher/classroll.h"
+#include "teacher/classsummary.h"
 
 #include <QSet>
 
@@ -71,19 +72,6 @@ QList<std::pair<QString, int>> lessonGrades(const QList<const RunRecord*>& runs)
     return grades;
 }
 
-QByteArray csvLine(const QStringList& fields)
-{
-    QStringList quoted;
-    for (QString field : fields) {
-        // A name that starts like a formula stays text in the spreadsheet.
-        if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
-            field.prepend(QLatin1Char('\''));
-        quoted << QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                      QLatin1Char('"');
-    }
-    return quoted.join(QLatin1Char(';')).toUtf8() + "\r\n";
-}
-
 } // namespace
 
 Gradebook makeGradebook(const ClassList& list, const QList<RunRecord>& runs,
@@ -146,14 +134,15 @@ Gradebook makeGradebook(const ClassList& list, const QList<RunRecord>& runs,
 QByteArray gradebookCsv(const Gradebook& book, const ClassList& list)
 {
     QByteArray bytes = "\xEF\xBB\xBF";
-    bytes += csvLine(
+    bytes += spreadsheetCsvLine(
         {QStringLiteral("Класс %1; оценка: %2").arg(book.className, markRuleText(book.rule))});
-    bytes += csvLine(QStringList{QStringLiteral("№"), QStringLiteral("Ученик")} + book.columns);
+    bytes += spreadsheetCsvLine(QStringList{QStringLiteral("№"), QStringLiteral("Ученик")} +
+                                book.columns);
     for (qsizetype p = 0; p < book.pupils.size(); ++p)
-        bytes +=
-            csvLine(QStringList{QString::number(p + 1), list.pupils[book.pupils[p]].fullName()} +
-                    book.marks[p]);
+        bytes += spreadsheetCsvLine(
+            QStringList{QString::number(p + 1), list.pupils[book.pupils[p]].fullName()} +
+            book.marks[p]);
     for (const QString& note : book.notes)
-        bytes += csvLine({note});
+        bytes += spreadsheetCsvLine({note});
     return bytes;
 }
