@@ -1093,7 +1093,7 @@ QMenu* TeacherWindow::makeWorksheetsMenu()
         add(sub, prefix + "PerVariantAction", QStringLiteral("По листу на вариант…"),
             {level, 0, true});
         sub->addSeparator();
-        for (int variant = 1; variant <= 8; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             add(sub, prefix + "Variant" + QByteArray::number(variant) + "Action",
                 QStringLiteral("Вариант %1…").arg(variant), {level, variant, true});
         }

@@ -117,3 +117,6 @@ QString guessedExplanation();
 
 // A plain-text account of the journal for the command line.
 QString summaryText(const QString& path, const JournalReport& report, const ClassSummary& summary);
+// The class's six counts in one sentence, as the summary and the report give them: "Запусков: 3.
+// Учеников: 2. Заданий: 5 (с оценкой: 3, не выполнено: 1, без итога: 1)."
+QString summaryCountsSentence(const ClassSummary& summary);

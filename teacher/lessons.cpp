@@ -194,9 +194,9 @@ QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& su
 
 QList<VariantMisses> variantMisses(const QList<RunRecord>& runs)
 {
-    std::array<std::array<VariantMisses, 8>, kLevelCount> table{};
+    std::array<std::array<VariantMisses, kVariantCount>, kLevelCount> table{};
     for (Level level : kLevels) {
-        for (int v = 0; v < 8; ++v) {
+        for (int v = 0; v < kVariantCount; ++v) {
             VariantMisses& m = table[levelIndex(level)][v];
             m.level = level;
             m.variant = v + 1;
