@@ -225,7 +225,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
         historyColumns << levelName(level);
     m_historyTable = makeTable(this, "historyTable", historyColumns);
     QStringList missColumns{QStringLiteral("Уровень"), QStringLiteral("Вариант"),
-                            QStringLiteral("Проверено")};
+                            QStringLiteral("Учеников")};
     for (int row = 1; row <= 8; ++row)
         missColumns << QStringLiteral("Строка %1").arg(row);
     m_missesTable = makeTable(this, "missesTable", missColumns);

@@ -5,6 +5,7 @@
 #include "teacher/classlistdialog.h"
 #include "teacher/classroll.h"
 #include "teacher/gradebookdialog.h"
+#include "teacher/mistakesdialog.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -19,7 +20,8 @@ const QString kCaption = QStringLiteral("Журнал учителя");
 TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString& installDir,
                        QWidget* window)
     : QObject(window), m_boxes(boxes), m_dialogs(dialogs), m_window(window),
-      m_menu(new QMenu(QStringLiteral("Класс"), window)), m_roll(new QTableWidget(0, 6, window))
+      m_installDir(installDir), m_menu(new QMenu(QStringLiteral("Класс"), window)),
+      m_roll(new QTableWidget(0, 6, window))
 {
     QString error;
     m_bells = loadBellSchedule(bellSchedulePaths(installDir), error);
@@ -42,6 +44,9 @@ TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString&
     QAction* marksAction = m_menu->addAction(QStringLiteral("Оценки для журнала…"), this,
                                              &TeacherDay::gradebookClicked);
     marksAction->setObjectName(QStringLiteral("gradebookAction"));
+    QAction* mistakesAction = m_menu->addAction(QStringLiteral("Работа над ошибками…"), this,
+                                                &TeacherDay::mistakesClicked);
+    mistakesAction->setObjectName(QStringLiteral("mistakesAction"));
 
     m_roll->setObjectName(QStringLiteral("rollTable"));
     m_roll->setAccessibleName(QStringLiteral("Посещаемость по урокам"));
@@ -153,6 +158,14 @@ void TeacherDay::gradebookClicked()
             lessons << lesson;
     }
     auto* dialog = new GradebookDialog(m_list, m_runs, lessons, m_boxes, m_dialogs, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void TeacherDay::mistakesClicked()
+{
+    auto* dialog = new MistakesDialog(filterRuns(m_runs, m_filter), m_installDir, m_boxes,
+                                      m_dialogs, m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

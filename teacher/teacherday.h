@@ -26,7 +26,7 @@ public:
     const BellSchedule& bells() const { return m_bells; }
     const ClassList& classList() const { return m_list; }
 
-    // "Класс": the bells, the class list, the marks for the gradebook.
+    // "Класс": the bells, the class list, the marks for the gradebook, the mistakes.
     QMenu* menu() const { return m_menu; }
     // A row per lesson shown: its class, who came, who was absent, names not on the list.
     QTableWidget* rollTable() const { return m_roll; }
@@ -40,6 +40,7 @@ public:
     void editBells();
     void editClassList();
     void gradebookClicked();
+    void mistakesClicked();
 
 signals:
     // The bells or the list changed: the lessons are to be found again.
@@ -51,6 +52,7 @@ private:
     MessageBoxes& m_boxes;
     FileDialogs& m_dialogs;
     QWidget* m_window;
+    QString m_installDir; // where the circuits' pictures are
     BellSchedule m_bells;
     ClassList m_list;
     QList<RunRecord> m_runs; // all the journals hold

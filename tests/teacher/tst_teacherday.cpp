@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <memory>
 
@@ -64,6 +65,7 @@ private slots:
     void classListWithItsMerges();
     void namesakesAreMarked();
     void marksForTheGradebook();
+    void mistakesOfAPupilAndTheClass();
 
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
@@ -269,6 +271,44 @@ void TestTeacherDay::marksForTheGradebook()
     QVERIFY2(text.contains(QStringLiteral("Оценки за уроки: класс 8Б")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("лучшая оценка за урок")));
     QVERIFY(QRegularExpression(QStringLiteral("1\\s+Кузнецов Олег\\s+4")).match(text).hasMatch());
+}
+
+void TestTeacherDay::mistakesOfAPupilAndTheClass()
+{
+    // Medium variant 3: Orlova wrong in rows 3 and 6, then again in row 3 only; Petrov in row 3.
+    const QString journal = m_install->journalPath();
+    writeRecordedRun(journal, QStringLiteral("Орлова"), {"M3=3:2,5", "M3=4:2"}, at(10, 31), "pc5");
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"M3=4:2"}, at(10, 32), "pc6");
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {journal}));
+    child<QAction>(window.get(), "mistakesAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "mistakesDialog");
+    QVERIFY(dialog && dialog->isVisible());
+
+    auto* pupil = child<QComboBox>(dialog, "pupilBox");
+    pupil->setCurrentIndex(pupil->findText(QStringLiteral("Орлова")));
+    auto* exercise = child<QComboBox>(dialog, "exerciseBox");
+    QCOMPARE(exercise->count(), 2);
+    exercise->setCurrentIndex(0);
+    const QString sheet = child<QTextBrowser>(dialog, "sheetView")->toPlainText();
+    QVERIFY2(sheet.contains(QStringLiteral("Орлова, 21.12.2026 10:3")), qPrintable(sheet));
+    QCOMPARE(sheet.count(QStringLiteral("✗")), 3); // two cells and the legend
+    QVERIFY(sheet.contains(QStringLiteral("Ошибок: 2")));
+
+    const QString pdf = m_install->dir() + QStringLiteral("/ошибки.pdf");
+    m_dialogs.answer = pdf;
+    child<QPushButton>(dialog, "savePdfButton")->click();
+    QVERIFY(m_boxes.shown.isEmpty());
+
+    // The class: pupils, not checks; with first attempts only, the same here for row 3.
+    const auto* misses = child<QTableWidget>(dialog, "classMissesTable");
+    QCOMPARE(tableColumn(misses, 3), (QStringList{"010", "101"}));
+    QCOMPARE(tableRow(misses, 0), (QStringList{"Средний", "3", "2", "010", "2", ""}));
+    QCOMPARE(tableRow(misses, 1), (QStringList{"Средний", "3", "2", "101", "1", ""}));
+    READ_PDF_OR_SKIP(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Работа над ошибками")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Уровень: средний, вариант 3. Оценка: 3. Ошибок: 2.")));
 }
 
 QTEST_MAIN(TestTeacherDay)
