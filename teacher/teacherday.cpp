@@ -6,6 +6,7 @@
 #include "teacher/classroll.h"
 #include "teacher/gradebookdialog.h"
 #include "teacher/mistakesdialog.h"
+#include "teacher/progressdialog.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -47,6 +48,9 @@ TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString&
     QAction* mistakesAction = m_menu->addAction(QStringLiteral("Работа над ошибками…"), this,
                                                 &TeacherDay::mistakesClicked);
     mistakesAction->setObjectName(QStringLiteral("mistakesAction"));
+    QAction* progressAction =
+        m_menu->addAction(QStringLiteral("Успехи по урокам…"), this, &TeacherDay::progressClicked);
+    progressAction->setObjectName(QStringLiteral("progressAction"));
 
     m_roll->setObjectName(QStringLiteral("rollTable"));
     m_roll->setAccessibleName(QStringLiteral("Посещаемость по урокам"));
@@ -147,7 +151,7 @@ void TeacherDay::saveList(const ClassList& list)
     emit changed();
 }
 
-void TeacherDay::gradebookClicked()
+QList<Lesson> TeacherDay::periodLessons() const
 {
     // The lessons of the period chosen; a single lesson chosen still gives the whole period.
     RunFilter period = m_filter;
@@ -157,6 +161,12 @@ void TeacherDay::gradebookClicked()
         if (!lesson.runs.isEmpty() && passesFilter(m_runs[lesson.runs.first()], period))
             lessons << lesson;
     }
+    return lessons;
+}
+
+void TeacherDay::gradebookClicked()
+{
+    const QList<Lesson> lessons = periodLessons();
     auto* dialog = new GradebookDialog(m_list, m_runs, lessons, m_boxes, m_dialogs, m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
@@ -166,6 +176,13 @@ void TeacherDay::mistakesClicked()
 {
     auto* dialog = new MistakesDialog(filterRuns(m_runs, m_filter), m_installDir, m_boxes,
                                       m_dialogs, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void TeacherDay::progressClicked()
+{
+    auto* dialog = new ProgressDialog(m_list, m_runs, periodLessons(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -26,7 +26,8 @@ public:
     const BellSchedule& bells() const { return m_bells; }
     const ClassList& classList() const { return m_list; }
 
-    // "Класс": the bells, the class list, the marks for the gradebook, the mistakes.
+    // "Класс": the bells, the class list, the marks for the gradebook, the mistakes,
+    // the progress.
     QMenu* menu() const { return m_menu; }
     // A row per lesson shown: its class, who came, who was absent, names not on the list.
     QTableWidget* rollTable() const { return m_roll; }
@@ -41,6 +42,7 @@ public:
     void editClassList();
     void gradebookClicked();
     void mistakesClicked();
+    void progressClicked();
 
 signals:
     // The bells or the list changed: the lessons are to be found again.
@@ -48,6 +50,7 @@ signals:
 
 private:
     void saveList(const ClassList& list);
+    QList<Lesson> periodLessons() const;
 
     MessageBoxes& m_boxes;
     FileDialogs& m_dialogs;

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -66,6 +67,7 @@ private slots:
     void namesakesAreMarked();
     void marksForTheGradebook();
     void mistakesOfAPupilAndTheClass();
+    void progressAcrossLessons();
 
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
@@ -309,6 +311,35 @@ void TestTeacherDay::mistakesOfAPupilAndTheClass()
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("Работа над ошибками")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Уровень: средний, вариант 3. Оценка: 3. Ошибок: 2.")));
+}
+
+void TestTeacherDay::progressAcrossLessons()
+{
+    // Alekseeva again a week later, better.
+    writeRecordedRun(m_install->journalPath(), QStringLiteral("Алексеева"), {"H1=5"},
+                     at(8, 40).addDays(7), "pc1");
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {m_install->journalPath()}));
+    child<QAction>(window.get(), "progressAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "progressDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    const auto* table = child<QTableWidget>(dialog, "progressTable");
+    // Pupils by surname without a list; a column per lesson, the levels, the trend.
+    QCOMPARE(tableColumn(table, 0), (QStringList{"Алексеева", "Вася", "Кузнецов", "Макарв"}));
+    QCOMPARE(tableRow(table, 0),
+             (QStringList{"Алексеева", "4,50", "", "5,00", "сдан", "сдан", "сдан", "растёт"}));
+    QCOMPARE(tableRow(table, 1),
+             (QStringList{"Вася", "", "2,00", "", "не сдан", "не сдан", "не сдан", ""}));
+    const QString notPassed = child<QLabel>(dialog, "notPassedLabel")->text();
+    QVERIFY2(notPassed.contains(QStringLiteral("Не сдали уровень «Сложный» (оценка 3 или выше): "
+                                               "Вася, Кузнецов, Макарв")),
+             qPrintable(notPassed));
+
+    child<QComboBox>(dialog, "progressPupilBox")->setCurrentIndex(1);
+    const QString said =
+        dialog->findChild<QWidget*>(QStringLiteral("progressChart"))->accessibleDescription();
+    QVERIFY2(said.startsWith(QStringLiteral("21.12.2026, урок 1 (8:35–")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("класс 4,00, Алексеева 4,50")), qPrintable(said));
 }
 
 QTEST_MAIN(TestTeacherDay)
