@@ -54,9 +54,7 @@ GradebookDialog::GradebookDialog(const ClassList& list, const QList<RunRecord>& 
     form->addRow(QStringLiteral("&Оценка за урок:"), m_ruleBox);
     auto* csv = dialogButton(this, "saveCsvButton", QStringLiteral("Сохранить &CSV…"));
     auto* pdf = dialogButton(this, "savePdfButton", QStringLiteral("Сохранить &PDF для печати…"));
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* close = closeButton(this);
     connect(csv, &QPushButton::clicked, this, &GradebookDialog::saveCsvClicked);
     connect(pdf, &QPushButton::clicked, this, &GradebookDialog::savePdfClicked);
     connect(m_classBox, &QComboBox::currentIndexChanged, this, &GradebookDialog::showBook);

@@ -80,9 +80,7 @@ MistakesDialog::MistakesDialog(const QList<RunRecord>& runs, const QString& inst
     allLayout->addWidget(m_classMisses);
     tabs->addTab(all, QStringLiteral("Ошибки &класса"));
 
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* close = closeButton(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addWidget(close);

@@ -1,5 +1,6 @@
 #include "teacher/progressdialog.h"
 
+#include "teacher/dialogparts.h"
 #include "teacher/progresschart.h"
 
 #include <QComboBox>
@@ -66,9 +67,7 @@ ProgressDialog::ProgressDialog(const ClassList& list, const QList<RunRecord>& ru
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_chart);
     split->addWidget(m_table);
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* close = closeButton(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(split, 1);
