@@ -85,6 +85,7 @@ Gradebook makeGradebook(const ClassList& list, const QList<RunRecord>& runs,
             book.pupils << static_cast<int>(i);
     }
     book.marks = QList<QStringList>(book.pupils.size());
+    QList<QStringList> unsureDates(book.pupils.size());
     for (const Lesson& lesson : lessons) {
         const LessonRoll roll = lessonRoll(list, runs, lesson);
         if (!roll.classes.contains(className))
@@ -105,7 +106,6 @@ Gradebook makeGradebook(const ClassList& list, const QList<RunRecord>& runs,
 
         for (qsizetype p = 0; p < book.pupils.size(); ++p) {
             const int pupil = book.pupils[p];
-            const ClassPupil& who = list.pupils[pupil];
             QList<const RunRecord*> own;
             for (int index : lesson.runs) {
                 if (pupilOfRun(list, runs[index], roll.classes) == pupil)
@@ -117,9 +117,7 @@ Gradebook makeGradebook(const ClassList& list, const QList<RunRecord>& runs,
             QString cell;
             if (unsure || (!own.isEmpty() && doubled.contains(surnameKey(own.first()->surname)))) {
                 cell = kUnsureMark;
-                book.notes << QStringLiteral("%1, %2: под фамилией «%3» работали двое, оценку "
-                                             "поставьте сами")
-                                  .arg(who.fullName(), book.columns.last(), who.surname);
+                unsureDates[p] << book.columns.last();
             } else if (own.isEmpty()) {
                 cell = roll.absent.contains(pupil) ? kAbsentMark : QString();
             } else if (const int mark = markOf(lessonGrades(own), rule); mark > 0) {
@@ -127,6 +125,14 @@ Gradebook makeGradebook(const ClassList& list, const QList<RunRecord>& runs,
             }
             book.marks[p] << cell;
         }
+    }
+    for (qsizetype p = 0; p < book.pupils.size(); ++p) {
+        const ClassPupil& who = list.pupils[book.pupils[p]];
+        if (!unsureDates[p].isEmpty())
+            book.notes << QStringLiteral("%1: под фамилией «%2» работали двое (%3), оценку "
+                                         "поставьте сами")
+                              .arg(who.fullName(), who.surname,
+                                   unsureDates[p].join(QStringLiteral(", ")));
     }
     return book;
 }

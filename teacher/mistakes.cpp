@@ -51,12 +51,15 @@ QString mistakeSheetHtml(const MistakeSheet& sheet, const QString& picturePath, 
                     .arg(sheet.variant)
                     .arg(sheet.grade)
                     .arg(sheet.wrongCells);
+    // The circuit beside its table, as on the pupil's screen.
+    h += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"top\">");
     if (QFileInfo(picturePath).isFile())
-        h += QStringLiteral("<p><img src=\"%1\" width=\"%2\"></p>")
+        h += QStringLiteral("<img src=\"%1\" width=\"%2\">")
                  .arg(esc(QUrl::fromLocalFile(picturePath).toString()))
                  .arg(pictureWidth);
     else
-        h += QStringLiteral("<p>(рисунок схемы не найден: %1)</p>").arg(esc(picturePath));
+        h += QStringLiteral("(рисунок схемы не найден: %1)").arg(esc(picturePath));
+    h += QStringLiteral("</td><td width=\"%1\"></td><td valign=\"top\">").arg(pictureWidth / 16);
     h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\"><tr>");
     for (const QString& input : sheet.inputNames)
         h += QStringLiteral("<th>%1</th>").arg(esc(input));
@@ -79,7 +82,7 @@ QString mistakeSheetHtml(const MistakeSheet& sheet, const QString& picturePath, 
         }
         h += QStringLiteral("</tr>");
     }
-    h += QStringLiteral("</table><p>✗ — неверный ответ; рядом верный. Найдите в схеме, где "
-                        "значение на входах строки меняет выход, и проверьте каждый элемент.</p>");
+    h += QStringLiteral("</table></td></tr></table><p>✗ — неверный ответ; рядом верный. Пройдите "
+                        "схему от входов строки к выходу элемент за элементом.</p>");
     return h;
 }

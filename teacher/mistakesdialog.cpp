@@ -133,7 +133,7 @@ void MistakesDialog::showSheet()
         return;
     }
     m_view->setHtml(mistakeSheetHtml(
-        *m_sheet, picturePath(m_installDir, m_sheet->level, m_sheet->variant), 514));
+        *m_sheet, picturePath(m_installDir, m_sheet->level, m_sheet->variant), 386));
 }
 
 void MistakesDialog::showClassMisses()
@@ -183,7 +183,7 @@ void MistakesDialog::savePdfClicked()
 bool writeMistakeSheetPdf(const QString& path, const MistakeSheet& sheet,
                           const QString& picturePath, QString& errorText)
 {
-    // 150 mm wide: the gates' labels as easy to read as on the worksheets.
+    // 100 mm wide beside the table: the gates' labels as easy to read as on a worksheet.
     return writeHtmlPdf(path, QPageLayout::Portrait, kCaption,
-                        mistakeSheetHtml(sheet, picturePath, qRound(pdfMm(150))), errorText);
+                        mistakeSheetHtml(sheet, picturePath, qRound(pdfMm(100))), errorText);
 }

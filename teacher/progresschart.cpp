@@ -43,9 +43,12 @@ void ProgressChart::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics metrics = fontMetrics();
-    const int left = metrics.horizontalAdvance(QStringLiteral("5,0")) + 12;
+    // Room beside the plot for half a date under the first and the last lesson.
+    const int halfLabel = metrics.horizontalAdvance(QStringLiteral("00.00.0000")) / 2 + 4;
+    const int left = std::max(metrics.horizontalAdvance(QStringLiteral("5")) + 12, halfLabel);
     const int top = metrics.height() * 2 + 8;
-    const QRect plot(left, top, width() - left - 16, height() - top - metrics.height() * 2 - 8);
+    const QRect plot(left, top, width() - left - halfLabel,
+                     height() - top - metrics.height() * 2 - 8);
     if (plot.width() < 20 || plot.height() < 20)
         return;
     const auto yOf = [&plot](double grade) {
