@@ -38,6 +38,40 @@ void ProgressChart::setData(const QStringList& lessons, const QList<double>& cla
     update();
 }
 
+namespace {
+
+const QColor kClassColour(0x15, 0x65, 0xc0);
+const QColor kPupilColour(0xc6, 0x28, 0x28);
+
+// A line of means: solid with open circles for the class, dashed with filled squares for the
+// pupil; no line through a lesson without grades.
+void drawSeries(QPainter& painter, const QList<QPointF>& points, const QColor& colour, bool pupil)
+{
+    painter.setPen(QPen(colour, 2, pupil ? Qt::DashLine : Qt::SolidLine));
+    QPainterPath path;
+    bool open = false;
+    for (const QPointF& point : points) {
+        if (point.isNull()) {
+            open = false;
+            continue;
+        }
+        open ? path.lineTo(point) : path.moveTo(point);
+        open = true;
+    }
+    painter.drawPath(path);
+    painter.setPen(QPen(colour, 1.5));
+    painter.setBrush(pupil ? QBrush(colour) : QBrush(Qt::white));
+    for (const QPointF& point : points) {
+        if (point.isNull())
+            continue;
+        const QRectF marker(point.x() - 4, point.y() - 4, 8, 8);
+        pupil ? painter.drawRect(marker) : painter.drawEllipse(marker);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+} // namespace
+
 void ProgressChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -54,82 +88,49 @@ void ProgressChart::paintEvent(QPaintEvent*)
     const auto yOf = [&plot](double grade) {
         return plot.bottom() - (grade - 2.0) / 3.0 * plot.height();
     };
-    painter.setPen(QColor(0xbd, 0xbd, 0xbd));
+    const QColor text = palette().color(QPalette::WindowText);
     for (int grade = 2; grade <= 5; ++grade) {
         const double y = yOf(grade);
+        painter.setPen(QColor(0xbd, 0xbd, 0xbd));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(text);
         painter.drawText(QRectF(0, y - metrics.height() / 2.0, left - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(grade));
-        painter.setPen(QColor(0xbd, 0xbd, 0xbd));
     }
     const qsizetype count = m_lessons.size();
     const auto xOf = [&](qsizetype i) {
         return count <= 1 ? plot.center().x()
                           : plot.left() + plot.width() * double(i) / double(count - 1);
     };
-    painter.setPen(palette().color(QPalette::WindowText));
     // As many lesson labels as fit, the first and the last always.
-    const int every = std::max<qsizetype>(
-        1, count * (metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 8) /
-                   std::max(1, plot.width()) +
-               1);
+    const qsizetype every = 1 + count * (2 * halfLabel) / std::max(1, plot.width());
     for (qsizetype i = 0; i < count; ++i) {
         if (i % every != 0 && i != count - 1)
             continue;
-        const QString label = m_lessons[i].section(QLatin1Char(','), 0, 0);
-        painter.drawText(QRectF(xOf(i) - 60, plot.bottom() + 4, 120, metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, label);
+        painter.drawText(
+            QRectF(xOf(i) - halfLabel, plot.bottom() + 4, 2 * halfLabel, metrics.height()),
+            Qt::AlignHCenter | Qt::AlignTop, m_lessons[i].section(u',', 0, 0));
     }
-    const auto drawLine = [&](const QList<double>& means, const QColor& colour, Qt::PenStyle style,
-                              bool squares) {
-        QPen pen(colour, 2, style);
-        painter.setPen(pen);
-        QPainterPath path;
-        bool open = false;
-        for (qsizetype i = 0; i < means.size() && i < count; ++i) {
-            if (means[i] <= 0) {
-                open = false;
-                continue;
-            }
-            const QPointF point(xOf(i), yOf(means[i]));
-            open ? path.lineTo(point) : path.moveTo(point);
-            open = true;
-        }
-        painter.drawPath(path);
-        painter.setPen(QPen(colour, 1.5));
-        painter.setBrush(squares ? QBrush(colour) : QBrush(Qt::white));
-        for (qsizetype i = 0; i < means.size() && i < count; ++i) {
-            if (means[i] <= 0)
-                continue;
-            const QRectF marker(xOf(i) - 4, yOf(means[i]) - 4, 8, 8);
-            squares ? painter.drawRect(marker) : painter.drawEllipse(marker);
-        }
-        painter.setBrush(Qt::NoBrush);
+    const auto points = [&](const QList<double>& means) {
+        QList<QPointF> points;
+        for (qsizetype i = 0; i < means.size() && i < count; ++i)
+            points << (means[i] > 0 ? QPointF(xOf(i), yOf(means[i])) : QPointF());
+        return points;
     };
-    const QColor classColour(0x15, 0x65, 0xc0);
-    const QColor pupilColour(0xc6, 0x28, 0x28);
-    drawLine(m_classMeans, classColour, Qt::SolidLine, false);
+    drawSeries(painter, points(m_classMeans), kClassColour, false);
     if (!m_pupil.isEmpty())
-        drawLine(m_pupilMeans, pupilColour, Qt::DashLine, true);
+        drawSeries(painter, points(m_pupilMeans), kPupilColour, true);
 
-    // The legend above the plot: the line's look beside its name.
+    // The legend above the plot: each line's look beside its name.
     int x = left;
     const int y = metrics.height();
-    const auto legend = [&](const QString& name, const QColor& colour, Qt::PenStyle style,
-                            bool squares) {
-        painter.setPen(QPen(colour, 2, style));
-        painter.drawLine(x, y, x + 28, y);
-        painter.setPen(QPen(colour, 1.5));
-        painter.setBrush(squares ? QBrush(colour) : QBrush(Qt::white));
-        const QRectF marker(x + 10, y - 4, 8, 8);
-        squares ? painter.drawRect(marker) : painter.drawEllipse(marker);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QPointF(x + 34, y + metrics.ascent() / 2.0 - 1), name);
-        x += 34 + metrics.horizontalAdvance(name) + 24;
+    const auto legend = [&](const QString& name, const QColor& colour, bool pupil) {
+        drawSeries(painter, {QPointF(x, y), QPointF(x + 28, y)}, colour, pupil);
+        painter.setPen(text);
+        painter.drawText(QPointF(x + 36, y + metrics.ascent() / 2.0 - 1), name);
+        x += 36 + metrics.horizontalAdvance(name) + 24;
     };
-    legend(QStringLiteral("средняя по классу"), classColour, Qt::SolidLine, false);
+    legend(QStringLiteral("средняя по классу"), kClassColour, false);
     if (!m_pupil.isEmpty())
-        legend(m_pupil, pupilColour, Qt::DashLine, true);
+        legend(m_pupil, kPupilColour, true);
 }
