@@ -26,6 +26,11 @@ public:
     QString answer;
 };
 
+// The teacher's own folder (the bells, the class list) made empty, in Qt's test location for this
+// test program rather than the user's: on Windows no environment variable moves that folder, and
+// the tests must neither see nor leave a teacher's files.
+void useEmptyTeacherFolder();
+
 // The window reads on a thread of its own; these wait until it shows what it read.
 bool openAndShow(TeacherWindow& window, const QStringList& paths);
 bool reloadAndShow(TeacherWindow& window);

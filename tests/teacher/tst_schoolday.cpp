@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -109,8 +108,7 @@ private slots:
 
 void TestSchoolDay::twoLessonsOfTwoClasses()
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    useEmptyTeacherFolder();
     TempInstall install;
     writePictures(install.dir());
 
@@ -241,7 +239,7 @@ void TestSchoolDay::twoLessonsOfTwoClasses()
                           "\"№\";\"Ученик\";\"21.12.2026\"", "\"1\";\"Кузнецов Олег\";\"3\"",
                           "\"2\";\"Лебедева Яна\";\"4\"", "\"3\";\"Орлов Ян\";\"н\"", ""}));
     QVERIFY2(boxes.shown.isEmpty(), qPrintable(boxes.shown.value(0).text));
-    qunsetenv("XDG_CONFIG_HOME");
+    useEmptyTeacherFolder();
 }
 
 QTEST_MAIN(TestSchoolDay)

@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -72,7 +71,6 @@ private slots:
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
 
-    std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<TempInstall> m_install;
     FakeMessageBoxes m_boxes;
     FakeFileDialogs m_dialogs;
@@ -80,9 +78,7 @@ private:
 
 void TestTeacherDay::init()
 {
-    // The teacher's own folder, where the window keeps the bells and the class list.
-    m_config = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    useEmptyTeacherFolder();
     m_install = std::make_unique<TempInstall>();
     m_boxes.shown.clear();
     const QString journal = m_install->journalPath();
@@ -95,7 +91,7 @@ void TestTeacherDay::init()
 
 void TestTeacherDay::cleanup()
 {
-    qunsetenv("XDG_CONFIG_HOME");
+    useEmptyTeacherFolder();
 }
 
 std::unique_ptr<TeacherWindow> TestTeacherDay::makeWindow()
