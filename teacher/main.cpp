@@ -66,84 +66,51 @@ struct CommandLine
     std::optional<Lesson> lesson;
 };
 
-struct Read
+// The pupil table on the standard output; what the reader could not place, namesakes and guesses
+// on the error stream.
+void printCsv(const ClassSummary& summary, const JournalReport& report,
+              const QStringList& shownPaths)
 {
-    QStringList shownPaths;
-    JournalReport report; // the notes and counts; the runs went into the summary
-    ClassSummary summary;
-};
-
-// One pass over each journal that keeps the counts and grades, not the runs: a journal of any
-// length fits. A run that two journals hold (a record copied twice) counts once. False, after
-// saying why, when a journal cannot be read or is none.
-bool readJournals(const CommandLine& command, Read& read)
-{
-    SummaryBuilder builder(false);
-    QSet<QString> runIds;
-    QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
-    QList<JournalReport> reports;
-    for (const QString& path : command.files) {
-        const QString shownPath = withoutControls(path);
-        read.shownPaths << shownPath;
-        JournalReader reader(path);
-        reader.setRunSink([&](RunRecord&& run) {
-            if (!passesFilter(run, command.filter))
-                return;
-            if (!run.runId.isEmpty()) {
-                if (runIds.contains(run.runId))
-                    return;
-                runIds.insert(run.runId);
-            }
-            builder.add(run);
-            spans << runSpans({run});
-        });
-        QString error;
-        if (!reader.update(error)) {
-            print(stderr,
-                  QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
-            return false;
-        }
-        reports << reader.report();
-        if (reports.last().notJournal) {
-            print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
-                                         "строка не похожа на строку журнала\n")
-                              .arg(shownPath)
-                              .toUtf8());
-            return false;
-        }
-    }
-    read.report = mergeReports(reports);
-    read.summary = builder.finish();
-    markNamesakes(read.summary, simultaneousNamesakes(spans));
-    return true;
-}
-
-void printCsv(const Read& read)
-{
-    print(stdout, classCsv(read.summary));
+    print(stdout, classCsv(summary));
     // The table holds only pupils; what the reader could not place goes to the error stream.
-    for (const JournalNote& note : read.report.notes) {
-        const QString where = read.shownPaths.size() > 1
-                                  ? read.shownPaths.value(note.journal) + QStringLiteral(": ")
+    for (const JournalNote& note : report.notes) {
+        const QString where = shownPaths.size() > 1
+                                  ? shownPaths.value(note.journal) + QStringLiteral(": ")
                                   : QString();
         print(stderr,
               QStringLiteral("brelion-teacher: %1строка %2: %3: %4\n")
                   .arg(where, QString::number(note.line), noteKindText(note.kind), note.text)
                   .toUtf8());
     }
-    for (const PupilSummary& pupil : read.summary.pupils) {
+    for (const PupilSummary& pupil : summary.pupils) {
         if (!pupil.namesakeNote.isEmpty())
             print(stderr, QStringLiteral("brelion-teacher: %1: %2\n")
                               .arg(pupil.surname, pupil.namesakeNote)
                               .toUtf8());
     }
-    if (read.summary.guessedExercises > 0) {
+    if (summary.guessedExercises > 0) {
         print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
                                      "заданий, чей ученик под вопросом: %2\n")
-                          .arg(read.summary.rebuiltRuns)
-                          .arg(read.summary.guessedExercises)
+                          .arg(summary.rebuiltRuns)
+                          .arg(summary.guessedExercises)
                           .toUtf8());
     }
+}
+
+// The summary as text, with the lesson or period chosen above it.
+void printSummary(const CommandLine& command, const ClassSummary& summary,
+                  const JournalReport& report, const QStringList& shownPaths)
+{
+    QString text = summaryText(shownPaths.join(QStringLiteral("; ")), report, summary);
+    if (command.lesson)
+        text.prepend(QStringLiteral("Урок: %1, урок %2\n")
+                         .arg(command.lesson->date.toString(QStringLiteral("dd.MM.yyyy")))
+                         .arg(command.lesson->number));
+    if (command.filter.from.isValid() || command.filter.to.isValid())
+        text.prepend(QStringLiteral("Период: %1 – %2\n")
+                         .arg(command.filter.from.toString(QStringLiteral("dd.MM.yyyy")),
+                              command.filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
+    print(stdout, text.toUtf8());
 }
 
 int runCommandLine(CommandLine& command)
@@ -165,38 +132,91 @@ int runCommandLine(CommandLine& command)
                               .toUtf8());
         command.filter.lesson = &*command.lesson;
     }
-    Read read;
-    if (!readJournals(command, read))
-        return 1;
-    if (command.csv) {
-        printCsv(read);
-        return 0;
+    // One pass over each journal that keeps the counts and grades, not the runs: a journal of
+    // any length fits. A run that two journals hold (a record copied twice) counts once.
+    SummaryBuilder builder(false);
+    QSet<QString> runIds;
+    QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
+    QList<JournalReport> reports;
+    QStringList shownPaths;
+    for (const QString& path : command.files) {
+        const QString shownPath = withoutControls(path);
+        shownPaths << shownPath;
+        JournalReader reader(path);
+        reader.setRunSink([&](RunRecord&& run) {
+            if (!passesFilter(run, command.filter))
+                return;
+            if (!run.runId.isEmpty()) {
+                if (runIds.contains(run.runId))
+                    return;
+                runIds.insert(run.runId);
+            }
+            builder.add(run);
+            spans << runSpans({run});
+        });
+        QString error;
+        if (!reader.update(error)) {
+            print(stderr,
+                  QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
+            return 1;
+        }
+        reports << reader.report();
+        if (reports.last().notJournal) {
+            print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
+                                         "строка не похожа на строку журнала\n")
+                              .arg(shownPath)
+                              .toUtf8());
+            return 1;
+        }
     }
-    QString text =
-        summaryText(read.shownPaths.join(QStringLiteral("; ")), read.report, read.summary);
-    if (command.filter.from.isValid() || command.filter.to.isValid())
-        text.prepend(QStringLiteral("Период: %1 – %2\n")
-                         .arg(command.filter.from.toString(QStringLiteral("dd.MM.yyyy")),
-                              command.filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
-    if (command.lesson)
-        text.prepend(QStringLiteral("Урок: %1, урок %2\n")
-                         .arg(command.lesson->date.toString(QStringLiteral("dd.MM.yyyy")))
-                         .arg(command.lesson->number));
-    print(stdout, text.toUtf8());
+    const JournalReport report = mergeReports(reports);
+    ClassSummary summary = builder.finish();
+    markNamesakes(summary, simultaneousNamesakes(spans));
+    if (command.csv)
+        printCsv(summary, report, shownPaths);
+    else
+        printSummary(command, summary, report, shownPaths);
     return 0;
 }
 
-enum class Mode
+// The teacher's window on the journals named, or on the installation's journal.
+int runWindow(const CommandLine& command, int& argc, char* argv[])
 {
-    Window,
-    Csv,
-    Summary
-};
+    if (!windowSystemNamed()) {
+        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
+                      "--csv или --summary\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+    installQtTranslations(app, QLocale::system());
+    QtMessageBoxes boxes;
+    QtFileDialogs dialogs;
+    const QString dir = installDir();
+    TeacherWindow window(boxes, dialogs, dir);
+    window.show();
+    if (!command.files.isEmpty()) {
+        QStringList paths;
+        for (const QString& path : command.files)
+            paths << QFileInfo(path).absoluteFilePath();
+        window.openJournals(paths);
+    } else if (!dir.isEmpty())
+        window.openJournal(Journal::pathFor(dir));
+    return QApplication::exec();
+}
 
-// The command line read into mode and command; an exit status when the program is to end at
-// once (help, a wrong command line), otherwise none.
-std::optional<int> readArguments(int argc, char* argv[], Mode& mode, CommandLine& command)
+} // namespace
+
+int main(int argc, char* argv[])
 {
+    enum class Mode
+    {
+        Window,
+        Csv,
+        Summary
+    } mode = Mode::Window;
+    keepStandardStreamsBinary();
+    CommandLine command;
     const auto wrong = [](const QByteArray& what) {
         print(stderr, "brelion-teacher: " + what + "\n" + kUsage);
         return 2;
@@ -224,7 +244,7 @@ std::optional<int> readArguments(int argc, char* argv[], Mode& mode, CommandLine
             if (!lesson.date.isValid() || !number || lesson.number < 0)
                 return wrong("урок указывается как ДД.ММ.ГГГГ:N, например 22.12.2026:2");
             command.lesson = lesson;
-        } else if (takesValue) {
+        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
             const QDate date = readDate(QString::fromLocal8Bit(argv[i + 1]));
             if (!date.isValid())
                 return wrong(QByteArray("дата указывается как ДД.ММ.ГГГГ: ") + argv[i + 1]);
@@ -239,18 +259,6 @@ std::optional<int> readArguments(int argc, char* argv[], Mode& mode, CommandLine
     if (mode == Mode::Window &&
         (command.lesson || command.filter.from.isValid() || command.filter.to.isValid()))
         return wrong("отбор --lesson, --from, --to действует с --csv или --summary");
-    return std::nullopt;
-}
-
-} // namespace
-
-int main(int argc, char* argv[])
-{
-    keepStandardStreamsBinary();
-    Mode mode = Mode::Window;
-    CommandLine command;
-    if (const std::optional<int> status = readArguments(argc, argv, mode, command))
-        return *status;
 
     if (mode != Mode::Window) {
         QCoreApplication app(argc, argv);
@@ -260,25 +268,5 @@ int main(int argc, char* argv[])
         return runCommandLine(command);
     }
 
-    if (!windowSystemNamed()) {
-        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
-                      "--csv или --summary\n");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
-    installQtTranslations(app, QLocale::system());
-    QtMessageBoxes boxes;
-    QtFileDialogs dialogs;
-    const QString dir = installDir();
-    TeacherWindow window(boxes, dialogs, dir);
-    window.show();
-    if (!command.files.isEmpty()) {
-        QStringList paths;
-        for (const QString& path : command.files)
-            paths << QFileInfo(path).absoluteFilePath();
-        window.openJournals(paths);
-    } else if (!dir.isEmpty())
-        window.openJournal(Journal::pathFor(dir));
-    return QApplication::exec();
+    return runWindow(command, argc, argv);
 }

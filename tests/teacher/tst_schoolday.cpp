@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -205,12 +206,11 @@ void TestSchoolDay::twoLessonsOfTwoClasses()
              (QStringList{"8Б", "2", "Орлов Ян", "", ""}));
 
     // The namesakes' row is marked, with the computers that overlapped.
-    const auto* pupils = child<QTableWidget>(&window, "pupilTable");
+    const auto* pupils = child<QTableView>(&window, "pupilTable");
     const int ivanov =
         static_cast<int>(tableColumn(pupils, 0).indexOf(QStringLiteral("Иванов ×2")));
     QVERIFY2(ivanov >= 0, qPrintable(tableColumn(pupils, 0).join(u'|')));
-    QVERIFY(
-        pupils->item(ivanov, 0)->toolTip().contains(QStringLiteral("(каб12-пк03, каб12-пк04)")));
+    QVERIFY(toolTipOf(pupils, ivanov, 0).contains(QStringLiteral("(каб12-пк03, каб12-пк04)")));
 
     // The gradebook of each class, every cell.
     child<QAction>(&window, "gradebookAction")->trigger();
