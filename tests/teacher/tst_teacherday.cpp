@@ -12,12 +12,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -81,12 +79,7 @@ private:
 
 void TestTeacherDay::init()
 {
-    // The teacher's own folder, where the window keeps the bells and the class list: Qt's test
-    // location, emptied before each case. XDG_CONFIG_HOME would move it on Linux only; under Wine
-    // the folder lies in the prefix's profile and would carry one case's lists into the next.
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-                .removeRecursively());
+    useEmptyTeacherFolder();
     m_install = std::make_unique<TempInstall>();
     m_boxes.shown.clear();
     const QString journal = m_install->journalPath();
@@ -99,7 +92,7 @@ void TestTeacherDay::init()
 
 void TestTeacherDay::cleanup()
 {
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+    useEmptyTeacherFolder();
 }
 
 std::unique_ptr<TeacherWindow> TestTeacherDay::makeWindow()
