@@ -24,6 +24,7 @@ private slots:
     void journalFailureStopsTheHeaderOnly();
     void closingBeforeSignInEndsTheRun();
     void surnameTakesOnlyWindows1251();
+    void unassignedByteNeverReachesTheJournal();
     void pastedLineBreakStaysOneJournalLine();
     void layout_data();
     void layout();
@@ -178,9 +179,24 @@ void TestSignIn::surnameTakesOnlyWindows1251()
     QGuiApplication::clipboard()->setText(u"анов😀"_qs);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), u"Ив"_qs);
+    // U+0098 stands for the byte Windows-1251 leaves unassigned, which stops `iconv -f cp1251`.
+    QGuiApplication::clipboard()->setText(u"ан\u0098ов"_qs);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), u"Ив"_qs);
     QGuiApplication::clipboard()->setText(u"анов"_qs);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), u"Иванов"_qs);
+}
+
+// Whatever reaches the surname box by other ways, the journal never holds the unassigned byte.
+void TestSignIn::unassignedByteNeverReachesTheJournal()
+{
+    TrainerRun run;
+    QVERIFY(run.signIn(u"Ив\u0098анов"_qs));
+    const QByteArray bytes = run.install.journalBytes();
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains('\x98'));
+    QVERIFY(bytes.contains("\xc8\xe2\x1a\xe0\xed\xee\xe2"));
 }
 
 void TestSignIn::pastedLineBreakStaysOneJournalLine()
