@@ -84,3 +84,11 @@ void centreOnScreen(QWidget* window)
         window->move(frame.topLeft());
     }
 }
+
+bool isAltCharacter(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const QString typed = event.text();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+           !typed.isEmpty() && typed.at(0).isPrint();
+}

@@ -174,11 +174,15 @@ void TestMainForm::typingFilter_data()
     QTest::newRow("comma is not this locale's separator")
         << Qt::Key_Comma << none << u","_qs << true;
     QTest::newRow("Enter") << Qt::Key_Return << none << u"\r"_qs << true;
-    // Modifiers do not let a character past the rule.
+    // Modifiers do not let a character past the rule, and Alt types nothing at all.
     QTest::newRow("Alt+A") << Qt::Key_A << Qt::KeyboardModifiers(Qt::AltModifier) << u"a"_qs
                            << true;
-    QTest::newRow("Alt+5 is still a digit")
-        << Qt::Key_5 << Qt::KeyboardModifiers(Qt::AltModifier) << u"5"_qs << false;
+    QTest::newRow("Alt+5") << Qt::Key_5 << Qt::KeyboardModifiers(Qt::AltModifier) << u"5"_qs
+                           << true;
+    QTest::newRow("Alt+Shift+plus")
+        << Qt::Key_Plus << (Qt::AltModifier | Qt::ShiftModifier) << u"+"_qs << true;
+    QTest::newRow("Shift+plus") << Qt::Key_Plus << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                << u"+"_qs << false;
     // AltGr arrives as Ctrl+Alt on Windows.
     QTest::newRow("AltGr at sign")
         << Qt::Key_At << (Qt::ControlModifier | Qt::AltModifier) << u"@"_qs << true;

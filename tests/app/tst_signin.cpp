@@ -1,7 +1,9 @@
 #include "support/signin.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -9,6 +11,8 @@
 
 Q_DECLARE_METATYPE(InstallKeyValue::State)
 Q_DECLARE_METATYPE(BoxIcon)
+Q_DECLARE_METATYPE(Qt::Key)
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
 class TestSignIn final : public QObject
 {
@@ -25,6 +29,8 @@ private slots:
     void closingBeforeSignInEndsTheRun();
     void surnameTakesOnlyWindows1251();
     void unassignedByteNeverReachesTheJournal();
+    void altTypesNothing_data();
+    void altTypesNothing();
     void pastedLineBreakStaysOneJournalLine();
     void layout_data();
     void layout();
@@ -197,6 +203,44 @@ void TestSignIn::unassignedByteNeverReachesTheJournal()
     QVERIFY(!bytes.isEmpty());
     QVERIFY(!bytes.contains('\x98'));
     QVERIFY(bytes.contains("\xc8\xe2\x1a\xe0\xed\xee\xe2"));
+}
+
+void TestSignIn::altTypesNothing_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<bool>("typed");
+
+    using M = Qt::KeyboardModifiers;
+    QTest::newRow("letter") << Qt::Key_A << M(Qt::NoModifier) << u"ф"_qs << true;
+    QTest::newRow("Shift+letter") << Qt::Key_A << M(Qt::ShiftModifier) << u"Ф"_qs << true;
+    QTest::newRow("Alt+letter") << Qt::Key_A << M(Qt::AltModifier) << u"ф"_qs << false;
+    QTest::newRow("Alt+Shift+letter")
+        << Qt::Key_A << (Qt::AltModifier | Qt::ShiftModifier) << u"Ф"_qs << false;
+    QTest::newRow("Alt+digit") << Qt::Key_5 << M(Qt::AltModifier) << u"5"_qs << false;
+    QTest::newRow("Alt+blank") << Qt::Key_Space << M(Qt::AltModifier) << u" "_qs << false;
+    // AltGr arrives as Ctrl+Alt on Windows and types its character.
+    QTest::newRow("AltGr euro") << Qt::Key_E << (Qt::ControlModifier | Qt::AltModifier) << u"€"_qs
+                                << true;
+}
+
+void TestSignIn::altTypesNothing()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(bool, typed);
+
+    TrainerRun run;
+    QVERIFY(run.create());
+    run.login->show();
+    auto* edit = run.login->findChild<QLineEdit*>(u"Edit1"_qs);
+    edit->setText(u"Ив"_qs);
+    edit->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, keyText);
+    QApplication::sendEvent(edit, &press);
+    QCOMPARE(edit->text(), typed ? u"Ив"_qs + keyText : u"Ив"_qs);
 }
 
 void TestSignIn::pastedLineBreakStaysOneJournalLine()
