@@ -107,6 +107,10 @@ void ExerciseWindow::buildTable()
         auto* box = new QGroupBox(QString(QLatin1Char(kInputNames[input])), this);
         box->setObjectName(numbered("GroupBox", boxNumber++));
         box->setGeometry(place.left, m_layout.tableTop, place.width, boxHeight);
+        // Each input box overlaps its right-hand neighbour. Opaque boxes, stacked in the order
+        // they are made, hide the earlier box's right border under the later one, where it would
+        // otherwise run through the neighbour's digits.
+        box->setAutoFillBackground(true);
         for (int row = 0; row < rows; ++row) {
             const int digit = (row >> (inputs - 1 - input)) & 1;
             auto* label = new QLabel(QString::number(digit), box);
@@ -124,6 +128,7 @@ void ExerciseWindow::buildTable()
         auto* box = new QGroupBox(QString(QLatin1Char(kOutputNames[output])), this);
         box->setObjectName(numbered("GroupBox", boxNumber++));
         box->setGeometry(place.boxLeft, m_layout.tableTop, 25, boxHeight);
+        box->setAutoFillBackground(true);
         for (int row = 0; row < rows; ++row) {
             const int cell = output * rows + row;
             const int top = firstRowTop + kRowStep * row;

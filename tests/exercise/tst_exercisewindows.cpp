@@ -3,6 +3,7 @@
 #include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/sheet.h"
+#include "support/exerciserun.h"
 #include "support/lockholder.h"
 #include "support/signin.h"
 
@@ -43,22 +44,6 @@ QString levelLine(Level level)
     return QStringLiteral("Уровень: Сложный");
 }
 
-// Every pixel tells where it came from, so a grab shows any shift or scaling.
-QRgb patternAt(int x, int y)
-{
-    return qRgb(x % 256, y % 256, 40 + 100 * (x / 256) + 50 * (y / 256));
-}
-
-QImage patternImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, patternAt(x, y));
-    }
-    return image;
-}
-
 // A bitmap header that claims a picture far too big to hold, followed by no pixels at all.
 QByteArray hugeBitmapHeader()
 {
@@ -76,93 +61,6 @@ QByteArray hugeBitmapHeader()
     qToLittleEndian<quint16>(1, reinterpret_cast<uchar*>(bytes.data()) + 26);
     qToLittleEndian<quint16>(24, reinterpret_cast<uchar*>(bytes.data()) + 28);
     return bytes;
-}
-
-// The trainer from sign-in on, with the real exercise windows.
-struct ExerciseRun : TrainerRun
-{
-    ExerciseRun() { context.exercises = &factory; }
-
-    QString picturePath(Level level, int variant) const
-    {
-        return install.dir() + QLatin1Char('/') + pictureRelative(level, variant);
-    }
-
-    // The helpers say whether they did their part; the caller checks, so that a failure stops
-    // the test there instead of leaving it to run on into a missing window.
-    bool writePicture(Level level, int variant, const QImage& image = patternImage(40, 30))
-    {
-        const QString path = picturePath(level, variant);
-        return QDir().mkpath(QFileInfo(path).path()) && image.save(path, "BMP");
-    }
-
-    bool writePictureBytes(Level level, int variant, const QByteArray& bytes)
-    {
-        const QString path = picturePath(level, variant);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
-    // Selects the level, types the variant and presses "Начать"; false when the level and
-    // variant window or one of its controls is missing.
-    bool pressStart(Level level, const QString& variant)
-    {
-        TMainForm* form = context.MainForm;
-        if (!form)
-            return false;
-        auto* radio = form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)));
-        auto* spin = form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
-        auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
-        if (!radio || !spin || !start)
-            return false;
-        QTest::mouseClick(radio, Qt::LeftButton);
-        spin->setText(variant);
-        QTest::mouseClick(start, Qt::LeftButton);
-        return true;
-    }
-
-    QStringList exerciseLines() const { return install.journalMessages().mid(4); }
-
-    ExerciseWindowFactory factory{context};
-};
-
-template <typename T> T* child(QWidget* window, const QString& name)
-{
-    T* found = window->findChild<T*>(name);
-    if (!found)
-        qWarning("no control %s", qPrintable(name));
-    return found;
-}
-
-QToolButton* answerButton(QWidget* window, int cell, QChar digit)
-{
-    const int number = 2 * cell + (digit == QLatin1Char('1') ? 1 : 2);
-    return child<QToolButton>(window, QStringLiteral("SpeedButton%1").arg(number));
-}
-
-// The cell label of a cell: the numbering goes on after the input labels.
-QLabel* cellLabel(QWidget* window, Level level, int cell)
-{
-    const int first = rowCount(level) * inputCount(level) + 1;
-    return child<QLabel>(window, QStringLiteral("Label%1").arg(first + cell));
-}
-
-void answerAll(QWidget* window, const QString& digits)
-{
-    for (int cell = 0; cell < digits.size(); ++cell)
-        QTest::mouseClick(answerButton(window, cell, digits.at(cell)), Qt::LeftButton);
-}
-
-bool isRed(const QLabel* label)
-{
-    return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
-}
-
-// Lets a released window go, as the event loop would.
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The time of each step of a lesson that journals (sign-in, "Начать", the check), and the lines it
