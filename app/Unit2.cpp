@@ -78,6 +78,23 @@ TMainForm::TMainForm(AppContext& context)
 
     m_context.MainForm = this;
     m_context.returnWindow = this;
+    applyStartOptions();
+}
+
+// The level chosen by the command line is selected as a click would select it, which also makes
+// it the group's Tab stop (Qt does that when the button takes the focus).
+void TMainForm::applyStartOptions()
+{
+    const StartOptions& start = m_context.start;
+    if (start.variant)
+        m_spinEdit1->setText(QString::number(*start.variant));
+    if (!start.level)
+        return;
+    QRadioButton* const buttons[] = {m_radioButton1, m_radioButton2, m_radioButton3};
+    static_assert(std::size(buttons) == kLevelCount);
+    QRadioButton* chosen = buttons[levelIndex(*start.level)];
+    chosen->setChecked(true);
+    chosen->setFocusPolicy(Qt::StrongFocus);
 }
 
 TMainForm::~TMainForm()

@@ -45,6 +45,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void applyStartOptions();
+
     AppContext& m_context;
     Journal m_journal;
     RunLog m_runLog;

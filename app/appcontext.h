@@ -2,6 +2,7 @@
 
 #include "app/journal.h"
 #include "app/runlog.h"
+#include "app/startoptions.h"
 #include "exercise/level.h"
 
 #include <QString>
@@ -49,6 +50,8 @@ struct AppContext
     // The journal's time format; empty for the user's own long time format.
     QString timeFormat = {};
     ExerciseWindows* exercises = nullptr;
+    // The level and variant the command line asked for, set in the level and variant window.
+    StartOptions start = {};
 
     // The installation folder that the sign-in found; empty before, and when the key holds a
     // value of the wrong kind.

@@ -13,6 +13,8 @@
 
 Q_DECLARE_METATYPE(Qt::Key)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+Q_DECLARE_METATYPE(std::optional<Level>)
+Q_DECLARE_METATYPE(std::optional<qint32>)
 
 namespace {
 
@@ -32,6 +34,8 @@ private slots:
     void cleanup();
 
     void firstShowing();
+    void commandLineChoice_data();
+    void commandLineChoice();
     void typedVariantIsJournalled_data();
     void typedVariantIsJournalled();
     void typingFilter_data();
@@ -122,6 +126,59 @@ void TestMainForm::firstShowing()
 
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(exerciseLines(*m_run), QStringList());
+}
+
+void TestMainForm::commandLineChoice_data()
+{
+    QTest::addColumn<std::optional<Level>>("level");
+    QTest::addColumn<std::optional<qint32>>("variant");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("level and variant")
+        << std::optional(Level::Hard) << std::optional(3) << u"RadioButton3"_qs << u"3"_qs;
+    QTest::newRow("level only") << std::optional(Level::Easy) << std::optional<qint32>()
+                                << u"RadioButton1"_qs << u"1"_qs;
+    QTest::newRow("variant only") << std::optional<Level>() << std::optional(8) << QString()
+                                  << u"8"_qs;
+    QTest::newRow("neither") << std::optional<Level>() << std::optional<qint32>() << QString()
+                             << u"1"_qs;
+}
+
+// The window shows what the command line chose as if the pupil had chosen it, and "Начать" opens
+// that exercise; everything else is as on a start without a command line.
+void TestMainForm::commandLineChoice()
+{
+    QFETCH(std::optional<Level>, level);
+    QFETCH(std::optional<qint32>, variant);
+    QFETCH(QString, radio);
+    QFETCH(QString, shown);
+
+    TrainerRun run;
+    run.context.start = {level, variant};
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto* spin = form->findChild<SpinEdit*>(u"SpinEdit1"_qs);
+    auto* button = form->findChild<QPushButton*>(u"Button1"_qs);
+    for (auto* each : form->findChildren<QRadioButton*>()) {
+        QCOMPARE(each->isChecked(), each->objectName() == radio);
+        QCOMPARE(bool(each->focusPolicy() & Qt::TabFocus), each->objectName() == radio);
+    }
+    QCOMPARE(button->isEnabled(), level.has_value());
+    QCOMPARE(spin->text(), shown);
+    QCOMPARE(QApplication::focusWidget(), spin);
+    QCOMPARE(spin->findChild<QLineEdit*>()->selectedText(), shown);
+    QCOMPARE(exerciseLines(run), QStringList());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!level) {
+        QCOMPARE(exerciseLines(run), QStringList());
+        return;
+    }
+    const QStringList words{u"Легкий"_qs, u"Средний"_qs, u"Сложный"_qs};
+    QCOMPARE(exerciseLines(run), (QStringList{u"Уровень: "_qs + words.at(levelIndex(*level)),
+                                              u"Вариант: "_qs + shown}));
 }
 
 void TestMainForm::typedVariantIsJournalled_data()
