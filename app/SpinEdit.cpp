@@ -1,7 +1,7 @@
 #include "app/SpinEdit.h"
 
 #include "app/textrules.h"
-#include "app/windowstyle.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

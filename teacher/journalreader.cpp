@@ -1,8 +1,8 @@
 #include "teacher/journalreader.h"
 
-#include "app/journal.h"
-#include "app/journaltext.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/journaltext.h"
+#include "journal/runlog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "app/startoptions.h"
-#include "exercise/level.h"
+#include "journal/journal.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class Clock;
 class InstallKeyStore;
@@ -37,6 +37,14 @@ public:
     virtual void comeBack() = 0;
     // The run record beside the journal: which run wrote the journal's lines.
     virtual RunLog& runLog() = 0;
+};
+
+// What a classroom tool may ask of the start on the command line: the level chosen and the variant
+// typed in the level and variant window once the pupil has signed in.
+struct StartOptions
+{
+    std::optional<Level> level;
+    std::optional<qint32> variant; // 1 to 8
 };
 
 // What the windows of one run share: the services they use and the run's process-wide state.
