@@ -31,6 +31,7 @@ constexpr int kAnswerHeight = 17;
 constexpr int kBitBtnWidth = 97;
 constexpr int kBitBtnHeight = 25;
 const QColor kMarkedColour(255, 0, 0);
+constexpr int kMarkMargin = 3; // a wrong cell's frame and the gap inside it, each side
 
 const char kInputNames[] = {'X', 'Y', 'Z'};
 const char kOutputNames[] = {'V', 'K'};
@@ -178,18 +179,32 @@ void ExerciseWindow::showCell(int cell)
     QLabel* label = m_cells.at(cell);
     label->setText(state.text);
     fitLabel(label);
-    if (state.marked) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, kMarkedColour);
-        label->setPalette(palette);
-    }
-
     const int row = cell % rowCount(m_layout.level);
+    if (state.marked)
+        markWrong(label, row);
+
     QString name = QStringLiteral("Столбец %1, %2: ").arg(columnName(cell), m_rowInputs.at(row));
     name += state.open ? QStringLiteral("нет ответа") : state.text;
     if (state.marked)
         name += QStringLiteral(", неверно");
     label->setAccessibleName(name);
+}
+
+// A wrong cell's digit is red and, for the pupil who tells red from black poorly, struck through
+// inside a frame of its own: both read in greyscale too. The frame leaves 2 pixels beside the
+// digit and takes 1 above and below the label, within the row's 16 pixels and the column's box.
+void ExerciseWindow::markWrong(QLabel* label, int row)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kMarkedColour);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setStrikeOut(true);
+    label->setFont(font);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(kLabelLeft - kMarkMargin, kRowStep * (row + 1) - 1,
+                       label->width() + 2 * kMarkMargin, kLabelHeight + 2);
 }
 
 // A label as wide as its text, so that the digit is never cut. Every label of the table has the
