@@ -46,6 +46,7 @@ protected:
 
 private:
     void applyStartOptions();
+    void makeLevelTabStop(QRadioButton* stop);
 
     AppContext& m_context;
     Journal m_journal;

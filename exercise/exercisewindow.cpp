@@ -80,6 +80,15 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
     m_bitBtn2->setGeometry(layout.finishLeft, layout.buttonsTop, kBitBtnWidth, kBitBtnHeight);
     m_bitBtn2->setDefault(true);
     m_bitBtn2->setEnabled(false);
+    // The answer buttons in cell order, then "&Проверка" and "&Завершить". Answering a cell
+    // disables its pair, and Qt moves the focus on to the next open cell.
+    QWidget* previous = nullptr;
+    for (QWidget* next : std::as_const(m_buttons)) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    setTabOrder(previous, m_bitBtn1);
     setTabOrder(m_bitBtn1, m_bitBtn2);
 
     connect(m_bitBtn1, &QPushButton::clicked, this, &ExerciseWindow::BitBtn1Click);
@@ -146,7 +155,9 @@ void ExerciseWindow::buildTable()
                 button->setObjectName(numbered("SpeedButton", number));
                 button->setText(digit);
                 button->setAutoRaise(true);
-                button->setFocusPolicy(Qt::NoFocus);
+                // Reached by Tab and pressed with Space, for the pupil without a mouse; a click
+                // leaves the focus where it was.
+                button->setFocusPolicy(Qt::TabFocus);
                 const int width = number == 1 ? m_layout.firstButtonWidth : kAnswerWidth;
                 button->setGeometry(zero ? place.zeroLeft : place.oneLeft, top, width,
                                     kAnswerHeight);
@@ -169,7 +180,12 @@ void ExerciseWindow::bindSheet()
     });
     connect(m_sheet, &ExerciseSheet::cellTextChanged, this, &ExerciseWindow::showCell);
     connect(m_sheet, &ExerciseSheet::cellMarked, this, &ExerciseWindow::showCell);
-    connect(m_sheet, &ExerciseSheet::checkEnabledChanged, m_bitBtn1, &QPushButton::setEnabled);
+    // The last answer leaves no open cell to take the focus: "&Проверка" takes it.
+    connect(m_sheet, &ExerciseSheet::checkEnabledChanged, this, [this](bool enabled) {
+        m_bitBtn1->setEnabled(enabled);
+        if (enabled && isActiveWindow())
+            m_bitBtn1->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_sheet, &ExerciseSheet::finishEnabledChanged, m_bitBtn2, &QPushButton::setEnabled);
 }
 
@@ -316,6 +332,7 @@ void ExerciseWindow::showEvent(QShowEvent* event)
     if (!m_shownBefore) {
         m_shownBefore = true;
         centreOnScreen(this);
+        m_buttons.first()->setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
 }

@@ -163,7 +163,9 @@ void TestMainForm::commandLineChoice()
     auto* button = form->findChild<QPushButton*>(u"Button1"_qs);
     for (auto* each : form->findChildren<QRadioButton*>()) {
         QCOMPARE(each->isChecked(), each->objectName() == radio);
-        QCOMPARE(bool(each->focusPolicy() & Qt::TabFocus), each->objectName() == radio);
+        // The chosen level is the group's Tab stop, the first one while none is chosen.
+        QCOMPARE(bool(each->focusPolicy() & Qt::TabFocus),
+                 each->objectName() == (radio.isEmpty() ? u"RadioButton1"_qs : radio));
     }
     QCOMPARE(button->isEnabled(), level.has_value());
     QCOMPARE(spin->text(), shown);
@@ -459,13 +461,29 @@ void TestMainForm::levelLineComesBeforeVariantLine()
 
 void TestMainForm::levelsBecomeTabStopsOnceSelected()
 {
+    auto* easy = m_form->findChild<QRadioButton*>(u"RadioButton1"_qs);
     auto* medium = m_form->findChild<QRadioButton*>(u"RadioButton2"_qs);
+    // While no level is selected the first is the group's Tab stop, and reaching it selects
+    // nothing: Space does.
     for (auto* radio : m_form->findChildren<QRadioButton*>())
-        QVERIFY2(!(radio->focusPolicy() & Qt::TabFocus), qPrintable(radio->objectName()));
-
-    QTest::mouseClick(medium, Qt::LeftButton);
+        QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == easy);
+    QTest::keyClick(m_spin, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), easy);
+    QVERIFY(!easy->isChecked());
+    QVERIFY(!m_form->findChild<QPushButton*>(u"Button1"_qs)->isEnabled());
+    QTest::keyClick(easy, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), medium);
+    QVERIFY(!medium->isChecked());
+    QTest::keyClick(medium, Qt::Key_Space);
+    QVERIFY(medium->isChecked());
+    QVERIFY(m_form->findChild<QPushButton*>(u"Button1"_qs)->isEnabled());
     for (auto* radio : m_form->findChildren<QRadioButton*>())
         QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == medium);
+
+    auto* hard = m_form->findChild<QRadioButton*>(u"RadioButton3"_qs);
+    QTest::mouseClick(hard, Qt::LeftButton);
+    for (auto* radio : m_form->findChildren<QRadioButton*>())
+        QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == hard);
 }
 
 void TestMainForm::aboutBoxOnDoubleClickOnly()

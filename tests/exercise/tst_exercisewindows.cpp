@@ -147,6 +147,8 @@ private slots:
     void enterAndAccelerators();
     void journalFailureAtCloseKeepsWindowOpen();
     void accessibleNames();
+    void keyboardOnlyExercise_data();
+    void keyboardOnlyExercise();
     void lessonWithTheLockHeldElsewhere();
 };
 
@@ -701,7 +703,8 @@ void TestExerciseWindows::controlsAtCreation()
         for (QToolButton* button : {one, zero}) {
             QVERIFY(button->isEnabled());
             QVERIFY(button->autoRaise());
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            // Tab reaches it, a click does not move the focus.
+            QCOMPARE(button->focusPolicy(), Qt::TabFocus);
             QVERIFY(button->shortcut().isEmpty());
         }
     }
@@ -860,6 +863,61 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
     QCOMPARE(run.exerciseLines(),
              (QStringList{QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: 6"),
                           kNotDone, kSeparator}));
+}
+
+void TestExerciseWindows::keyboardOnlyExercise_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<int>("grade");
+
+    QTest::newRow("easy") << Level::Easy << 1 << "1110" << 5;
+    QTest::newRow("medium") << Level::Medium << 1 << "00000000" << 3;
+    QTest::newRow("hard") << Level::Hard << 2 << QString(16, QLatin1Char('1')) << 3;
+}
+
+// Without a mouse: the focus starts on the first cell's "1"; Space answers "1", Tab then Space
+// answers "0", and the focus goes on to the next cell; after the last one to "&Проверка", then to
+// "&Завершить", whose Space closes the window.
+void TestExerciseWindows::keyboardOnlyExercise()
+{
+    QFETCH(Level, level);
+    QFETCH(int, variant);
+    QFETCH(QString, answers);
+    QFETCH(int, grade);
+
+    ExerciseRun run;
+    QVERIFY(run.writePicture(level, variant));
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(run.pressStart(level, QString::number(variant)));
+    QPointer<ExerciseWindow> window = run.factory.newest(level);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    for (int cell = 0; cell < answers.size(); ++cell) {
+        QCOMPARE(QApplication::focusWidget(), answerButton(window, cell, QLatin1Char('1')));
+        if (answers.at(cell) == QLatin1Char('0')) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), answerButton(window, cell, QLatin1Char('0')));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(cellLabel(window, level, cell)->text(), QString(answers.at(cell)));
+    }
+    auto* check = child<QPushButton>(window, QStringLiteral("BitBtn1"));
+    auto* finish = child<QPushButton>(window, QStringLiteral("BitBtn2"));
+    QCOMPARE(QApplication::focusWidget(), check);
+    QTest::keyClick(check, Qt::Key_Space);
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Оценка - %1").arg(grade));
+    QCOMPARE(QApplication::focusWidget(), finish);
+    QTest::keyClick(finish, Qt::Key_Space);
+    flushDeletes();
+    QVERIFY(!window);
+    QVERIFY(form->isVisible());
+    QCOMPARE(run.exerciseLines().mid(2),
+             (QStringList{QStringLiteral("Оценка: %1").arg(grade), kSeparator}));
 }
 
 void TestExerciseWindows::accessibleNames()
