@@ -1,16 +1,10 @@
-// The trainer's entry: finds the installation, then runs the sign-in window until the run ends.
-#include "app/Unit5.h"
+// The trainer's entry: reads the command line, then runs the trainer on the installation that the
+// system's key names.
 #include "app/startoptions.h"
-#include "exercise/appcontext.h"
-#include "exercise/exercisefactory.h"
-#include "journal/clock.h"
+#include "app/trainer.h"
 #include "platform/installkey.h"
-#include "ui/qtmessageboxes.h"
-#include "ui/qttranslations.h"
-#include "ui/windowstyle.h"
 
 #include <QApplication>
-#include <QLocale>
 
 #include <cstdio>
 
@@ -44,26 +38,6 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("brelion"));
-    // Lets Wayland desktops match the windows to the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.brelion.brelion2"));
-    // The run ends when the sign-in window closes, not when the last window is hidden.
-    QApplication::setQuitOnLastWindowClosed(false);
-    setupTrainerApplication();
-    installQtTranslations(app, QLocale::system());
-
-    QtMessageBoxes boxes;
-    SystemClock clock;
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
-    AppContext context{boxes, clock, *installKey,
-                       [](int status) { QCoreApplication::exit(status); }};
-    context.start = commandLine.options;
-    ExerciseWindowFactory exercises(context);
-    context.exercises = &exercises;
-
-    TLoginForm loginForm(context);
-    if (!loginForm.FormCreate())
-        return 1;
-    loginForm.show();
-    return QApplication::exec();
+    return runTrainer(app, *installKey, commandLine.options);
 }

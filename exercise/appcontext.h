@@ -63,7 +63,7 @@ struct AppContext
 
     // The installation folder that the sign-in found; empty before, and when the key holds a
     // value of the wrong kind.
-    QString InstallDir;
+    QString InstallDir = {};
     TLoginForm* LoginForm = nullptr;
     TMainForm* MainForm = nullptr;
     // The level and variant window while it exists, as the exercise windows see it.

@@ -14,9 +14,11 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -50,6 +52,29 @@ const QIcon& okGlyph(const QStyle& style)
     static const QIcon* const icon = new QIcon(style.standardIcon(QStyle::SP_DialogOkButton));
     return *icon;
 }
+
+// An answer button that shows when it has the keyboard focus: the style draws no focus frame on a
+// flat tool button, and a pupil working without a mouse must see where Space will answer.
+class AnswerButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        // Drawn whether the focus came by a key or not, as on the window's other controls.
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+};
 
 } // namespace
 
@@ -151,7 +176,7 @@ void ExerciseWindow::buildTable()
             for (int zero = 0; zero < 2; ++zero) {
                 const int number = 2 * cell + zero + 1;
                 const QString digit = zero ? QStringLiteral("0") : QStringLiteral("1");
-                auto* button = new QToolButton(this);
+                auto* button = new AnswerButton(this);
                 button->setObjectName(numbered("SpeedButton", number));
                 button->setText(digit);
                 button->setAutoRaise(true);
