@@ -3,6 +3,7 @@
 #include "app/Unit5.h"
 #include "exercise/exercisefactory.h"
 #include "journal/clock.h"
+#include "journal/run.h"
 #include "platform/installkey.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/qttranslations.h"
@@ -25,6 +26,8 @@ int runTrainer(QApplication& app, const InstallKeyStore& installKey, const Start
     SystemClock clock;
     AppContext context{boxes, clock, installKey,
                        [](int status) { QCoreApplication::exit(status); }};
+    Run run([&context] { return context.InstallDir; }, clock);
+    context.run = &run;
     context.start = start;
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "journal/journal.h"
 #include "journal/level.h"
-#include "journal/runlog.h"
 
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -14,7 +11,7 @@ class Clock;
 class InstallKeyStore;
 class MessageBoxes;
 class QWidget;
-class TLoginForm;
+class Run;
 class TMainForm;
 
 // Creates the exercise windows for "Начать"; the exercise windows' factory fills it in.
@@ -28,15 +25,13 @@ public:
     virtual QWidget* create(Level level, int variant) = 0;
 };
 
-// The window an exercise goes back to when it closes, the level and variant window. The exercise
-// writes its journal lines and its run record events through it.
-class ReturnWindow : public JournalWriter
+// The window an exercise goes back to when it closes, the level and variant window.
+class ReturnWindow
 {
 public:
+    virtual ~ReturnWindow() = default;
     // Shows the window again, in front and active.
     virtual void comeBack() = 0;
-    // The run record beside the journal: which run wrote the journal's lines.
-    virtual RunLog& runLog() = 0;
 };
 
 // What a classroom tool may ask of the start on the command line: the level chosen and the variant
@@ -55,8 +50,8 @@ struct AppContext
     const InstallKeyStore& installKey;
     // Ends the program with a status once the current handler returns.
     std::function<void(int)> exitProgram;
-    // The journal's time format; empty for the user's own long time format.
-    QString timeFormat = {};
+    // The journal and the run record that every window writes through; the program makes it.
+    Run* run = nullptr;
     ExerciseWindows* exercises = nullptr;
     // The level and variant the command line asked for, set in the level and variant window.
     StartOptions start = {};
@@ -64,12 +59,8 @@ struct AppContext
     // The installation folder that the sign-in found; empty before, and when the key holds a
     // value of the wrong kind.
     QString InstallDir = {};
-    TLoginForm* LoginForm = nullptr;
+    QWidget* LoginForm = nullptr;
     TMainForm* MainForm = nullptr;
     // The level and variant window while it exists, as the exercise windows see it.
     ReturnWindow* returnWindow = nullptr;
-    // One Variant per level, 0 until "Начать" stores one from 1 to 8.
-    std::array<qint32, kLevelCount> Variant{};
-
-    qint32& variantOf(Level level) { return Variant[static_cast<size_t>(levelIndex(level))]; }
 };

@@ -98,7 +98,7 @@ TimedLesson timedLesson(bool lockHeldElsewhere)
     lesson.signInMs = timer.restart();
     if (!form)
         return lesson;
-    const bool pressed = run.pressStart(Level::Hard, QStringLiteral("8"));
+    const bool pressed = startExercise(run.context.MainForm, Level::Hard, QStringLiteral("8"));
     lesson.startMs = timer.elapsed();
     if (!pressed)
         return lesson;
@@ -190,7 +190,7 @@ void TestExerciseWindows::fullExercise()
     QVERIFY(run.writePicture(level, variant));
     TMainForm* form = run.signIn(QStringLiteral("Иванов"));
     QVERIFY(form);
-    QVERIFY(run.pressStart(level, QString::number(variant)));
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
 
     QPointer<ExerciseWindow> window = run.factory.newest(level);
     QVERIFY(window);
@@ -303,7 +303,7 @@ void TestExerciseWindows::pictureFailure()
 
     bool formShownAtBox = false;
     run.boxes.onShow = [&](const ShownBox&) { formShownAtBox = form->isVisible(); };
-    QVERIFY(run.pressStart(Level::Medium, QStringLiteral("3")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Medium, QStringLiteral("3")));
 
     QCOMPARE(run.boxes.shown.size(), 1);
     QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Файл не найден ") + run.install.dir() +
@@ -394,7 +394,7 @@ void TestExerciseWindows::closeWithoutGrade()
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->move(130, 90);
-    QVERIFY(run.pressStart(level, QStringLiteral("05")));
+    QVERIFY(startExercise(run.context.MainForm, level, QStringLiteral("05")));
     QWidget* focusBefore = form->focusWidget();
     QVERIFY(focusBefore);
     const QPoint placeBefore = form->pos();
@@ -424,7 +424,7 @@ void TestExerciseWindows::secondExerciseStartsFresh()
     TMainForm* form = run.signIn();
     QVERIFY(form);
 
-    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> first = run.factory.newest(Level::Easy);
     QVERIFY(first);
     answerAll(first, QStringLiteral("1110"));
@@ -433,7 +433,7 @@ void TestExerciseWindows::secondExerciseStartsFresh()
     flushDeletes();
     QVERIFY(!first);
 
-    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> second = run.factory.newest(Level::Easy);
     QVERIFY(second);
     for (int cell = 0; cell < 4; ++cell) {
@@ -619,7 +619,7 @@ void TestExerciseWindows::geometry()
     ExerciseRun run;
     QVERIFY(run.writePicture(level, 2));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(level, QStringLiteral("2")));
+    QVERIFY(startExercise(run.context.MainForm, level, QStringLiteral("2")));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
 
@@ -665,7 +665,7 @@ void TestExerciseWindows::controlsAtCreation()
     ExerciseRun run;
     QVERIFY(run.writePicture(level, 1));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(level, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, level, QStringLiteral("1")));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
 
@@ -741,7 +741,7 @@ void TestExerciseWindows::pictureDrawnUnscaled()
     ExerciseRun run;
     QVERIFY(run.writePicture(Level::Hard, 8, patternImage(size.width(), size.height())));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(Level::Hard, QStringLiteral("8")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Hard, QStringLiteral("8")));
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Уровень: сложный, вариант 8"));
@@ -785,7 +785,7 @@ void TestExerciseWindows::enterAndAccelerators()
     QVERIFY(run.writePicture(Level::Easy, 1));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> window = run.factory.newest(Level::Easy);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -829,7 +829,7 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
     QVERIFY(run.writePicture(Level::Medium, 6));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QVERIFY(run.pressStart(Level::Medium, QStringLiteral("6")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Medium, QStringLiteral("6")));
     QPointer<ExerciseWindow> window = run.factory.newest(Level::Medium);
     QVERIFY(window);
     answerAll(window, QStringLiteral("0101"));
@@ -891,7 +891,7 @@ void TestExerciseWindows::keyboardOnlyExercise()
     QVERIFY(run.writePicture(level, variant));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QVERIFY(run.pressStart(level, QString::number(variant)));
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
     QPointer<ExerciseWindow> window = run.factory.newest(level);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -925,7 +925,7 @@ void TestExerciseWindows::accessibleNames()
     ExerciseRun run;
     QVERIFY(run.writePicture(Level::Hard, 2));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(Level::Hard, QStringLiteral("2")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Hard, QStringLiteral("2")));
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     QVERIFY(window);
 

@@ -111,7 +111,7 @@ void TestTablePixels::noFrameCrossesADigit()
     QFETCH(Level, level);
 
     TrainerRun run;
-    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, run.context);
+    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, 1, run.context);
     QVERIFY(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -166,7 +166,7 @@ void TestTablePixels::wrongCellsReadWithoutColour()
     ExerciseRun run;
     QVERIFY(run.writePicture(level, variant, picture));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(level, QString::number(variant)));
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -60,24 +60,6 @@ struct ExerciseRun : TrainerRun
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Selects the level, types the variant and presses "Начать"; false when the level and
-    // variant window or one of its controls is missing.
-    bool pressStart(Level level, const QString& variant)
-    {
-        TMainForm* form = context.MainForm;
-        if (!form)
-            return false;
-        auto* radio = form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)));
-        auto* spin = form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
-        auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
-        if (!radio || !spin || !start)
-            return false;
-        QTest::mouseClick(radio, Qt::LeftButton);
-        spin->setText(variant);
-        QTest::mouseClick(start, Qt::LeftButton);
-        return true;
-    }
-
     QStringList exerciseLines() const { return install.journalMessages().mid(4); }
 
     ExerciseWindowFactory factory{context};
