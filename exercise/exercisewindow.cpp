@@ -3,6 +3,7 @@
 #include "exercise/appcontext.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/picturearea.h"
+#include "exercise/picturedescription.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
 #include "journal/journallines.h"
@@ -90,6 +91,7 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setAccessibleName(QStringLiteral("Схема"));
     m_image1->setGeometry(8, 8, 257, 153);
 
     for (int row = 0; row < rowCount(layout.level); ++row)
@@ -301,6 +303,9 @@ bool ExerciseWindow::FormCreate()
             doubleDensity = *dense;
     }
     m_image1->setPicture(*picture, doubleDensity);
+    // The circuit in words for a screen reader, from the circuit the installed picture was drawn
+    // from.
+    m_image1->setAccessibleDescription(pictureDescription(m_layout.level, variant()));
     return true;
 }
 

@@ -147,6 +147,8 @@ private slots:
     void enterAndAccelerators();
     void journalFailureAtCloseKeepsWindowOpen();
     void accessibleNames();
+    void pictureIsTold_data();
+    void pictureIsTold();
     void keyboardOnlyExercise_data();
     void keyboardOnlyExercise();
     void lessonWithTheLockHeldElsewhere();
@@ -959,6 +961,41 @@ void TestExerciseWindows::accessibleNames()
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(k2);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), k2->accessibleName());
+}
+
+void TestExerciseWindows::pictureIsTold_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("easy 2") << Level::Easy << 2 << "V равно НЕ (X ИЛИ Y)";
+    QTest::newRow("medium 5") << Level::Medium << 5 << "V равно НЕ (X ИЛИ Y ИЛИ Z)";
+    QTest::newRow("hard 1, K made from V")
+        << Level::Hard << 1 << "V равно X И (X ИСКЛЮЧАЮЩЕЕ ИЛИ Y); K равно НЕ (V ИЛИ Z)";
+    QTest::newRow("hard 7, V made from K")
+        << Level::Hard << 7 << "K равно НЕ (Y ИЛИ Z); V равно (X ИЛИ НЕ Y) И K";
+}
+
+// A screen reader finds the picture by its name and reads the circuit from its description,
+// both outputs on Hard.
+void TestExerciseWindows::pictureIsTold()
+{
+    QFETCH(Level, level);
+    QFETCH(int, variant);
+    QFETCH(QString, description);
+
+    ExerciseRun run;
+    QVERIFY(run.writePicture(level, variant));
+    QVERIFY(run.signIn());
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
+    ExerciseWindow* window = run.factory.newest(level);
+    QVERIFY(window);
+    QAccessibleInterface* face =
+        QAccessible::queryAccessibleInterface(child<QWidget>(window, QStringLiteral("Image1")));
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Схема"));
+    QCOMPARE(face->text(QAccessible::Description), description);
 }
 
 // Another process that keeps the journal's lock (a stuck trainer, a pupil's own program) slows
