@@ -67,6 +67,8 @@ TLoginForm::TLoginForm(AppContext& context) : m_context(context)
     // system gives.
     m_label1->move(16, 8);
     m_label1->adjustSize();
+    // A screen reader names the edit box by its label.
+    m_label1->setBuddy(m_edit1);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setGeometry(16, 24, 185, 21);
     m_edit1->setValidator(new Windows1251Validator(m_edit1));

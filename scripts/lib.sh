@@ -17,6 +17,8 @@ BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 BRELION_TEST_PACKAGES=(poppler-utils xvfb x11-utils)
 # The keyboard-only lesson: XTEST key events, a Russian keyboard, and a window manager for Alt+F4.
 BRELION_TEST_PACKAGES+=(xdotool x11-xkb-utils xkb-data openbox)
+# What a screen reader reads: the accessibility bus and its Python client, on a session bus.
+BRELION_TEST_PACKAGES+=(at-spi2-core python3-pyatspi dbus)
 # The format check's clang-format (see check_format below).
 BRELION_TEST_PACKAGES+=(clang-format-14)
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)

@@ -1,5 +1,6 @@
 #include "support/signin.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@ private slots:
     void unassignedByteNeverReachesTheJournal();
     void altTypesNothing_data();
     void altTypesNothing();
+    void editBoxIsNamedByItsLabel();
     void pastedLineBreakStaysOneJournalLine();
     void layout_data();
     void layout();
@@ -241,6 +243,17 @@ void TestSignIn::altTypesNothing()
     QKeyEvent press(QEvent::KeyPress, key, modifiers, keyText);
     QApplication::sendEvent(edit, &press);
     QCOMPARE(edit->text(), typed ? u"Ив"_qs + keyText : u"Ив"_qs);
+}
+
+// What a screen reader says when the focus enters the box.
+void TestSignIn::editBoxIsNamedByItsLabel()
+{
+    TrainerRun run;
+    QVERIFY(run.create());
+    QAccessibleInterface* face =
+        QAccessible::queryAccessibleInterface(run.login->findChild<QLineEdit*>(u"Edit1"_qs));
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), u"Введите свою фамилию:"_qs);
 }
 
 void TestSignIn::pastedLineBreakStaysOneJournalLine()

@@ -18,13 +18,9 @@ set -euo pipefail
 
 trainer="$(realpath "$1")" pictures="$(realpath "$2")"
 
-for tool in Xvfb xdotool openbox setxkbmap xprop iconv; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "keyboard_lesson: skipped: $tool is missing (Debian packages xvfb, xdotool, openbox," \
-            "x11-xkb-utils, x11-utils)"
-        exit 77
-    fi
-done
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/xsession.sh"
+need_tools Xvfb xdotool openbox setxkbmap xprop xdpyinfo iconv
 
 run="$(mktemp -d)"
 pids=()
@@ -37,6 +33,7 @@ trap cleanup EXIT
 
 fail() {
     echo "keyboard_lesson: $*" >&2
+    session_log
     if [ -s "$run/trainer.log" ]; then
         echo "the trainer's output:" >&2
         cat "$run/trainer.log" >&2
@@ -48,36 +45,11 @@ fail() {
     exit 1
 }
 
-# Waits up to 60 s for COMMAND to succeed; every wait of the test is for a state to be reached.
-await() {
-    local what="$1" i
-    shift
-    for i in $(seq 1200); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    fail "$what did not happen within 60 s"
-}
-
-# A display of our own, whose number the server picks and tells once it is ready (tests running at
-# the same time would race for a number picked here), with a window manager for Alt+F4.
-exec {displayfd}>"$run/display"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
-pids+=($!)
-exec {displayfd}>&-
-await "the display's start" grep -q '^[0-9]' "$run/display"
-export DISPLAY=":$(head -n 1 "$run/display")"
-await "the display's start" xdpyinfo
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-await "the window manager's start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_session
 # A Russian keyboard, as in the lab: the surname is typed key by key.
 setxkbmap -layout ru
 
-# The installation: the pictures and an empty journal folder, named by a key file.
-mkdir -p "$run/brelion2"
-cp -r "$pictures/SC1" "$pictures/SC2" "$pictures/SC3" "$run/brelion2/"
-echo "$run/brelion2" >"$run/installdir"
+make_installation "$pictures"
 (
     set +e
     "$trainer" "$run/installdir" >"$run/trainer.log" 2>&1
