@@ -22,14 +22,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/xsession.sh"
 need_tools Xvfb xdotool openbox setxkbmap xprop xdpyinfo iconv
 
-run="$(mktemp -d)"
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$run"
-}
-trap cleanup EXIT
+begin_run
 
 fail() {
     echo "keyboard_lesson: $*" >&2

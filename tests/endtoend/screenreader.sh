@@ -24,14 +24,7 @@ if [ -z "${BRELION_OWN_BUS:-}" ]; then
 fi
 
 trainer="$(realpath "$1")" pictures="$(realpath "$2")"
-run="$(mktemp -d)"
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$run"
-}
-trap cleanup EXIT
+begin_run
 fail() {
     echo "screenreader: $*" >&2
     session_log

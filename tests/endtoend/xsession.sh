@@ -1,6 +1,19 @@
 # Shared by the end-to-end tests on a real X server: a display with a window manager and an
-# installation of the built pictures. Source it after setting run (a fresh folder) and pids (an
-# array that the caller's cleanup ends) and defining fail().
+# installation of the built pictures. Source it, define fail(), then call begin_run.
+
+# Makes run, a fresh folder for the test's files, and pids, the processes it starts; both go when
+# the test ends.
+begin_run() {
+    run="$(mktemp -d)"
+    pids=()
+    trap end_run EXIT
+}
+
+end_run() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$run"
+}
 
 # Exits with 77 (skipped) naming the first of TOOL... that is missing.
 need_tools() {
