@@ -122,9 +122,9 @@ jobs_count() {
 BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
 # Tests not run under the sanitizers (a ctest -E pattern): the package test builds and runs its
-# own tree without them; the title-bar test starts Qt on a real X server, where libxkbcommon-x11
-# reads past a string that ASan's strict string checks catch.
-BRELION_UNSANITIZED_TESTS='^(packaging|tst_boxtitle)$'
+# own tree without them; the title-bar test and the end-to-end lessons start Qt on a real X
+# server, where libxkbcommon-x11 reads past a string that ASan's strict string checks catch.
+BRELION_UNSANITIZED_TESTS='^(packaging|tst_boxtitle|keyboard_lesson|screenreader)$'
 
 # sanitizer_environment: the options under which the sanitized programs run.
 sanitizer_environment() {
