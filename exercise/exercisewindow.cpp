@@ -107,12 +107,13 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
     m_bitBtn2->setGeometry(layout.finishLeft, layout.buttonsTop, kBitBtnWidth, kBitBtnHeight);
     m_bitBtn2->setDefault(true);
     m_bitBtn2->setEnabled(false);
-    // The answer buttons in cell order, then "&Проверка" and "&Завершить". Answering a cell
-    // disables its pair, and Qt moves the focus on to the next open cell.
-    QWidget* previous = nullptr;
+    // The picture, for a screen reader to read its description, then the answer buttons in cell
+    // order, then "&Проверка" and "&Завершить". Answering a cell disables its pair, and Qt moves
+    // the focus on to the next open cell.
+    m_image1->setFocusPolicy(Qt::TabFocus);
+    QWidget* previous = m_image1;
     for (QWidget* next : std::as_const(m_buttons)) {
-        if (previous)
-            setTabOrder(previous, next);
+        setTabOrder(previous, next);
         previous = next;
     }
     setTabOrder(previous, m_bitBtn1);

@@ -6,8 +6,8 @@ screenreader.py TRAINER KEY_FILE
 Run by screenreader.sh on its own display and session bus with the accessibility bus started.
 The trainer is started with Qt's AT-SPI bridge on and driven by XTEST keys (xdotool); the
 accessible tree is read at each step: the sign-in box's name, the picture's description (both
-outputs of Hard variant 2), every cell's name before the answers and, after the check, which
-cells are said to be wrong.
+outputs of Hard variant 2) and its focus, every cell's name before the answers and, after the
+check, which cells are said to be wrong.
 """
 
 import subprocess
@@ -96,6 +96,17 @@ try:
     picture = [n for n in nodes(exercise) if n.name == "Схема"]
     if len(picture) != 1 or picture[0].description != DESCRIPTION:
         fail("the picture is told as %r" % [n.description for n in picture])
+
+    def focused(name):
+        return [n for n in nodes(exercise)
+                if n.name.startswith(name) and n.getState().contains(pyatspi.STATE_FOCUSED)]
+
+    # Shift+Tab from the first cell reaches the picture, which is read with its description.
+    keys("shift+Tab")
+    await_value("the focus on the picture", lambda: focused("Схема"))
+    keys("Tab")
+    await_value("the focus back on the first cell",
+                lambda: focused("Ответ 1: столбец V, X = 0, Y = 0, Z = 0"))
 
     def cells():
         return [n.name for n in nodes(exercise) if n.name.startswith("Столбец ")]

@@ -991,11 +991,18 @@ void TestExerciseWindows::pictureIsTold()
     QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
-    QAccessibleInterface* face =
-        QAccessible::queryAccessibleInterface(child<QWidget>(window, QStringLiteral("Image1")));
+    QWidget* picture = child<QWidget>(window, QStringLiteral("Image1"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picture);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Схема"));
     QCOMPARE(face->text(QAccessible::Description), description);
+
+    // Shift+Tab from the first cell gives the picture the focus, where a screen reader reads it.
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QApplication::focusWidget(), answerButton(window, 0, QLatin1Char('1')));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), picture);
+    QVERIFY(face->state().focused);
 }
 
 // Another process that keeps the journal's lock (a stuck trainer, a pupil's own program) slows
