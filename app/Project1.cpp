@@ -3,6 +3,7 @@
 #include "app/startoptions.h"
 #include "app/trainer.h"
 #include "platform/installkey.h"
+#include "platform/paths.h"
 
 #include <QApplication>
 
@@ -39,5 +40,6 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
-    return runTrainer(app, *installKey, commandLine.options);
+    // The privileged record writer where the package installed one, else the trainer appends.
+    return runTrainer(app, *installKey, commandLine.options, installedRecordWriter());
 }

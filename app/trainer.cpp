@@ -12,7 +12,8 @@
 #include <QApplication>
 #include <QLocale>
 
-int runTrainer(QApplication& app, const InstallKeyStore& installKey, const StartOptions& start)
+int runTrainer(QApplication& app, const InstallKeyStore& installKey, const StartOptions& start,
+               const QString& recordWriter)
 {
     QApplication::setApplicationName(QStringLiteral("brelion"));
     // Lets Wayland desktops match the windows to the installed desktop entry.
@@ -27,6 +28,8 @@ int runTrainer(QApplication& app, const InstallKeyStore& installKey, const Start
     AppContext context{boxes, clock, installKey,
                        [](int status) { QCoreApplication::exit(status); }};
     Run run([&context] { return context.InstallDir; }, clock);
+    if (!recordWriter.isEmpty())
+        run.useWriter(recordWriter);
     context.run = &run;
     context.start = start;
     ExerciseWindowFactory exercises(context);

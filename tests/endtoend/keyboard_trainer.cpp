@@ -16,5 +16,6 @@ int main(int argc, char* argv[])
     }
     const KeyFile key(QFile::decodeName(argv[1]));
     QApplication app(argc, argv);
-    return runTrainer(app, key, {});
+    // The lines appended here, never through an installed record writer.
+    return runTrainer(app, key, {}, QString());
 }
