@@ -9,6 +9,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+// What the reader does not believe of a run or an exercise: something the trainer could not
+// have written. Bits; a run or exercise with any of them is shown as doubtful, never dropped.
+enum Doubt : quint32
+{
+    DoubtGradeNotEarned = 1u << 0, // the grade does not follow from the answers and the key
+    DoubtSecondCheck = 1u << 1,    // one exercise checked twice
+    DoubtSequence = 1u << 2,       // an event whose number is not the previous one's plus one
+    DoubtSignInAgain = 1u << 3,    // a second sign-in of one run
+    DoubtNoJournalLines = 1u << 4, // the record's run wrote no line to the journal
+    DoubtLinesMissing = 1u << 5,   // the journal lacks lines the record says the run wrote
+    DoubtGradeDisagrees = 1u << 6, // the journal's grade is another
+    DoubtChainBroken = 1u << 7,    // the record's seal is broken
+    DoubtOrphanEvent = 1u << 8,    // an outcome without its start, or of another exercise
+};
+
+// The reasons, one a phrase, in the order of the bits: what a teacher reads beside the mark.
+QStringList doubtReasons(quint32 doubts);
 
 // What became of one exercise.
 enum class Outcome
@@ -36,6 +55,11 @@ struct ExerciseRecord
     // The journal alone gave this exercise to its run, and another run could have taken it
     // just as well: which pupil did it is a guess.
     bool ownerGuessed = false;
+    quint32 doubts = 0;   // Doubt bits
+    int journalGrade = 0; // the grade of the journal's line the record names, 0 without one
+    // The record lost the outcome's line (its trainer was stopped between the two writes, or the
+    // disk was full): the outcome is the journal's.
+    bool outcomeFromJournal = false;
 };
 
 // One sign-in: taken from the run record when it has the run, otherwise rebuilt from the journal.
@@ -58,6 +82,20 @@ struct RunRecord
     QString account;
     QDateTime startedAt; // with its UTC offset
     int journal = 0;     // which of the journals read together holds it, from 0
+    quint32 doubts = 0;  // Doubt bits of the run as a whole
+    // The record's seal over the run's lines: none of them carries one; every one checked;
+    // broken at record line brokenAt; sealed, but the key to check it could not be read.
+    enum class Seal
+    {
+        Unverified,
+        Verified,
+        Broken,
+        NotChecked
+    } seal = Seal::Unverified;
+    int brokenAt = 0;
+
+    // Its own doubts and those of its exercises.
+    quint32 allDoubts() const;
 
     // Exercises whose pupil is a guess: every exercise of an interleaved run, and those the
     // journal alone could have given to another run.
@@ -96,7 +134,8 @@ struct JournalReport
     bool notJournal = false;
     bool hasRecord = false; // the run record was there and could be read
     int recordLines = 0;
-    int recordBadLines = 0; // record lines that are not ours, of a newer schema or damaged
+    int recordBadLines = 0;    // record lines that are not ours, of a newer schema or damaged
+    int recordRunsMissing = 0; // runs of the record none of whose lines the journal holds
 
     int rebuiltRuns() const;
     int guessedExercises() const;
@@ -142,6 +181,9 @@ public:
     // Hands each run to sink as soon as no later line can change it, instead of keeping it in
     // the report: what a one-pass summary of a very large journal needs.
     void setRunSink(std::function<void(RunRecord&&)> sink);
+    // The key that checks the record's seal; read from recordKeyPath() unless given here, and
+    // nothing when it cannot be read: sealed runs are then shown as not checked.
+    void setRecordKey(std::optional<QByteArray> key);
 
     JournalReport report() const;
     const QString& journalPath() const;
@@ -158,6 +200,10 @@ inline constexpr qint64 kMaxJournalBytes = qint64(1) << 30;
 // The whole file at path with its run record; false with the reason in errorText when it cannot
 // be read.
 bool readJournalFile(const QString& path, JournalReport& report, QString& errorText);
+
+// The record's key file of this installation (readable by the teacher's group only).
+QString recordKeyPath();
+std::optional<QByteArray> readRecordKey(const QString& path);
 
 QString levelName(Level level); // "Легкий", "Средний", "Сложный"
 QString noteKindText(JournalNote::Kind kind);

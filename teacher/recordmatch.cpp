@@ -1,0 +1,319 @@
+#include "teacher/recordmatch.h"
+
+#include "app/journal.h"
+#include "exercise/answerkeys.h"
+#include "teacher/linegrammar.h"
+
+#include <QMessageAuthenticationCode>
+
+namespace reading {
+
+namespace {
+
+const QByteArray kMacMember = QByteArrayLiteral(",\"mac\":\"");
+constexpr qsizetype kMacHexLength = 64;
+
+// The time text of an event of the run record: as its first journal line has it, so that it
+// reads as the journal's own times do, else from its date and time.
+QString timeText(const RunEvent& event)
+{
+    if (!event.journal.isEmpty()) {
+        const QString& line = event.journal.first();
+        const qsizetype end = messageEnd(line, false);
+        if (end < line.size())
+            return line.mid(end + kTimeMark.size());
+    }
+    return event.at.isValid() ? event.at.time().toString(QStringLiteral("H:mm:ss")) : QString();
+}
+
+// Whether the grade is the one the answers earn against the variant's key.
+bool gradeEarned(const RunEvent& event)
+{
+    const std::optional<QStringList> key = FindAnswerKey(event.level, event.variant);
+    if (!key || key->size() != event.answers.size())
+        return false;
+    int right = 0;
+    for (qsizetype i = 0; i < key->size(); ++i) {
+        if (key->at(i).size() == 1 && key->at(i).at(0) == event.answers.at(i))
+            ++right;
+    }
+    return GradeFor(event.level, right) == event.grade;
+}
+
+// The grade of a journal's grade line, 0 for any other line.
+int gradeOfLine(QStringView text)
+{
+    if (!text.startsWith(kJournalGradePrefix) || text.size() <= kJournalGradePrefix.size())
+        return 0;
+    const int digit = text.at(kJournalGradePrefix.size()).digitValue();
+    return digit >= 2 && digit <= 5 ? digit : 0;
+}
+
+bool isLowerHex(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TimeTexts::share(QStringView time, bool keep)
+{
+    if (time.isEmpty())
+        return {};
+    if (time == m_last)
+        return m_last;
+    m_last = keep ? *m_times.insert(time.toString()) : time.toString();
+    return m_last;
+}
+
+void RecordMatcher::skipLine()
+{
+    ++m_lines;
+    ++m_badLines;
+}
+
+int RecordMatcher::runFor(const RunEvent& event, TimeTexts& times)
+{
+    const int found = m_index.value(event.runId, -1);
+    if (found >= 0) {
+        if (event.kind == RunEventKind::SignIn)
+            m_runs[found].record.doubts |= DoubtSignInAgain;
+        return found;
+    }
+    if (event.kind != RunEventKind::SignIn)
+        return -1; // the sign-in's line was lost: the run is the journal's to rebuild
+    const int index = static_cast<int>(m_runs.size());
+    m_index.insert(event.runId, index);
+    RecordRun run;
+    run.record.rebuilt = false;
+    run.record.runId = event.runId;
+    run.record.surname = event.surname;
+    run.record.hasSurname = true;
+    run.record.computer = event.computer;
+    run.record.account = event.account;
+    run.record.startedAt = event.at;
+    run.record.time = times.share(timeText(event), true);
+    m_runs.append(std::move(run));
+    return index;
+}
+
+// The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
+int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& times)
+{
+    QList<ExerciseRecord>& exercises = run.record.exercises;
+    if (event.kind == RunEventKind::SignIn)
+        return -1;
+    if (event.kind == RunEventKind::Start) {
+        ExerciseRecord e;
+        e.level = event.level;
+        e.variant = event.variant;
+        // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
+        e.startedAt = event.at.toUTC();
+        e.startTime = times.share(timeText(event), true);
+        exercises.append(e);
+        return static_cast<int>(exercises.size()) - 1;
+    }
+    if (exercises.isEmpty() || exercises.last().level != event.level ||
+        exercises.last().variant != event.variant) {
+        run.record.doubts |= DoubtOrphanEvent;
+        return -2;
+    }
+    ExerciseRecord& e = exercises.last();
+    const int exercise = static_cast<int>(exercises.size()) - 1;
+    if (e.outcomeFromJournal) {
+        // The journal's line came first; the record's own word on it has come after all.
+        e.outcome = Outcome::None;
+        e.outcomeFromJournal = false;
+    }
+    if (e.outcome == Outcome::Graded) {
+        // The trainer checks a sheet once and then closes it: the first check stands.
+        e.doubts |= event.kind == RunEventKind::Check ? DoubtSecondCheck : DoubtOrphanEvent;
+        return exercise;
+    }
+    if (event.kind == RunEventKind::Check) {
+        e.outcome = Outcome::Graded;
+        e.grade = event.grade;
+        e.wrongCells = event.wrong;
+        if (!gradeEarned(event))
+            e.doubts |= DoubtGradeNotEarned;
+    } else if (e.outcome == Outcome::NotDone) {
+        return exercise; // a close tried again after a failed line
+    } else {
+        e.outcome = Outcome::NotDone;
+    }
+    e.answers = event.answers;
+    e.endedAt = event.at.toUTC();
+    e.endTime = times.share(timeText(event), true);
+    return exercise;
+}
+
+// Checks the line's link in its run's chain: mac = HMAC-SHA256(key, previous mac ‖ the line up to
+// its mac member). A run is sealed when its first line is; a sealed run's line without a seal,
+// or with a wrong one, breaks the chain there.
+void RecordMatcher::seal(RecordRun& run, QByteArrayView line)
+{
+    RunRecord& record = run.record;
+    const qsizetype at = line.size() - kMacMember.size() - kMacHexLength - 2;
+    const bool sealed = at > 0 && line.endsWith("\"}") &&
+                        line.sliced(at, kMacMember.size()) == kMacMember &&
+                        isLowerHex(line.sliced(at + kMacMember.size(), kMacHexLength));
+    if (run.events == 1)
+        run.macSeen = sealed;
+    if (!run.macSeen || record.seal == RunRecord::Seal::Broken)
+        return;
+    if (!m_key) {
+        record.seal = RunRecord::Seal::NotChecked; // never "broken" without the key
+        return;
+    }
+    QByteArray mac;
+    if (sealed) {
+        QMessageAuthenticationCode code(QCryptographicHash::Sha256, *m_key);
+        code.addData(run.lastMac);
+        code.addData(line.data(), at);
+        mac = code.result().toHex();
+    }
+    if (!sealed || mac != line.sliced(at + kMacMember.size(), kMacHexLength)) {
+        record.seal = RunRecord::Seal::Broken;
+        record.brokenAt = m_lines;
+        record.doubts |= DoubtChainBroken;
+        return;
+    }
+    run.lastMac = mac;
+    record.seal = RunRecord::Seal::Verified;
+}
+
+void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    ++m_lines;
+    const std::optional<RunEvent> event = parseRunEvent(line);
+    if (!event) {
+        ++m_badLines;
+        return;
+    }
+    const int index = runFor(*event, times);
+    if (index < 0) {
+        ++m_badLines;
+        return;
+    }
+    RecordRun& run = m_runs[index];
+    ++run.events;
+    if (event->sequence != run.lastSequence + 1)
+        run.record.doubts |= DoubtSequence;
+    run.lastSequence = event->sequence;
+    seal(run, line);
+    const int exercise = applyEvent(run, *event, times);
+    if (exercise < -1) {
+        ++m_badLines;
+        return;
+    }
+    for (const QString& journalLine : event->journal) {
+        const quint64 key = lineKey(journalLine);
+        addClaim(key, {index, exercise});
+        newKeys.append(key);
+        ++run.lines;
+    }
+}
+
+void RecordMatcher::addClaim(quint64 key, Claim claim)
+{
+    const auto node = static_cast<qint32>(m_nodes.size());
+    m_nodes.push_back({claim, -1});
+    ClaimQueue& queue = m_claims[key];
+    if (queue.tail >= 0)
+        m_nodes[static_cast<size_t>(queue.tail)].next = node;
+    else
+        queue.head = node;
+    queue.tail = node;
+}
+
+void RecordMatcher::giveBack(quint64 key, Claim claim)
+{
+    const auto node = static_cast<qint32>(m_nodes.size());
+    ClaimQueue& queue = m_claims[key];
+    m_nodes.push_back({claim, queue.head});
+    queue.head = node;
+    if (queue.tail < 0)
+        queue.tail = node;
+    --m_runs[claim.run].matched;
+}
+
+bool RecordMatcher::beginsRecord(quint64 key, QStringView line) const
+{
+    if (!line.startsWith(kJournalSurnamePrefix))
+        return false;
+    const auto found = m_claims.constFind(key);
+    return found != m_claims.cend() && found->head >= 0 &&
+           m_nodes[static_cast<size_t>(found->head)].claim.exercise < 0;
+}
+
+std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
+{
+    const auto found = m_claims.find(key);
+    if (found == m_claims.end() || found->head < 0)
+        return std::nullopt;
+    const ClaimNode& node = m_nodes[static_cast<size_t>(found->head)];
+    const Claim claim = node.claim;
+    found->head = node.next;
+    if (found->head < 0)
+        found->tail = -1;
+    if (used)
+        used->append({key, claim});
+    ++m_runs[claim.run].matched;
+    return claim;
+}
+
+void RecordMatcher::place(const Claim& claim, int number, QStringView text)
+{
+    RecordRun& run = m_runs[claim.run];
+    if (run.record.line == 0 || number < run.record.line)
+        run.record.line = number;
+    if (claim.exercise >= 0) {
+        ExerciseRecord& exercise = run.record.exercises[claim.exercise];
+        if (exercise.line == 0 || number < exercise.line)
+            exercise.line = number;
+        if (const int grade = gradeOfLine(text))
+            exercise.journalGrade = grade;
+    } else if (text.startsWith(kJournalSurnamePrefix)) {
+        run.surnameFound = true;
+    }
+}
+
+bool RecordMatcher::creditLost(int number, int grade, const QString& time)
+{
+    // Runs are local in time: only the newest few can still be writing.
+    const qsizetype from = std::max<qsizetype>(0, m_runs.size() - 64);
+    for (qsizetype i = m_runs.size() - 1; i >= from; --i) {
+        QList<ExerciseRecord>& exercises = m_runs[i].record.exercises;
+        if (exercises.isEmpty() || exercises.last().outcome != Outcome::None ||
+            exercises.last().line == 0 || exercises.last().line > number)
+            continue;
+        ExerciseRecord& e = exercises.last();
+        e.outcome = grade > 0 ? Outcome::Graded : Outcome::NotDone;
+        e.grade = grade;
+        e.journalGrade = grade;
+        e.endTime = time;
+        e.outcomeFromJournal = true;
+        return true;
+    }
+    return false;
+}
+
+void RecordMatcher::judge(RunRecord& run, const RecordRun& built)
+{
+    if (built.lines == 0)
+        run.doubts |= DoubtNoJournalLines;
+    else if (built.matched < built.lines)
+        run.doubts |= DoubtLinesMissing;
+    for (ExerciseRecord& e : run.exercises) {
+        if (e.outcome == Outcome::Graded && e.journalGrade != 0 && e.journalGrade != e.grade)
+            e.doubts |= DoubtGradeDisagrees;
+    }
+}
+
+} // namespace reading

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/runlog.h"
+#include "teacher/journalreader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The run record read beside the journal: its runs, built from their events, and the journal
+// lines each event says it wrote, to be found in the journal.
+namespace reading {
+
+// Time texts, shared: a day has no more than 86,400 of them, a journal millions of lines.
+class TimeTexts final
+{
+public:
+    // keep: put the text in the table, for a run that stays until the end; a summary of one pass
+    // hands the journal's runs on as soon as they are final and needs no table of their times.
+    QString share(QStringView time, bool keep);
+
+private:
+    QSet<QString> m_times;
+    QString m_last; // lines come in bursts of one second
+};
+
+// A run of the run record, built from its events.
+struct RecordRun
+{
+    RunRecord record;
+    qint64 lastSequence = 0;
+    int lines = 0;   // journal lines its events say they wrote
+    int matched = 0; // of those, found in the journal
+    int events = 0;
+    QByteArray lastMac; // the mac of its last line, as hex; empty before the first
+    bool macSeen = false;
+    bool surnameFound = false; // its sign-in's surname line is in the journal
+
+    // A run whose lines are not in this journal belongs to an earlier one, moved away with its
+    // record left behind: a line or two of it may read like one of this journal's by chance,
+    // most of them do not. A run whose sign-in the journal holds is this journal's, however many
+    // lines a forged record line adds to it; one that could write no journal line at all is
+    // still a run (and doubted).
+    bool inJournal() const { return lines == 0 || surnameFound || 2 * matched >= lines; }
+};
+
+// A journal line that the run record says a run wrote.
+struct Claim
+{
+    int run = 0;
+    int exercise = -1; // -1 for the header
+};
+
+using UsedClaims = QList<std::pair<quint64, Claim>>;
+
+// The key of the record's MAC chain: nothing when it cannot be read (the reader then checks no
+// chain).
+using RecordKey = std::optional<QByteArray>;
+
+class RecordMatcher final
+{
+public:
+    // One line of the record, its line end taken off.
+    void takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times);
+    // A line longer than any the trainer writes, skipped unread.
+    void skipLine();
+
+    void setKey(RecordKey key) { m_key = std::move(key); }
+
+    bool hasClaims() const { return !m_claims.isEmpty(); }
+    // The record begins at the first surname line that a sign-in of the record wrote.
+    bool beginsRecord(quint64 key, QStringView line) const;
+    // The record's claim on a journal line, if it has one left.
+    std::optional<Claim> take(quint64 key, UsedClaims* used);
+    // Puts a claim taken back at the front of its queue.
+    void giveBack(quint64 key, Claim claim);
+    // The claimed journal line `number` with its text: the run's and exercise's first lines,
+    // and the grade the journal gave.
+    void place(const Claim& claim, int number, QStringView text);
+    // Gives an outcome line that the record lost (its trainer was stopped between the two
+    // writes, or the disk was full) to the newest record run whose last exercise is open.
+    bool creditLost(int number, int grade, const QString& time);
+
+    // The doubts that only the whole run shows, once everything is read.
+    static void judge(RunRecord& run, const RecordRun& built);
+
+    QList<RecordRun>& runs() { return m_runs; }
+    const QList<RecordRun>& runs() const { return m_runs; }
+    int lineCount() const { return m_lines; }
+    int badLines() const { return m_badLines; }
+
+private:
+    struct ClaimNode
+    {
+        Claim claim;
+        qint32 next = -1;
+    };
+    struct ClaimQueue
+    {
+        qint32 head = -1;
+        qint32 tail = -1;
+    };
+
+    void addClaim(quint64 key, Claim claim);
+    int runFor(const RunEvent& event, TimeTexts& times);
+    int applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& times);
+    void seal(RecordRun& run, QByteArrayView line);
+
+    QList<RecordRun> m_runs;
+    QHash<QString, int> m_index;
+    // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
+    // list, so that millions of record lines cost a few words each.
+    QHash<quint64, ClaimQueue> m_claims;
+    std::vector<ClaimNode> m_nodes;
+    RecordKey m_key;
+    int m_lines = 0;
+    int m_badLines = 0;
+};
+
+} // namespace reading
