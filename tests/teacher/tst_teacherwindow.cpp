@@ -491,7 +491,7 @@ void TestTeacherWindow::exportsCsv()
     QVERIFY(lines[3].isEmpty());
     QVERIFY(!bytes.mid(3).replace("\r\n", "").contains('\n'));
     QCOMPARE(lines[2], QStringLiteral("\"Примеров\";\"1\";\"3\";\"1\";\"1\";\"1\";\"\";\"\";\"4\";"
-                                      "\"4,00\";\"\";\"\";\"0\";\"0\""));
+                                      "\"4,00\";\"\";\"\";\"0\";\"0\";\"0\""));
     QVERIFY(m_boxes->shown.isEmpty());
 }
 
