@@ -669,6 +669,13 @@ void TeacherWindow::showData()
         if (m_summary.guessedExercises > 0)
             text += QStringLiteral("; ученик под вопросом в заданиях: %1")
                         .arg(m_summary.guessedExercises);
+        if (m_summary.doubtfulRuns > 0)
+            text += QStringLiteral("; запусков под сомнением (%1): %2")
+                        .arg(doubtMark())
+                        .arg(m_summary.doubtfulRuns);
+        if (m_report.recordRunsMissing > 0)
+            text += QStringLiteral("; запусков из записи о запусках нет в журнале: %1")
+                        .arg(m_report.recordRunsMissing);
         if (!missing.isEmpty())
             text += QStringLiteral("; ещё не созданы: ") + missing.join(QStringLiteral(", "));
     }
@@ -819,6 +826,10 @@ void TeacherWindow::showSelectedPupil()
                                                    "мог быть указан неверно")
                                   : QStringLiteral("запуск восстановлен по журналу, задание могло "
                                                    "быть другого ученика"));
+        }
+        if (e.doubts) {
+            note += (note.isEmpty() ? QString() : QStringLiteral("; ")) + doubtMark() +
+                    QLatin1Char(' ') + doubtText(e.doubts);
         }
         const QStringList cells{
             QString::number(r + 1),

@@ -81,7 +81,8 @@ void SummaryBuilder::add(const RunRecord& run)
         const bool guessed = run.interleaved || exercise.ownerGuessed;
         if (m_keepExercises) {
             pupil.exercises.append({exercise, run.time, run.interleaved, run.rebuilt, guessed,
-                                    run.startedAt, run.computer, run.journal});
+                                    run.startedAt, run.computer, run.journal,
+                                    exercise.doubts | run.doubts});
             m_order[index].append({run.journal, run.line, static_cast<int>(e)});
         }
         if (guessed) {

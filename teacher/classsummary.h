@@ -23,6 +23,7 @@ struct PupilExercise
     QDateTime runStartedAt; // from the run record; invalid for a rebuilt run
     QString computer;
     int journal = 0;
+    quint32 doubts = 0; // the exercise's own and its run's (Doubt bits)
 };
 
 struct PupilSummary

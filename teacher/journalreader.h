@@ -24,6 +24,7 @@ enum Doubt : quint32
     DoubtGradeDisagrees = 1u << 6, // the journal's grade is another
     DoubtChainBroken = 1u << 7,    // the record's seal is broken
     DoubtOrphanEvent = 1u << 8,    // an outcome without its start, or of another exercise
+    DoubtIdElsewhere = 1u << 9,    // its id names a run of other content in another journal
 };
 
 // The reasons, one a phrase, in the order of the bits: what a teacher reads beside the mark.

@@ -79,6 +79,7 @@ QStringList doubtReasons(quint32 doubts)
         {DoubtGradeDisagrees, "оценка в журнале другая"},
         {DoubtChainBroken, "подпись записи нарушена"},
         {DoubtOrphanEvent, "итог задания без его начала"},
+        {DoubtIdElsewhere, "тот же запуск в другом журнале с другими заданиями"},
     };
     QStringList texts;
     for (const auto& [bit, text] : reasons) {

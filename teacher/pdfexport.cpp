@@ -154,7 +154,11 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
                               .arg(e.exercise.variant ? QString::number(e.exercise.variant)
                                                       : QStringLiteral("?"))
                               .arg(outcomeText(e.exercise))) +
-                         (e.guessed ? QStringLiteral(" ") + guessedMark() : QString());
+                         (e.guessed ? QStringLiteral(" ") + guessedMark() : QString()) +
+                         (e.doubts
+                              ? QStringLiteral(" ") + html(doubtMark() + QStringLiteral(" (") +
+                                                           doubtText(e.doubts) + QLatin1Char(')'))
+                              : QString());
         }
         h += items.isEmpty() ? QStringLiteral("заданий нет") : items.join(QStringLiteral("; "));
         h += QStringLiteral("</p>");

@@ -75,6 +75,11 @@ QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
         surname.text += QLatin1Char(' ') + guessedMark();
         surname.toolTip = guessedExplanation();
     }
+    if (pupil.doubtfulRuns > 0) {
+        surname.text += QLatin1Char(' ') + doubtMark();
+        surname.toolTip += (surname.toolTip.isEmpty() ? QString() : QStringLiteral("\n")) +
+                           QStringLiteral("Под сомнением: ") + doubtText(pupil.doubts);
+    }
     QList<PupilTableCell> row{
         surname,
         count(pupil.runs),

@@ -134,6 +134,10 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& 
         e.doubts |= event.kind == RunEventKind::Check ? DoubtSecondCheck : DoubtOrphanEvent;
         return exercise;
     }
+    if (event.kind == RunEventKind::Check && e.outcome == Outcome::NotDone) {
+        e.doubts |= DoubtOrphanEvent; // a sheet closed is never checked after
+        return exercise;
+    }
     if (event.kind == RunEventKind::Check) {
         e.outcome = Outcome::Graded;
         e.grade = event.grade;
