@@ -5,6 +5,7 @@
 #include "app/journal.h"
 #include "app/runlog.h"
 #include "benchstats.h"
+#include "exercise/answerkeys.h"
 #include "exercise/level.h"
 #include "teacher/journalreader.h"
 
@@ -142,14 +143,26 @@ qint64 writeJournal(const QString& path, qint64 lines, bool record)
             line(journalVariantLine(event.variant));
             recordEvent(RunEventKind::Start);
             second += 150;
-            event.answers = QString(cellCount(level), QLatin1Char('1'));
+            event.answers = QString(cellCount(level), QLatin1Char('-'));
             if ((run + e) % 5 == 0) {
                 line(kJournalNotDone);
                 line(kJournalSeparator);
                 recordEvent(RunEventKind::NotDone);
             } else {
                 event.grade = static_cast<int>((run + e) % 4) + 2;
-                event.wrong = {0};
+                // Answers that earn the grade, as the trainer's check gives it.
+                const QStringList key = FindAnswerKey(level, event.variant).value();
+                int right = 0;
+                while (GradeFor(level, right) < event.grade)
+                    ++right;
+                event.answers.clear();
+                event.wrong.clear();
+                for (int cell = 0; cell < key.size(); ++cell) {
+                    const bool one = (cell < right) == (key.at(cell) == QLatin1String("1"));
+                    event.answers += QLatin1Char(one ? '1' : '0');
+                    if (cell >= right)
+                        event.wrong << cell;
+                }
                 line(journalGradeLine(event.grade));
                 line(kJournalSeparator);
                 recordEvent(RunEventKind::Check);
@@ -199,6 +212,30 @@ std::vector<double> updateAfterALine(const QString& path)
     return samples;
 }
 
+// The floor of any reader: a plain line splitter, the file read in chunks and its line ends
+// counted. Milliseconds, in a process of its own as the reader runs.
+int splitLines(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    std::vector<char> buffer(std::size_t(1) << 20);
+    qint64 lines = 0;
+    while (true) {
+        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n <= 0)
+            break;
+        const char* p = buffer.data();
+        const char* end = p + n;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
+            ++lines;
+            ++p;
+        }
+    }
+    std::printf("%lld\n", static_cast<long long>(lines));
+    return lines > 0 ? 0 : 1;
+}
+
 Summary of(const std::vector<Sample>& samples, bool memory)
 {
     std::vector<double> values;
@@ -220,6 +257,8 @@ int main(int argc, char* argv[])
         const JournalReport report = reader.report();
         return report.runs.isEmpty() ? 1 : 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--split") == 0)
+        return splitLines(argv[2]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_reader TEACHER FOLDER [--runs N] [--lines N...]\n");
         return 2;
@@ -274,7 +313,23 @@ int main(int argc, char* argv[])
                 }
                 window.push_back(s);
             }
-            const bool goal = size == 2000000 && !record;
+            // The floor: plain splitters of the same files, the journal's and the record's.
+            std::vector<Sample> split;
+            for (int r = 0; r < runs; ++r) {
+                Sample s = runOnce(self, {"--split", path.toStdString()}, peakFile);
+                if (record) {
+                    const Sample second =
+                        runOnce(self, {"--split", runRecordPathFor(path).toStdString()}, peakFile);
+                    s.ms += second.ms;
+                    s.ok = s.ok && second.ok;
+                }
+                if (!s.ok) {
+                    std::fprintf(stderr, "bench_reader: splitting %s failed\n", qPrintable(path));
+                    return 1;
+                }
+                split.push_back(s);
+            }
+            const bool big = size == 2000000;
             const std::string what =
                 "--summary, " + std::to_string(size) + " lines, " + std::to_string(bytes >> 20) +
                 " MiB" +
@@ -288,22 +343,26 @@ int main(int argc, char* argv[])
                       of(samples, false),
                       "",
                       {},
-                      goal ? "<= 1000 ms" : "",
-                      goal ? 1000.0 : 0.0});
+                      big ? "<= 1000 ms" : "",
+                      big ? 1000.0 : 0.0});
+            printRow({"  the same against plain line splitters of its files", "ms",
+                      of(samples, false), record ? "two splitters" : "one splitter",
+                      of(split, false), big ? (record ? "<= 10" : "<= 8") : "",
+                      big ? (record ? 10.0 : 8.0) : 0.0});
             printRow({"  peak RSS of the same",
                       "MiB",
                       of(samples, true),
                       "",
                       {},
-                      goal ? "<= 100 MiB" : "",
-                      goal ? 100.0 : 0.0});
+                      big ? (record ? "<= 64 MiB" : "<= 100 MiB") : "",
+                      big ? (record ? 64.0 : 100.0) : 0.0});
             printRow({"  the window's first read of the same, every run kept",
                       "ms",
                       of(window, false),
                       "",
                       {},
-                      "",
-                      0});
+                      big ? "<= 1500 ms" : "",
+                      big ? 1500.0 : 0.0});
             printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
             const std::vector<double> looks = updateAfterALine(path);
             if (looks.empty()) {

@@ -1,10 +1,13 @@
 #include "teacher/recordmatch.h"
 
 #include "app/journal.h"
+#include "app/textrules.h"
 #include "exercise/answerkeys.h"
 #include "teacher/linegrammar.h"
 
 #include <QMessageAuthenticationCode>
+
+#include <array>
 
 namespace reading {
 
@@ -29,8 +32,20 @@ QString timeText(const RunEvent& event)
 // Whether the grade is the one the answers earn against the variant's key.
 bool gradeEarned(const RunEvent& event)
 {
-    const std::optional<QStringList> key = FindAnswerKey(event.level, event.variant);
-    if (!key || key->size() != event.answers.size())
+    // The keys, made once: a record holds millions of checks.
+    static const auto keys = [] {
+        std::array<std::array<QStringList, kVariantMax + 1>, kLevelCount> all;
+        for (Level level : kLevels) {
+            for (int variant = 1; variant <= kVariantMax; ++variant)
+                all[levelIndex(level)][variant] =
+                    FindAnswerKey(level, variant).value_or(QStringList());
+        }
+        return all;
+    }();
+    if (event.variant < 1 || event.variant > kVariantMax)
+        return false;
+    const QStringList* key = &keys[levelIndex(event.level)][event.variant];
+    if (key->isEmpty() || key->size() != event.answers.size())
         return false;
     int right = 0;
     for (qsizetype i = 0; i < key->size(); ++i) {
@@ -144,6 +159,8 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& 
         e.wrongCells = event.wrong;
         if (!gradeEarned(event))
             e.doubts |= DoubtGradeNotEarned;
+        if (e.journalGrade != 0 && e.journalGrade != e.grade)
+            e.doubts |= DoubtGradeDisagrees;
     } else if (e.outcome == Outcome::NotDone) {
         return exercise; // a close tried again after a failed line
     } else {
@@ -281,8 +298,11 @@ void RecordMatcher::place(const Claim& claim, int number, QStringView text)
         ExerciseRecord& exercise = run.record.exercises[claim.exercise];
         if (exercise.line == 0 || number < exercise.line)
             exercise.line = number;
-        if (const int grade = gradeOfLine(text))
+        if (const int grade = gradeOfLine(text)) {
             exercise.journalGrade = grade;
+            if (exercise.outcome == Outcome::Graded && exercise.grade != grade)
+                exercise.doubts |= DoubtGradeDisagrees;
+        }
     } else if (text.startsWith(kJournalSurnamePrefix)) {
         run.surnameFound = true;
     }
@@ -314,10 +334,6 @@ void RecordMatcher::judge(RunRecord& run, const RecordRun& built)
         run.doubts |= DoubtNoJournalLines;
     else if (built.matched < built.lines)
         run.doubts |= DoubtLinesMissing;
-    for (ExerciseRecord& e : run.exercises) {
-        if (e.outcome == Outcome::Graded && e.journalGrade != 0 && e.journalGrade != e.grade)
-            e.doubts |= DoubtGradeDisagrees;
-    }
 }
 
 } // namespace reading

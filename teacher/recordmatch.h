@@ -86,7 +86,8 @@ public:
     // writes, or the disk was full) to the newest record run whose last exercise is open.
     bool creditLost(int number, int grade, const QString& time);
 
-    // The doubts that only the whole run shows, once everything is read.
+    // The doubts that only the whole run shows, once everything is read. Touches the run's own
+    // fields only: its exercises stay shared with the record's copy.
     static void judge(RunRecord& run, const RecordRun& built);
 
     QList<RecordRun>& runs() { return m_runs; }
