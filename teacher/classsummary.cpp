@@ -259,6 +259,36 @@ QString doubtsText(const JournalReport& report, const ClassSummary& summary)
     return text;
 }
 
+// One pupil's line of the summary.
+QString pupilLine(const PupilSummary& pupil)
+{
+    QString text;
+    // One pass over the arguments: a surname holding "%2" stays as typed.
+    text += QStringLiteral("  %1: запусков %2, начато %3, с оценкой %4, не выполнено %5, без "
+                           "итога %6")
+                .arg(pupil.surname, QString::number(pupil.runs), QString::number(pupil.started),
+                     QString::number(pupil.graded), QString::number(pupil.notDone),
+                     QString::number(pupil.noOutcome));
+    for (Level level : kLevels) {
+        const QList<int>& grades = pupil.grades[levelIndex(level)];
+        if (!grades.isEmpty()) {
+            text += QStringLiteral("; %1: %2 (средний балл %3)")
+                        .arg(levelName(level), formatGrades(grades), formatMean(grades));
+        }
+    }
+    if (pupil.doubtfulRuns > 0) {
+        text += QStringLiteral("; под сомнением (%1): запусков %2: %3")
+                    .arg(doubtMark(), QString::number(pupil.doubtfulRuns), doubtText(pupil.doubts));
+    }
+    if (pupil.rebuiltRuns > 0) {
+        text += QStringLiteral("; по журналу: запусков %1, заданий под вопросом (%2): %3")
+                    .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
+                         QString::number(pupil.guessedExercises));
+    }
+    text += QLatin1Char('\n');
+    return text;
+}
+
 } // namespace
 
 QString formatMean(const QList<int>& grades)
@@ -353,32 +383,8 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
     }
     text += doubtsText(report, summary);
     text += QStringLiteral("Ученики:\n");
-    for (const PupilSummary& pupil : summary.pupils) {
-        // One pass over the arguments: a surname holding "%2" stays as typed.
-        text += QStringLiteral("  %1: запусков %2, начато %3, с оценкой %4, не выполнено %5, без "
-                               "итога %6")
-                    .arg(pupil.surname, QString::number(pupil.runs), QString::number(pupil.started),
-                         QString::number(pupil.graded), QString::number(pupil.notDone),
-                         QString::number(pupil.noOutcome));
-        for (Level level : kLevels) {
-            const QList<int>& grades = pupil.grades[levelIndex(level)];
-            if (!grades.isEmpty()) {
-                text += QStringLiteral("; %1: %2 (средний балл %3)")
-                            .arg(levelName(level), formatGrades(grades), formatMean(grades));
-            }
-        }
-        if (pupil.doubtfulRuns > 0) {
-            text +=
-                QStringLiteral("; под сомнением (%1): запусков %2: %3")
-                    .arg(doubtMark(), QString::number(pupil.doubtfulRuns), doubtText(pupil.doubts));
-        }
-        if (pupil.rebuiltRuns > 0) {
-            text += QStringLiteral("; по журналу: запусков %1, заданий под вопросом (%2): %3")
-                        .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
-                             QString::number(pupil.guessedExercises));
-        }
-        text += QLatin1Char('\n');
-    }
+    for (const PupilSummary& pupil : summary.pupils)
+        text += pupilLine(pupil);
     if (summary.guessedExercises > 0)
         text += guessedExplanation() + QStringLiteral(".\n");
     if (report.noteCount > 0) {
