@@ -74,6 +74,10 @@ void SummaryBuilder::add(const RunRecord& run)
             summary.doubtful.append(
                 {run.line, run.time, pupil.surname, doubts, run.brokenAt, run.journal});
     }
+    if (run.guessed()) {
+        ++pupil.guessedRuns;
+        ++summary.guessedRuns;
+    }
     if (!run.rebuilt)
         ++summary.seals[static_cast<size_t>(run.seal)];
     for (qsizetype e = 0; e < run.exercises.size(); ++e) {

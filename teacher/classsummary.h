@@ -37,6 +37,7 @@ struct PupilSummary
     int noOutcome = 0;
     int rebuiltRuns = 0;      // runs the run record lacks, rebuilt from the journal
     int guessedExercises = 0; // exercises whose pupil is a guess
+    int guessedRuns = 0;      // runs with a figure that is a guess, those left with none included
     int doubtfulRuns = 0;     // runs with a figure the trainer could not have written
     quint32 doubts = 0;       // their reasons (Doubt bits)
     std::array<QList<int>, kLevelCount> grades; // per level, in journal order
@@ -55,6 +56,7 @@ struct ClassSummary
     int noOutcome = 0;
     int rebuiltRuns = 0;
     int guessedExercises = 0;
+    int guessedRuns = 0;
     int doubtfulRuns = 0;
     // Runs of the record by their seal (RunRecord::Seal).
     std::array<int, 4> seals{};

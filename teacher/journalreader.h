@@ -74,6 +74,9 @@ struct RunRecord
     // Lines of this run and of a run started after it stand between each other in the file: two
     // computers wrote to the journal at the same time, so the split between them is a best guess.
     bool interleaved = false;
+    // The journal gave an exercise that this run could have taken as well to another run that
+    // overlaps it in time: its own count, a zero included, is a guess.
+    bool mayHaveLost = false;
     // True when the run record lacks the run (an older journal, a failed write) and it was
     // rebuilt from the journal; the record's runs are exact.
     bool rebuilt = true;
@@ -101,6 +104,8 @@ struct RunRecord
     // Exercises whose pupil is a guess: every exercise of an interleaved run, and those the
     // journal alone could have given to another run.
     int guessedExercises() const;
+    // Any of its figures is a guess: an exercise's pupil, or exercises it may have lost.
+    bool guessed() const { return mayHaveLost || guessedExercises() > 0; }
 };
 
 struct JournalNote

@@ -65,37 +65,41 @@ QString decode(QByteArrayView line)
 bool LineSplitter::lineEnd(QByteArrayView bytes, qsizetype from, qsizetype& end,
                            qsizetype& next) const
 {
-    qsizetype at = from;
-    while (true) {
-        const qsizetype lf = bytes.indexOf('\n', at);
-        if (lf < 0)
-            return false;
-        const QByteArrayView line = bytes.sliced(from, lf - from);
-        const Form form = hasZero(line) || (lf + 1 < bytes.size() && bytes.at(lf + 1) == '\0')
-                              ? formOf(line.isEmpty() ? bytes.sliced(lf, 2) : line)
-                              : Form::EightBit;
-        const qsizetype start = line.startsWith("\xFF\xFE") ? 2 : 0;
+    qsizetype lf = bytes.indexOf('\n', from);
+    if (lf < 0)
+        return false;
+    // The form is told once, by the line up to the first line-end byte: looked at again for
+    // every such byte that turns out to be part of a character, a long line would be read over
+    // and over.
+    const QByteArrayView first = bytes.sliced(from, lf - from);
+    const bool zeroAfter = lf + 1 < bytes.size() && bytes.at(lf + 1) == '\0';
+    const Form form = hasZero(first) || zeroAfter
+                          ? formOf(first.isEmpty() ? bytes.sliced(lf, 2) : first)
+                          : Form::EightBit;
+    if (form == Form::EightBit) {
+        end = lf;
+        next = lf + 1;
+        return true;
+    }
+    const qsizetype start =
+        from + (first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF") ? 2 : 0);
+    while (lf >= 0) {
         if (form == Form::Utf16LE) {
             if (lf + 1 >= bytes.size())
                 return false; // its second byte is still to come
-            if ((lf - from - start) % 2 == 0 && bytes.at(lf + 1) == '\0') {
+            if ((lf - start) % 2 == 0 && bytes.at(lf + 1) == '\0') {
                 end = lf;
                 next = lf + 2;
                 return true;
             }
-        } else if (form == Form::Utf16BE) {
-            if (lf > from && bytes.at(lf - 1) == '\0' && (lf - 1 - from) % 2 == 0) {
-                end = lf - 1;
-                next = lf + 1;
-                return true;
-            }
-        } else {
-            end = lf;
+        } else if (lf > start && bytes.at(lf - 1) == '\0' && (lf - 1 - start) % 2 == 0) {
+            end = lf - 1;
             next = lf + 1;
             return true;
         }
-        at = lf + 1; // a code unit that holds the byte, not a line end
+        lf = bytes.indexOf('\n', lf + 1); // a code unit that holds the byte, not a line end
     }
+    return false;
 }
 
 void LineSplitter::keep(QByteArrayView rest)

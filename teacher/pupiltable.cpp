@@ -71,7 +71,7 @@ QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
 {
     const auto count = [](int value) { return PupilTableCell{QString::number(value), value, {}}; };
     PupilTableCell surname{pupil.surname, order, {}};
-    if (pupil.guessedExercises > 0) {
+    if (pupil.guessedRuns > 0) {
         surname.text += QLatin1Char(' ') + guessedMark();
         surname.toolTip = guessedExplanation();
     }

@@ -44,6 +44,14 @@ Fit stateFit(RunState s, Kind kind, bool lastNotDone)
     return Fit::No;
 }
 
+bool overlap(const Building& a, const Building& b)
+{
+    const bool aFirst = a.record.line < b.record.line;
+    const Building& older = aFirst ? a : b;
+    const Building& newer = aFirst ? b : a;
+    return older.lastLine > newer.record.line || older.record.exercises.isEmpty();
+}
+
 Fit fitOf(const Building& run, Kind kind)
 {
     const QList<ExerciseRecord>& exercises = run.record.exercises;

@@ -33,7 +33,13 @@ struct Building
     RunRecord record;
     RunState state = RunState::AwaitStarted;
     QList<std::pair<quint64, int>> headerLines; // the keys and numbers of its first lines
+    int lastLine = 0;                           // the number of the last line it took
 };
+
+// Two runs overlap in time when the older one took a line after the newer began, or had not yet
+// begun any exercise when it did (both pupils signed in, then worked): only then could either of
+// them have written a line that both can take.
+bool overlap(const Building& a, const Building& b);
 
 enum class Fit
 {
@@ -84,6 +90,7 @@ public:
         if (event.kind == Kind::Started)
             m_runs[index].headerLines.append({event.key, line});
         const bool contested = contestedBy(index, event.kind);
+        m_runs[index].lastLine = line;
         --m_inState[static_cast<int>(m_runs[index].state)];
         apply(m_runs[index], event, line);
         ++m_inState[static_cast<int>(m_runs[index].state)];
@@ -168,20 +175,26 @@ private:
 
     // Another run could have taken the line as well as the chosen one: the journal cannot tell
     // which pupil wrote it. A line that continues the action of the line before is its run's.
-    bool contestedBy(int chosen, Kind kind) const
+    // The runs that could have taken the line as well, and overlap the chosen one in time, are
+    // marked: the exercise they may have lost to it is a guess too, even where they hold none.
+    bool contestedBy(int chosen, Kind kind)
     {
         if (continues(kind) && chosen == m_previous)
             return false;
         const Fit fit = fitOf(m_runs[chosen], kind);
-        // The runs in the states that take the line so, the chosen one among them; a close
-        // tried again depends on more than the state and is looked at run by run.
-        if (!(kind == Kind::NotDone && fit == Fit::Fallback))
-            return inStates(kind, fit) > 1;
+        // The counts per state rule most lines out at once; a close tried again depends on more
+        // than the state and is looked at run by run.
+        if (!(kind == Kind::NotDone && fit == Fit::Fallback) && inStates(kind, fit) < 2)
+            return false;
+        bool contested = false;
         for (qsizetype i = 0; i < m_runs.size(); ++i) {
-            if (i != chosen && fitOf(m_runs[i], kind) == fit)
-                return true;
+            if (i == chosen || fitOf(m_runs[i], kind) != fit || !overlap(m_runs[i], m_runs[chosen]))
+                continue;
+            contested = true;
+            if (kind == Kind::LevelLine || kind == Kind::GradeLine || kind == Kind::NotDone)
+                m_runs[i].record.mayHaveLost = true;
         }
-        return false;
+        return contested;
     }
 
     static void apply(Building& run, const Event& event, int line)

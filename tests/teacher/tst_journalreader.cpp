@@ -611,12 +611,16 @@ void TestJournalReader::marksExercisesWhoseOwnerIsAGuess()
     const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
                                QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
                                            QStringLiteral("Вариант: 1 //10:02:10")};
-    // One computer after another: the second run's exercise might still be the first pupil's,
-    // who could have stayed signed in.
-    QCOMPARE(guessed(readJournal(journal(first + second))), QStringLiteral("0 1"));
+    // One computer after another: the runs do not overlap in time, nothing is a guess.
+    QCOMPARE(guessed(readJournal(journal(first + second))), QStringLiteral("0 0"));
     // Both signed in, then worked: the journal cannot tell whose any exercise is.
     QCOMPARE(guessed(readJournal(journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4)))),
              QStringLiteral("0 2"));
+    // The first pupil is left with no exercise, and that zero is a guess as well.
+    const JournalReport overlapping =
+        readJournal(journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4)));
+    QVERIFY(overlapping.runs[0].guessed());
+    QVERIFY(!readJournal(journal(first + second)).runs[0].guessed());
     // The record has both runs: nothing is a guess.
     const QByteArray both =
         journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4) + second.mid(4));

@@ -943,10 +943,11 @@ void TestTeacherWindow::sortsEveryColumn()
             column == 0 ? collator.compare(before, after) < 0 : value(before) <= value(after);
         QVERIFY2(ascending, qPrintable(order.join(QStringLiteral(", "))));
     }
-    // Sorting moves whole rows: each surname still beside its own figures.
+    // Sorting moves whole rows: each surname still beside its own figures. The runs follow one
+    // another, so no exercise's pupil is a guess.
     const int row = rowOf(m_pupils, QStringLiteral("Абрамова"));
-    QCOMPARE(tableRow(m_pupils, row), (QStringList{"Абрамова ?", "1", "10", "10", "0", "0", "10",
-                                                   "1", "2,00 (2)", "3,00 (3×9)", ""}));
+    QCOMPARE(tableRow(m_pupils, row), (QStringList{"Абрамова", "1", "10", "10", "0", "0", "0", "1",
+                                                   "2,00 (2)", "3,00 (3×9)", ""}));
 }
 
 void TestTeacherWindow::fitsASchoolScreen()
@@ -1175,7 +1176,9 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     m_window->findChild<QAction*>(QStringLiteral("openAction"))->trigger();
     QVERIFY(shown.wait(20000));
     QCOMPARE(m_window->journalPaths(), (QStringList{first, second}));
-    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев", "Борисова ?", "Васильев"}));
+    // Andreev signed in and had done nothing when Borisova did: the exercises the journal gives
+    // her could be his, and his zero is marked as well.
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев ?", "Борисова ?", "Васильев"}));
     QVERIFY(m_pupils->item(1, 0)->toolTip().contains(QStringLiteral("восстановлен по журналу")));
     QCOMPARE(tableText(m_pupils, 1, kGuessedColumn), QStringLiteral("2"));
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
