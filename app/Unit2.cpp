@@ -2,12 +2,12 @@
 
 #include "app/SpinEdit.h"
 #include "app/Unit5.h"
-#include "app/appcontext.h"
-#include "app/clickarea.h"
-#include "app/journallines.h"
-#include "app/messageboxes.h"
 #include "app/textrules.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
+#include "journal/journallines.h"
+#include "journal/messageboxes.h"
+#include "ui/clickarea.h"
+#include "ui/windowstyle.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/appcontext.h"
-#include "app/runlog.h"
-#include "exercise/level.h"
+#include "exercise/appcontext.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 
 #include <QPoint>
 #include <QPointer>

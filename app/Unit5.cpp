@@ -1,13 +1,13 @@
 #include "app/Unit5.h"
 
 #include "app/Unit2.h"
-#include "app/appcontext.h"
-#include "app/journal.h"
-#include "app/messageboxes.h"
 #include "app/textrules.h"
-#include "app/windows1251.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
+#include "journal/windows1251.h"
 #include "platform/installkey.h"
+#include "ui/windowstyle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -19,12 +19,12 @@
 #include "app/SpinEdit.h"
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/appcontext.h"
-#include "app/clock.h"
-#include "app/messageboxes.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
 #include "exercise/exercisefactory.h"
+#include "journal/clock.h"
+#include "journal/messageboxes.h"
 #include "platform/installkey.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>

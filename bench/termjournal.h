@@ -2,10 +2,10 @@
 
 // The journal of a school year, written for the reader's benchmark and for the test that holds
 // the reader's results against what was written.
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "exercise/answerkeys.h"
-#include "exercise/level.h"
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 #include "teacher/journalreader.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/appcontext.h"
+#include "exercise/appcontext.h"
 #include "exercise/exercisewindow.h"
 
 #include <QPointer>

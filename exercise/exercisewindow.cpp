@@ -1,14 +1,14 @@
 #include "exercise/exercisewindow.h"
 
-#include "app/appcontext.h"
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "app/runlog.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/picturearea.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
+#include "journal/runlog.h"
+#include "ui/windowstyle.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

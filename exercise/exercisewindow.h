@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/runlog.h"
-#include "exercise/level.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "exercise/sheet.h"
 
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
 
 ExerciseSheet::ExerciseSheet(Level level, QObject* parent)
     : QObject(parent), m_level(level), m_cells(cellCount(level))

@@ -1,8 +1,8 @@
 #include "teacher/TeacherWindow.h"
 
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
+#include "journal/runlog.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/journalloader.h"

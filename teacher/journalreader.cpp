@@ -1,8 +1,8 @@
 #include "teacher/journalreader.h"
 
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "teacher/linegrammar.h"
+#include "journal/journal.h"
+#include "journal/linegrammar.h"
+#include "journal/runlog.h"
 #include "teacher/linesplitter.h"
 #include "teacher/recordmatch.h"
 #include "teacher/runassembly.h"

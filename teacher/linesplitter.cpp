@@ -1,7 +1,7 @@
 #include "teacher/linesplitter.h"
 
+#include "journal/linegrammar.h"
 #include "teacher/journalreader.h"
-#include "teacher/linegrammar.h"
 
 #include <cstring>
 

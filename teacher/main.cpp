@@ -1,9 +1,7 @@
 // The teacher's program: the journal window, or with --csv / --summary a line for scripts that
 // needs no display.
-#include "app/journal.h"
-#include "app/journaltext.h"
-#include "app/qtmessageboxes.h"
-#include "app/qttranslations.h"
+#include "journal/journal.h"
+#include "journal/journaltext.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/installkey.h"
@@ -11,6 +9,8 @@
 #include "teacher/classsummary.h"
 #include "teacher/filedialogs.h"
 #include "teacher/journalreader.h"
+#include "ui/qtmessageboxes.h"
+#include "ui/qttranslations.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "teacher/pdfexport.h"
 
-#include "exercise/answerkeys.h"
 #include "exercise/circuitpicture.h"
+#include "journal/answerkeys.h"
 #include "teacher/pupiltable.h"
 
 #include <QAbstractTextDocumentLayout>

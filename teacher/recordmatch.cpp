@@ -1,9 +1,8 @@
 #include "teacher/recordmatch.h"
 
-#include "app/journal.h"
-#include "app/textrules.h"
-#include "exercise/answerkeys.h"
-#include "teacher/linegrammar.h"
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/linegrammar.h"
 
 #include <QMessageAuthenticationCode>
 
@@ -34,22 +33,22 @@ bool gradeEarned(const RunEvent& event)
 {
     // The keys, made once: a record holds millions of checks.
     static const auto keys = [] {
-        std::array<std::array<QStringList, kVariantMax + 1>, kLevelCount> all;
+        std::array<QList<QStringList>, kLevelCount> all;
         for (Level level : kLevels) {
-            for (int variant = 1; variant <= kVariantMax; ++variant)
-                all[levelIndex(level)][variant] =
-                    FindAnswerKey(level, variant).value_or(QStringList());
+            QList<QStringList>& variants = all[levelIndex(level)];
+            variants.append(QStringList()); // variants count from 1
+            while (const std::optional<QStringList> key =
+                       FindAnswerKey(level, static_cast<int>(variants.size())))
+                variants.append(*key);
         }
         return all;
     }();
-    if (event.variant < 1 || event.variant > kVariantMax)
-        return false;
-    const QStringList* key = &keys[levelIndex(event.level)][event.variant];
-    if (key->isEmpty() || key->size() != event.answers.size())
+    const QStringList key = keys[levelIndex(event.level)].value(event.variant);
+    if (key.isEmpty() || key.size() != event.answers.size())
         return false;
     int right = 0;
-    for (qsizetype i = 0; i < key->size(); ++i) {
-        if (key->at(i).size() == 1 && key->at(i).at(0) == event.answers.at(i))
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (key.at(i).size() == 1 && key.at(i).at(0) == event.answers.at(i))
             ++right;
     }
     return GradeFor(event.level, right) == event.grade;

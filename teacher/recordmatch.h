@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runlog.h"
+#include "journal/runlog.h"
 #include "teacher/journalreader.h"
 
 #include <QByteArray>

@@ -2,6 +2,13 @@
 
 namespace reading {
 
+QString noteText(QStringView line)
+{
+    if (line.size() <= kNoteTextLimit)
+        return line.toString();
+    return line.left(kNoteTextLimit - 1).toString() + QChar(0x2026);
+}
+
 bool inHeader(RunState s)
 {
     return s == RunState::AwaitStarted || s == RunState::AwaitSurname ||

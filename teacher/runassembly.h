@@ -1,7 +1,7 @@
 #pragma once
 
+#include "journal/linegrammar.h"
 #include "teacher/journalreader.h"
-#include "teacher/linegrammar.h"
 
 #include <QList>
 
@@ -16,6 +16,9 @@ namespace reading {
 // How many of the newest runs a line may still belong to: more than the computers of a lab that
 // can be writing at once, and it keeps a long journal full of stray lines quick to read.
 inline constexpr qsizetype kRunsInReach = 64;
+
+// At most kNoteTextLimit characters of the line, for a note.
+QString noteText(QStringView line);
 
 enum class RunState
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
 
 #include <QList>
 #include <QString>

@@ -7,8 +7,8 @@
 // Any fault ends it with status 1 before it writes a picture, so the build fails instead of
 // shipping a wrong or unreadable exercise.
 
-#include "exercise/answerkeys.h"
 #include "exercise/picturepath.h"
+#include "journal/answerkeys.h"
 #include "tools/circuit.h"
 #include "tools/circuitlayout.h"
 

@@ -3,12 +3,12 @@
 // pupil would read.
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/windowstyle.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/exercisewindow.h"
 #include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
+#include "ui/windowstyle.h"
 
 #include <QCheckBox>
 #include <QDir>

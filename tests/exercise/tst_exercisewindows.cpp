@@ -1,8 +1,8 @@
 #include "app/SpinEdit.h"
-#include "app/runlog.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/sheet.h"
+#include "journal/runlog.h"
 #include "support/lockholder.h"
 #include "support/signin.h"
 

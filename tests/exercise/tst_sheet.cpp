@@ -1,5 +1,5 @@
-#include "exercise/answerkeys.h"
 #include "exercise/sheet.h"
+#include "journal/answerkeys.h"
 #include "support/fakes.h"
 
 #include <QTest>

@@ -2,8 +2,8 @@
 
 #include "app/SpinEdit.h"
 #include "app/Unit2.h"
-#include "exercise/answerkeys.h"
 #include "exercise/exercisefactory.h"
+#include "journal/answerkeys.h"
 #include "support/signin.h"
 
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/appcontext.h"
+#include "exercise/appcontext.h"
 #include "support/fakes.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // What a pupil with a shell can append to the class files, where no privileged writer guards
 // them, and what the teacher's reader makes of it: a doubt mark, or the journal's real grade.
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 

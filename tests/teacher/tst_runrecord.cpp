@@ -1,6 +1,6 @@
 // The run record's lines as the trainer writes them and the teacher's program reads them, and
 // what the teacher sees from dated runs: lessons, filters, a pupil's history, the rows missed.
-#include "app/runlog.h"
+#include "journal/runlog.h"
 #include "teacher/journalreader.h"
 #include "teacher/lessons.h"
 

@@ -1,5 +1,5 @@
 // brelion-teacher --csv / --summary as scripts call it: on a machine without a display.
-#include "app/journal.h"
+#include "journal/journal.h"
 #include "support/fakes.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -54,8 +54,6 @@ QString bytesText(QByteArrayView bytes);
 // The same for a line decoded already.
 QString lineText(QString text);
 bool isBlankLine(QStringView line);
-// At most kNoteTextLimit characters of the line.
-QString noteText(QStringView line);
 // The key under which the record's claims on a line's text are kept.
 quint64 lineKey(QStringView text);
 

@@ -1,8 +1,7 @@
-#include "teacher/linegrammar.h"
+#include "journal/linegrammar.h"
 
-#include "app/journal.h"
-#include "app/journaltext.h"
-#include "teacher/journalreader.h"
+#include "journal/journal.h"
+#include "journal/journaltext.h"
 
 #include <QHash>
 #include <QList>
@@ -262,13 +261,6 @@ QString lineText(QString text)
 bool isBlankLine(QStringView line)
 {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
-}
-
-QString noteText(QStringView line)
-{
-    if (line.size() <= kNoteTextLimit)
-        return line.toString();
-    return line.left(kNoteTextLimit - 1).toString() + QChar(0x2026);
 }
 
 quint64 lineKey(QStringView text)

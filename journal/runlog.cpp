@@ -1,6 +1,6 @@
-#include "app/runlog.h"
+#include "journal/runlog.h"
 
-#include "app/journaltext.h"
+#include "journal/journaltext.h"
 #include "platform/fileappend.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "exercise/level.h"
+#include "journal/journal.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
 
 #include <array>
 #include <string_view>
