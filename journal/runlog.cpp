@@ -1,5 +1,6 @@
 #include "journal/runlog.h"
 
+#include "journal/flatjson.h"
 #include "journal/journaltext.h"
 #include "platform/fileappend.h"
 
@@ -106,246 +107,6 @@ QByteArray runEventLine(const RunEvent& event)
 
 namespace {
 
-// A reader of the one flat JSON object a record line holds: strings, integers and arrays of them
-// are taken; any other value is passed over. Much quicker than a document tree for a record of
-// millions of lines.
-class FlatJson final
-{
-public:
-    explicit FlatJson(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
-
-    struct Value
-    {
-        enum class Kind
-        {
-            Other,
-            String,
-            Integer,
-            Array
-        } kind = Kind::Other;
-        QString text;
-        qint64 integer = 0;
-        QList<Value> items;
-    };
-
-    // Calls take(key, value) for every member; false when the text is not one JSON object.
-    template <typename Take> bool members(Take take)
-    {
-        skipBlanks();
-        if (!eat('{'))
-            return false;
-        skipBlanks();
-        if (eat('}'))
-            return atEnd();
-        while (true) {
-            skipBlanks();
-            QString key;
-            if (!string(key))
-                return false;
-            skipBlanks();
-            if (!eat(':'))
-                return false;
-            Value v;
-            if (!value(v, 0))
-                return false;
-            take(key, v);
-            skipBlanks();
-            if (eat(','))
-                continue;
-            if (eat('}'))
-                return atEnd();
-            return false;
-        }
-    }
-
-private:
-    bool atEnd()
-    {
-        skipBlanks();
-        return m_p == m_end;
-    }
-
-    void skipBlanks()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n'))
-            ++m_p;
-    }
-
-    bool eat(char c)
-    {
-        if (m_p < m_end && *m_p == c) {
-            ++m_p;
-            return true;
-        }
-        return false;
-    }
-
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool string(QString& out)
-    {
-        if (!eat('"'))
-            return false;
-        const char* start = m_p;
-        // The common case: no escapes.
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' &&
-               static_cast<unsigned char>(*m_p) >= 0x20)
-            ++m_p;
-        if (m_p < m_end && *m_p == '"') {
-            out = QString::fromUtf8(start, m_p - start);
-            ++m_p;
-            return true;
-        }
-        QByteArray bytes(start, m_p - start);
-        while (m_p < m_end) {
-            const char c = *m_p++;
-            if (c == '"') {
-                out = QString::fromUtf8(bytes);
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
-                return false;
-            if (c != '\\') {
-                bytes += c;
-                continue;
-            }
-            if (m_p >= m_end)
-                return false;
-            const char e = *m_p++;
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                bytes += e;
-                break;
-            case 'b':
-                bytes += '\b';
-                break;
-            case 'f':
-                bytes += '\f';
-                break;
-            case 'n':
-                bytes += '\n';
-                break;
-            case 'r':
-                bytes += '\r';
-                break;
-            case 't':
-                bytes += '\t';
-                break;
-            case 'u': {
-                if (m_end - m_p < 4)
-                    return false;
-                char32_t unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int d = hexDigit(*m_p++);
-                    if (d < 0)
-                        return false;
-                    unit = unit * 16 + static_cast<char32_t>(d);
-                }
-                const char16_t code = static_cast<char16_t>(unit);
-                bytes += QString(QChar(code)).toUtf8();
-                if (QChar::isHighSurrogate(code) && m_end - m_p >= 6 && m_p[0] == '\\' &&
-                    m_p[1] == 'u') {
-                    // A pair written as two escapes: join them before taking the bytes.
-                    char32_t low = 0;
-                    bool ok = true;
-                    for (int i = 2; i < 6; ++i) {
-                        const int d = hexDigit(m_p[i]);
-                        ok = ok && d >= 0;
-                        low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
-                    }
-                    if (ok && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
-                        m_p += 6;
-                        bytes.chop(QString(QChar(code)).toUtf8().size());
-                        const char16_t pair[2] = {code, static_cast<char16_t>(low)};
-                        bytes += QString(reinterpret_cast<const QChar*>(pair), 2).toUtf8();
-                    }
-                }
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
-
-    bool value(Value& v, int depth)
-    {
-        if (depth > 16)
-            return false;
-        skipBlanks();
-        if (m_p >= m_end)
-            return false;
-        const char c = *m_p;
-        if (c == '"') {
-            v.kind = Value::Kind::String;
-            return string(v.text);
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            const char* start = m_p;
-            if (c == '-')
-                ++m_p;
-            while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' ||
-                                   *m_p == 'E' || *m_p == '+' || *m_p == '-'))
-                ++m_p;
-            bool ok = false;
-            v.integer = QByteArrayView(start, m_p - start).toLongLong(&ok);
-            v.kind = ok ? Value::Kind::Integer : Value::Kind::Other;
-            return m_p > start;
-        }
-        if (c == '[' || c == '{') {
-            const char close = c == '[' ? ']' : '}';
-            ++m_p;
-            v.kind = c == '[' ? Value::Kind::Array : Value::Kind::Other;
-            skipBlanks();
-            if (eat(close))
-                return true;
-            while (true) {
-                if (c == '{') {
-                    QString key;
-                    skipBlanks();
-                    if (!string(key))
-                        return false;
-                    skipBlanks();
-                    if (!eat(':'))
-                        return false;
-                }
-                Value item;
-                if (!value(item, depth + 1))
-                    return false;
-                if (c == '[')
-                    v.items.append(std::move(item));
-                skipBlanks();
-                if (eat(','))
-                    continue;
-                return eat(close);
-            }
-        }
-        for (const char* word : {"true", "false", "null"}) {
-            const qsizetype n = static_cast<qsizetype>(std::strlen(word));
-            if (m_end - m_p >= n && std::memcmp(m_p, word, static_cast<size_t>(n)) == 0) {
-                m_p += n;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    const char* m_p;
-    const char* m_end;
-};
-
 // "2026-12-22T09:41:15.123+03:00" (or "Z", seconds and fractions optional) as written by
 // runEventLine, with its offset kept. Taken apart by hand: Qt's own parser looks at the local
 // time zone's files for every date, which a record of millions of lines cannot afford.
@@ -417,55 +178,55 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
     using Value = FlatJson::Value;
     RunEvent event;
     qint64 schema = 0;
-    QString kind;
-    QString level;
+    Value kind;
+    Value level;
     qint64 variant = 0;
     qint64 grade = 0;
     QString at;
     bool wrongOk = true;
     bool journalOk = true;
     const auto text = [](const Value& v) {
-        return v.kind == Value::Kind::String ? withoutControls(v.text) : QString();
+        return v.kind == Value::Kind::String ? withoutControls(v.text()) : QString();
     };
     FlatJson json(line);
-    const bool read = json.members([&](const QString& key, const Value& v) {
+    const bool read = json.members([&](QByteArrayView key, const Value& v) {
         const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
-        if (key == QLatin1StringView("schema"))
+        if (key == "schema")
             schema = number;
-        else if (key == QLatin1StringView("run"))
-            event.runId = v.kind == Value::Kind::String ? v.text : QString();
-        else if (key == QLatin1StringView("seq"))
+        else if (key == "run")
+            event.runId = v.text();
+        else if (key == "seq")
             event.sequence = number;
-        else if (key == QLatin1StringView("at"))
-            at = v.text;
-        else if (key == QLatin1StringView("computer"))
+        else if (key == "at")
+            at = v.text();
+        else if (key == "computer")
             event.computer = text(v);
-        else if (key == QLatin1StringView("account"))
+        else if (key == "account")
             event.account = text(v);
-        else if (key == QLatin1StringView("surname"))
+        else if (key == "surname")
             event.surname = text(v);
-        else if (key == QLatin1StringView("event"))
-            kind = v.text;
-        else if (key == QLatin1StringView("level"))
-            level = v.text;
-        else if (key == QLatin1StringView("variant"))
+        else if (key == "event")
+            kind = v;
+        else if (key == "level")
+            level = v;
+        else if (key == "variant")
             variant = number;
-        else if (key == QLatin1StringView("grade"))
+        else if (key == "grade")
             grade = number;
-        else if (key == QLatin1StringView("answers"))
-            event.answers = v.text;
-        else if (key == QLatin1StringView("wrong")) {
+        else if (key == "answers")
+            event.answers = v.text();
+        else if (key == "wrong") {
             wrongOk = v.kind == Value::Kind::Array;
             for (const Value& cell : v.items) {
                 wrongOk = wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 &&
                           cell.integer < 64;
                 event.wrong.append(static_cast<int>(cell.integer));
             }
-        } else if (key == QLatin1StringView("journal")) {
+        } else if (key == "journal") {
             journalOk = v.kind == Value::Kind::Array;
             for (const Value& journalLine : v.items) {
                 journalOk = journalOk && journalLine.kind == Value::Kind::String;
-                event.journal.append(withoutControls(journalLine.text));
+                event.journal.append(withoutControls(journalLine.text()));
             }
         }
     });
@@ -475,7 +236,7 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
 
     bool known = false;
     for (const KindName& k : kKindNames) {
-        if (kind == k.name) {
+        if (kind.is(QByteArrayView(k.name.data(), k.name.size()))) {
             event.kind = k.kind;
             known = true;
         }
@@ -486,7 +247,8 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
     if (hasExercise(event.kind)) {
         bool levelKnown = false;
         for (Level l : kLevels) {
-            if (level == levelKey(l)) {
+            const QLatin1StringView name = levelKey(l);
+            if (level.is(QByteArrayView(name.data(), name.size()))) {
                 event.level = l;
                 levelKnown = true;
             }
