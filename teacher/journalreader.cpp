@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -50,6 +51,11 @@ struct JournalReader::State
     bool recordSkipping = false; // in a line longer than any record line: read to its end
     RecordMatcher matcher;
     TimeTexts times;
+    // How far the record is read ahead of the journal, in record lines: more than the lines of a
+    // lesson's trainers between a journal line and its record line, far fewer than a term.
+    int recordReach = 1 << 15;
+    QList<RunRecord> recordFinal;   // the record's final runs, when there is no sink
+    std::function<void()> pullMore; // reads on in the record, while the journal is read
 
     // What the lines have built, and the same at a point some lines back, with those lines, so
     // that a run whose record line comes after its journal lines can still be taken from there.
@@ -99,6 +105,7 @@ struct JournalReader::State
         fresh.progress = std::move(progress);
         fresh.sink = std::move(sink);
         fresh.key = key;
+        fresh.recordReach = recordReach;
         *this = std::move(fresh);
         matcher.setKey(key);
     }
@@ -254,6 +261,8 @@ struct JournalReader::State
     // A line read now, kept to be read again if the record names its run later.
     void readNewLine(QString line, bool tooLong)
     {
+        if (pullMore && recordBehind())
+            pullMore();
         if (sink) {
             takeLine(std::move(line), tooLong, false, nullptr);
             return;
@@ -304,7 +313,16 @@ struct JournalReader::State
 
     void feedRecord(QByteArrayView chunk, QList<quint64>& newKeys);
     void feedJournal(QByteArrayView bytes);
+    // The record is read on while it is less than its reach ahead of the last line the journal
+    // matched, and while it holds few open claims: a record whose first part belongs to an
+    // earlier journal is read through until this journal's runs come.
+    bool recordBehind() const
+    {
+        return matcher.linesAhead() < recordReach || matcher.openClaims() < 4 * qint64(recordReach);
+    }
     void takeRuns(JournalReport& into);
+    void settle();
+    void pullRecord(QFile& record, bool all, bool& done, QList<quint64>& newKeys);
     void buildReport();
 };
 
@@ -376,18 +394,41 @@ void JournalReader::State::feedJournal(QByteArrayView bytes)
 // The record's runs that the journal holds, judged now that both files are read.
 void JournalReader::State::takeRuns(JournalReport& into)
 {
-    for (const RecordRun& run : matcher.runs()) {
-        if (!run.inJournal()) {
-            ++into.recordRunsMissing;
-            continue;
+    if (!sink)
+        into.runs += recordFinal;
+    into.recordRunsMissing =
+        matcher.missingRuns() + matcher.current([this, &into](RunRecord&& run) {
+            if (sink)
+                sink(std::move(run));
+            else
+                into.runs.append(std::move(run));
+        });
+}
+
+void JournalReader::State::pullRecord(QFile& record, bool all, bool& done, QList<quint64>& newKeys)
+{
+    // A quarter of a chunk at a time: the journal's next chunk needs about that much.
+    while (!done && (all || recordBehind())) {
+        const QByteArray chunk = record.read(kChunkBytes / 4);
+        if (record.error() != QFileDevice::NoError) {
+            hasRecord = false;
+            done = true;
+        } else if (chunk.isEmpty()) {
+            done = true;
+        } else {
+            feedRecord(chunk, newKeys);
         }
-        RunRecord record(run.record);
-        RecordMatcher::judge(record, run);
-        if (sink)
-            sink(std::move(record));
-        else
-            into.runs.append(std::move(record));
     }
+}
+
+void JournalReader::State::settle()
+{
+    matcher.settle(recordReach, [this](RunRecord&& run) {
+        if (sink)
+            sink(std::move(run));
+        else
+            recordFinal.append(std::move(run));
+    });
 }
 
 void JournalReader::State::buildReport()
@@ -461,6 +502,11 @@ void JournalReader::setRecordKey(std::optional<QByteArray> key)
     m_state->matcher.setKey(m_state->key);
 }
 
+void JournalReader::setRecordReach(int lines)
+{
+    m_state->recordReach = lines;
+}
+
 void JournalReader::setRunSink(std::function<void(RunRecord&&)> sink)
 {
     m_state->sink = std::move(sink);
@@ -506,30 +552,29 @@ bool JournalReader::update(QString& errorText)
         return false;
     }
 
-    // The record first: a journal line read after it has its record line already, unless its
-    // trainer was just between the two writes; the lines kept for replay cover that.
+    // The record a little ahead of the journal: a journal line read after its record line has its
+    // claim already, unless its trainer was just between the two writes; the lines kept for
+    // replay cover that.
     QFile record(s.recordPath);
     const bool recordThere = QFileInfo(s.recordPath).isFile() && record.open(QIODevice::ReadOnly);
     if (!sameFile(file, s.offset, s.head) ||
         (recordThere && !sameFile(record, s.recordOffset, s.recordHead)))
         s.reset();
     QList<quint64> newKeys;
-    s.hasRecord = false;
-    if (recordThere && record.seek(s.recordOffset)) {
-        s.hasRecord = true;
-        while (true) {
-            const QByteArray chunk = record.read(kChunkBytes);
-            if (record.error() != QFileDevice::NoError) {
-                s.hasRecord = false;
-                break;
-            }
-            if (chunk.isEmpty())
-                break;
-            s.feedRecord(chunk, newKeys);
-        }
-    }
+    s.hasRecord = recordThere && record.seek(s.recordOffset);
+    bool recordDone = !s.hasRecord;
+    s.pullRecord(record, false, recordDone, newKeys);
     s.replayIfClaimed(newKeys);
+    newKeys.clear();
 
+    // Read on ahead of the journal, the claims come before the lines they claim: none of them
+    // calls for a line to be read again.
+    QList<quint64> aheadKeys;
+    s.pullMore = [&] {
+        s.pullRecord(record, false, recordDone, aheadKeys);
+        aheadKeys.clear();
+    };
+    const auto stopPulling = qScopeGuard([&s] { s.pullMore = {}; });
     if (!file.seek(s.offset)) {
         errorText = file.errorString();
         return false;
@@ -543,9 +588,14 @@ bool JournalReader::update(QString& errorText)
         if (chunk.isEmpty())
             break;
         s.feedJournal(chunk);
+        s.settle();
         if (s.progress)
             s.progress(s.offset, size);
     }
+    // The rest of the record: claims on lines still to be written, or just read.
+    s.pullMore = {};
+    s.pullRecord(record, true, recordDone, newKeys);
+    s.replayIfClaimed(newKeys);
     s.buildReport();
     return true;
 }

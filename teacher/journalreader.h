@@ -190,6 +190,9 @@ public:
     // The key that checks the record's seal; read from recordKeyPath() unless given here, and
     // nothing when it cannot be read: sealed runs are then shown as not checked.
     void setRecordKey(std::optional<QByteArray> key);
+    // How many record lines the record is read ahead of the journal (by default a lesson's many
+    // times over); a claim or a run that far behind is settled.
+    void setRecordReach(int lines);
 
     JournalReport report() const;
     const QString& journalPath() const;

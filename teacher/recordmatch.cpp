@@ -95,12 +95,12 @@ int RecordMatcher::runFor(const RunEvent& event, TimeTexts& times)
     const int found = m_index.value(event.runId, -1);
     if (found >= 0) {
         if (event.kind == RunEventKind::SignIn)
-            m_runs[found].record.doubts |= DoubtSignInAgain;
+            run(found)->record.doubts |= DoubtSignInAgain;
         return found;
     }
     if (event.kind != RunEventKind::SignIn)
         return -1; // the sign-in's line was lost: the run is the journal's to rebuild
-    const int index = static_cast<int>(m_runs.size());
+    const int index = m_firstRun + static_cast<int>(m_runs.size());
     m_index.insert(event.runId, index);
     RecordRun run;
     run.record.rebuilt = false;
@@ -111,7 +111,7 @@ int RecordMatcher::runFor(const RunEvent& event, TimeTexts& times)
     run.record.account = event.account;
     run.record.startedAt = event.at;
     run.record.time = times.share(timeText(event), true);
-    m_runs.append(std::move(run));
+    m_runs.push_back(std::move(run));
     return index;
 }
 
@@ -221,8 +221,9 @@ void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeT
         ++m_badLines;
         return;
     }
-    RecordRun& run = m_runs[index];
+    RecordRun& run = *this->run(index);
     ++run.events;
+    run.lastLine = m_lines;
     if (event->sequence != run.lastSequence + 1)
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event->sequence;
@@ -240,27 +241,64 @@ void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeT
     }
 }
 
+RecordRun* RecordMatcher::run(int id)
+{
+    if (id < m_firstRun || id - m_firstRun >= static_cast<int>(m_runs.size()))
+        return nullptr;
+    RecordRun& found = m_runs[static_cast<size_t>(id - m_firstRun)];
+    return found.final ? nullptr : &found;
+}
+
+const RecordRun* RecordMatcher::run(int id) const
+{
+    return const_cast<RecordMatcher*>(this)->run(id);
+}
+
+qint32 RecordMatcher::newNode(quint64 key, Claim claim)
+{
+    const auto id = static_cast<qint32>(m_firstNode + static_cast<qint64>(m_nodes.size()));
+    m_nodes.push_back({key, claim, -1, m_lines, true, true});
+    ++m_nodeCount;
+    ++m_open;
+    if (RecordRun* owner = run(claim.run))
+        ++owner->open;
+    return id;
+}
+
 void RecordMatcher::addClaim(quint64 key, Claim claim)
 {
-    const auto node = static_cast<qint32>(m_nodes.size());
-    m_nodes.push_back({claim, -1});
+    const qint32 id = newNode(key, claim);
     ClaimQueue& queue = m_claims[key];
     if (queue.tail >= 0)
-        m_nodes[static_cast<size_t>(queue.tail)].next = node;
+        node(queue.tail).next = id;
     else
-        queue.head = node;
-    queue.tail = node;
+        queue.head = id;
+    queue.tail = id;
 }
 
 void RecordMatcher::giveBack(quint64 key, Claim claim)
 {
-    const auto node = static_cast<qint32>(m_nodes.size());
+    RecordRun* owner = run(claim.run);
+    if (!owner)
+        return; // final already: its line stays the journal's
+    const qint32 id = newNode(key, claim);
     ClaimQueue& queue = m_claims[key];
-    m_nodes.push_back({claim, queue.head});
-    queue.head = node;
+    node(id).next = queue.head;
+    queue.head = id;
     if (queue.tail < 0)
-        queue.tail = node;
-    --m_runs[claim.run].matched;
+        queue.tail = id;
+    --owner->matched;
+}
+
+void RecordMatcher::unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue)
+{
+    while (queue->head >= 0 && !node(queue->head).open) {
+        ClaimNode& closed = node(queue->head);
+        closed.linked = false;
+        queue->head = closed.next;
+    }
+    if (queue->head < 0)
+        m_claims.erase(queue);
 }
 
 bool RecordMatcher::beginsRecord(quint64 key, QStringView line) const
@@ -268,29 +306,88 @@ bool RecordMatcher::beginsRecord(quint64 key, QStringView line) const
     if (!line.startsWith(kJournalSurnamePrefix))
         return false;
     const auto found = m_claims.constFind(key);
-    return found != m_claims.cend() && found->head >= 0 &&
-           m_nodes[static_cast<size_t>(found->head)].claim.exercise < 0;
+    return found != m_claims.cend() && found->head >= 0 && node(found->head).claim.exercise < 0;
 }
 
 std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
 {
     const auto found = m_claims.find(key);
-    if (found == m_claims.end() || found->head < 0)
+    if (found == m_claims.end())
         return std::nullopt;
-    const ClaimNode& node = m_nodes[static_cast<size_t>(found->head)];
-    const Claim claim = node.claim;
-    found->head = node.next;
-    if (found->head < 0)
-        found->tail = -1;
+    ClaimNode& head = node(found->head);
+    const Claim claim = head.claim;
+    head.open = false;
+    --m_open;
+    m_lastMatched = std::max(m_lastMatched, head.recordLine);
+    unlinkClosed(found);
     if (used)
         used->append({key, claim});
-    ++m_runs[claim.run].matched;
+    if (RecordRun* owner = run(claim.run)) {
+        ++owner->matched;
+        --owner->open;
+    }
     return claim;
+}
+
+void RecordMatcher::settle(int reach, const Finished& finished)
+{
+    const int before = m_lastMatched - reach;
+    // Claims that old are lines the journal lacks.
+    for (ClaimNode& n : m_nodes) {
+        if (n.recordLine >= before)
+            break;
+        if (!n.open)
+            continue;
+        n.open = false;
+        --m_open;
+        if (RecordRun* owner = run(n.claim.run))
+            --owner->open;
+        const auto queue = m_claims.find(n.key);
+        if (queue != m_claims.end())
+            unlinkClosed(queue);
+    }
+    while (!m_nodes.empty() && !m_nodes.front().open && !m_nodes.front().linked) {
+        m_nodes.pop_front();
+        ++m_firstNode;
+    }
+    // Runs whose last event is that old, with nothing left open, are final.
+    for (RecordRun& r : m_runs) {
+        if (r.final || r.lastLine >= before || r.open > 0)
+            continue;
+        if (r.inJournal())
+            finished(judged(r));
+        else
+            ++m_missing;
+        m_index.remove(r.record.runId);
+        r = RecordRun();
+        r.final = true;
+    }
+    while (!m_runs.empty() && m_runs.front().final) {
+        m_runs.pop_front();
+        ++m_firstRun;
+    }
+}
+
+int RecordMatcher::current(const Finished& finished) const
+{
+    int missing = 0;
+    for (const RecordRun& r : m_runs) {
+        if (r.final)
+            continue;
+        if (r.inJournal())
+            finished(judged(r));
+        else
+            ++missing;
+    }
+    return missing;
 }
 
 void RecordMatcher::place(const Claim& claim, int number, QStringView text)
 {
-    RecordRun& run = m_runs[claim.run];
+    RecordRun* owner = this->run(claim.run);
+    if (!owner)
+        return;
+    RecordRun& run = *owner;
     if (run.record.line == 0 || number < run.record.line)
         run.record.line = number;
     if (claim.exercise >= 0) {
@@ -310,9 +407,11 @@ void RecordMatcher::place(const Claim& claim, int number, QStringView text)
 bool RecordMatcher::creditLost(int number, int grade, const QString& time)
 {
     // Runs are local in time: only the newest few can still be writing.
-    const qsizetype from = std::max<qsizetype>(0, m_runs.size() - 64);
-    for (qsizetype i = m_runs.size() - 1; i >= from; --i) {
-        QList<ExerciseRecord>& exercises = m_runs[i].record.exercises;
+    const auto size = static_cast<qsizetype>(m_runs.size());
+    for (qsizetype i = size - 1; i >= std::max<qsizetype>(0, size - 64); --i) {
+        if (m_runs[static_cast<size_t>(i)].final)
+            continue;
+        QList<ExerciseRecord>& exercises = m_runs[static_cast<size_t>(i)].record.exercises;
         if (exercises.isEmpty() || exercises.last().outcome != Outcome::None ||
             exercises.last().line == 0 || exercises.last().line > number)
             continue;
@@ -327,12 +426,15 @@ bool RecordMatcher::creditLost(int number, int grade, const QString& time)
     return false;
 }
 
-void RecordMatcher::judge(RunRecord& run, const RecordRun& built)
+// Touches the run's own fields only: its exercises stay shared with the record's copy.
+RunRecord RecordMatcher::judged(const RecordRun& built) const
 {
+    RunRecord run(built.record);
     if (built.lines == 0)
         run.doubts |= DoubtNoJournalLines;
     else if (built.matched < built.lines)
         run.doubts |= DoubtLinesMissing;
+    return run;
 }
 
 } // namespace reading
