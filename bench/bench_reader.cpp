@@ -6,6 +6,7 @@
 #include "benchstats.h"
 #include "journal/journal.h"
 #include "journal/runlog.h"
+#include "procstatus.h"
 #include "teacher/journalreader.h"
 
 #include <QDir>
@@ -75,13 +76,25 @@ Sample runOnce(const std::string& program, const std::vector<std::string>& argum
 
 // The window's look after a pupil's line, once the file has been read: update() and report(),
 // twenty times, each after one more line appended. Milliseconds.
-std::vector<double> updateAfterALine(const QString& path)
+// The window's look after a pupil's line, once the file has been read: update() and report(),
+// twenty times, each after one more line appended, the report kept as the window keeps it.
+// Milliseconds; the process's resident memory after the first read and after the looks, MiB.
+struct Looks
 {
-    std::vector<double> samples;
+    std::vector<double> ms;
+    double firstMib = 0;
+    double afterMib = 0;
+};
+
+Looks updateAfterALine(const QString& path)
+{
+    Looks looks;
     JournalReader reader(path);
     QString error;
     if (!reader.update(error))
-        return samples;
+        return looks;
+    JournalReport held = reader.report();
+    looks.firstMib = static_cast<double>(procStatusKib("VmRSS:")) / 1024.0;
     for (int round = 0; round < 20; ++round) {
         QFile file(path);
         if (!file.open(QIODevice::Append))
@@ -91,14 +104,15 @@ std::vector<double> updateAfterALine(const QString& path)
         const auto start = std::chrono::steady_clock::now();
         if (!reader.update(error))
             return {};
-        const JournalReport report = reader.report();
-        samples.push_back(
+        held = reader.report();
+        looks.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (report.lineCount == 0)
+        if (held.lineCount == 0)
             return {};
     }
-    return samples;
+    looks.afterMib = static_cast<double>(procStatusKib("VmRSS:")) / 1024.0;
+    return looks;
 }
 
 // The floor of any reader: a plain line splitter, the file read in chunks and its line ends
@@ -253,18 +267,21 @@ int main(int argc, char* argv[])
                       big ? "<= 1500 ms" : "",
                       big ? 1500.0 : 0.0});
             printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
-            const std::vector<double> looks = updateAfterALine(path);
-            if (looks.empty()) {
+            const Looks looks = updateAfterALine(path);
+            if (looks.ms.empty()) {
                 std::fprintf(stderr, "bench_reader: following %s failed\n", qPrintable(path));
                 return 1;
             }
             printRow({"  the window's look after one more line (20 looks)",
                       "ms",
-                      summarize(looks),
+                      summarize(looks.ms),
                       "",
                       {},
                       "",
                       0});
+            printRow({"  the window's memory after those looks", "MiB", summarize({looks.afterMib}),
+                      "its first read", summarize({looks.firstMib}), big ? "<= 1.2" : "",
+                      big ? 1.2 : 0.0});
             if (!keep) {
                 QFile::remove(path);
                 QFile::remove(runRecordPathFor(path));

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <array>
@@ -110,17 +111,17 @@ namespace {
 // "2026-12-22T09:41:15.123+03:00" (or "Z", seconds and fractions optional) as written by
 // runEventLine, with its offset kept. Taken apart by hand: Qt's own parser looks at the local
 // time zone's files for every date, which a record of millions of lines cannot afford.
-QDateTime isoDateTime(QStringView text)
+QDateTime isoDateTime(QByteArrayView text)
 {
     const auto at_ = [&text](qsizetype i) {
-        return i < text.size() ? text.at(i).unicode() : u'\0';
+        return i < text.size() ? static_cast<char16_t>(static_cast<uchar>(text.at(i))) : u'\0';
     };
     const auto digits = [&text](qsizetype at, qsizetype count, int& out) {
         if (at + count > text.size())
             return false;
         int value = 0;
         for (qsizetype i = at; i < at + count; ++i) {
-            const char16_t c = text.at(i).unicode();
+            const char16_t c = static_cast<char16_t>(static_cast<uchar>(text.at(i)));
             if (c < u'0' || c > u'9')
                 return false;
             value = value * 10 + (c - u'0');
@@ -141,7 +142,7 @@ QDateTime isoDateTime(QStringView text)
         if (at_(at) == u'.') {
             ++at;
             qsizetype end = at;
-            while (end < text.size() && text.at(end).isDigit())
+            while (end < text.size() && (text.at(end) >= '0' && text.at(end) <= '9'))
                 ++end;
             if (end == at || !digits(at, std::min<qsizetype>(end - at, 3), ms))
                 return {};
@@ -171,68 +172,112 @@ QDateTime isoDateTime(QStringView text)
 
 } // namespace
 
-std::optional<RunEvent> parseRunEvent(QByteArrayView line)
+namespace {
+
+// The members of one record line as read, before their text is taken: views into the line.
+struct Members
+{
+    using Value = FlatJson::Value;
+    qint64 schema = 0;
+    qint64 sequence = 0;
+    qint64 variant = 0;
+    qint64 grade = 0;
+    Value run, at, computer, account, surname, kind, level, answers, wrong, journal;
+    bool hasWrong = false;
+    bool hasJournal = false;
+};
+
+bool readMembers(QByteArrayView line, Members& m)
+{
+    using Value = FlatJson::Value;
+    FlatJson json(line);
+    return json.members([&m](QByteArrayView key, const Value& v) {
+        const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
+        // The keys as the writer orders them, alphabetically.
+        if (key == "account")
+            m.account = v;
+        else if (key == "answers")
+            m.answers = v;
+        else if (key == "at")
+            m.at = v;
+        else if (key == "computer")
+            m.computer = v;
+        else if (key == "event")
+            m.kind = v;
+        else if (key == "grade")
+            m.grade = number;
+        else if (key == "journal") {
+            m.journal = v;
+            m.hasJournal = true;
+        } else if (key == "level")
+            m.level = v;
+        else if (key == "run")
+            m.run = v;
+        else if (key == "schema")
+            m.schema = number;
+        else if (key == "seq")
+            m.sequence = number;
+        else if (key == "surname")
+            m.surname = v;
+        else if (key == "variant")
+            m.variant = number;
+        else if (key == "wrong") {
+            m.wrong = v;
+            m.hasWrong = true;
+        }
+    });
+}
+
+// A journal line's text into one buffer kept from line to line: a record holds millions.
+QStringView journalText(const FlatJson::Value& v, QString& buffer)
+{
+    if (v.escaped) {
+        buffer = withoutControls(v.text());
+        return buffer;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    buffer.resize(decoder.requiredSpace(v.raw.size()));
+    const QChar* end = decoder.appendToBuffer(buffer.data(), v.raw);
+    buffer.truncate(end - buffer.constData());
+    // Only a line with a control or hiding character needs its text changed.
+    for (const QChar c : std::as_const(buffer)) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ||
+            (c.unicode() >= 0x2000 && c.unicode() < 0x2070) || c.unicode() >= 0xD800) {
+            buffer = withoutControls(buffer);
+            break;
+        }
+    }
+    return buffer;
+}
+
+std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
+                                const std::function<void(QStringView)>& journalLine)
 {
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
         line.chop(1);
     using Value = FlatJson::Value;
+    Members m;
     RunEvent event;
-    qint64 schema = 0;
-    Value kind;
-    Value level;
-    qint64 variant = 0;
-    qint64 grade = 0;
-    QString at;
-    bool wrongOk = true;
-    bool journalOk = true;
-    const auto text = [](const Value& v) {
-        return v.kind == Value::Kind::String ? withoutControls(v.text()) : QString();
-    };
-    FlatJson json(line);
-    const bool read = json.members([&](QByteArrayView key, const Value& v) {
-        const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
-        if (key == "schema")
-            schema = number;
-        else if (key == "run")
-            event.runId = v.text();
-        else if (key == "seq")
-            event.sequence = number;
-        else if (key == "at")
-            at = v.text();
-        else if (key == "computer")
-            event.computer = text(v);
-        else if (key == "account")
-            event.account = text(v);
-        else if (key == "surname")
-            event.surname = text(v);
-        else if (key == "event")
-            kind = v;
-        else if (key == "level")
-            level = v;
-        else if (key == "variant")
-            variant = number;
-        else if (key == "grade")
-            grade = number;
-        else if (key == "answers")
-            event.answers = v.text();
-        else if (key == "wrong") {
-            wrongOk = v.kind == Value::Kind::Array;
-            for (const Value& cell : v.items) {
-                wrongOk = wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 &&
-                          cell.integer < 64;
-                event.wrong.append(static_cast<int>(cell.integer));
-            }
-        } else if (key == "journal") {
-            journalOk = v.kind == Value::Kind::Array;
-            for (const Value& journalLine : v.items) {
-                journalOk = journalOk && journalLine.kind == Value::Kind::String;
-                event.journal.append(withoutControls(journalLine.text()));
-            }
-        }
-    });
+    const bool read = readMembers(line, m);
+    event.runId = m.run.text();
+    event.sequence = m.sequence;
+    const qint64 schema = m.schema;
+    const Value& kind = m.kind;
+    const Value& level = m.level;
+    const qint64 variant = m.variant;
+    const qint64 grade = m.grade;
+    bool wrongOk = !m.hasWrong || m.wrong.kind == Value::Kind::Array;
+    for (const Value& cell : m.wrong.items) {
+        wrongOk =
+            wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 && cell.integer < 64;
+        event.wrong.append(static_cast<int>(cell.integer));
+    }
+    bool journalOk = !m.hasJournal || m.journal.kind == Value::Kind::Array;
+    for (const Value& text : m.journal.items)
+        journalOk = journalOk && text.kind == Value::Kind::String;
     if (!read || schema != kRunRecordSchema || event.runId.isEmpty() || event.sequence < 1)
         return std::nullopt;
-    event.at = isoDateTime(at);
+    event.at = isoDateTime(m.at.kind == Value::Kind::String ? m.at.raw : QByteArrayView());
 
     bool known = false;
     for (const KindName& k : kKindNames) {
@@ -269,12 +314,39 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
         event.wrong.clear();
     }
     if (event.kind == RunEventKind::Check || event.kind == RunEventKind::NotDone) {
+        event.answers = m.answers.text();
         if (!validAnswers(event.answers, event.level))
             return std::nullopt;
-    } else {
-        event.answers.clear();
+    }
+    const auto text = [](const Value& v) { return withoutControls(v.text()); };
+    if (everything || event.kind == RunEventKind::SignIn) {
+        event.computer = text(m.computer);
+        event.account = text(m.account);
+        event.surname = text(m.surname);
+    }
+    if (everything) {
+        for (const Value& journal : m.journal.items)
+            event.journal.append(text(journal));
+    }
+    if (journalLine) {
+        thread_local QString buffer;
+        for (const Value& journal : m.journal.items)
+            journalLine(journalText(journal, buffer));
     }
     return event;
+}
+
+} // namespace
+
+std::optional<RunEvent> parseRunEvent(QByteArrayView line)
+{
+    return eventOf(line, true, {});
+}
+
+std::optional<RunEvent> readRunEvent(QByteArrayView line,
+                                     const std::function<void(QStringView)>& journalLine)
+{
+    return eventOf(line, false, journalLine);
 }
 
 QString runRecordPathFor(const QString& journalPath)

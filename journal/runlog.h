@@ -51,6 +51,11 @@ QByteArray runEventLine(const RunEvent& event);
 // The event of one record line (its line end may be there or not); nothing for a line that is
 // not one of ours, of a newer schema, or whose data does not hold together.
 std::optional<RunEvent> parseRunEvent(QByteArrayView line);
+// The same for a reader of a long record: the event's journal lines are not kept in it but handed
+// to journalLine one by one, each valid until the next; the computer, account and surname are
+// read for a sign-in only.
+std::optional<RunEvent> readRunEvent(QByteArrayView line,
+                                     const std::function<void(QStringView)>& journalLine);
 
 // The record file that belongs to a journal: its name with "-runs.jsonl" for ".log", in the same
 // folder ("brelion.log" gives "brelion-runs.jsonl").

@@ -394,8 +394,10 @@ void JournalReader::State::feedJournal(QByteArrayView bytes)
 // The record's runs that the journal holds, judged now that both files are read.
 void JournalReader::State::takeRuns(JournalReport& into)
 {
-    if (!sink)
-        into.runs += recordFinal;
+    if (!sink) {
+        for (const RunRecord& run : recordFinal)
+            into.runs.append(run);
+    }
     into.recordRunsMissing =
         matcher.missingRuns() + matcher.current([this, &into](RunRecord&& run) {
             if (sink)
@@ -451,7 +453,12 @@ void JournalReader::State::buildReport()
     if (sink) {
         assembler.finish([this](RunRecord&& run) { sink(std::move(run)); });
     } else {
-        report.runs = runs;
+        // Copied run by run into a list of the report's own: shared, the reader's list would be
+        // copied whole at the next run it finishes, the report's copy held meanwhile.
+        report.runs.reserve(runs.size() + assembler.runs().size() + recordFinal.size() +
+                            qsizetype(matcher.openClaims() > 0 ? 64 : 0));
+        for (const RunRecord& run : runs)
+            report.runs.append(run);
         for (const Building& run : assembler.runs())
             report.runs.append(run.record);
     }

@@ -5,6 +5,7 @@
 #include "journal/linegrammar.h"
 
 #include <QMessageAuthenticationCode>
+#include <QVarLengthArray>
 
 #include <array>
 
@@ -15,16 +16,13 @@ namespace {
 const QByteArray kMacMember = QByteArrayLiteral(",\"mac\":\"");
 constexpr qsizetype kMacHexLength = 64;
 
-// The time text of an event of the run record: as its first journal line has it, so that it
-// reads as the journal's own times do, else from its date and time.
-QString timeText(const RunEvent& event)
+// The time text of an event of the run record: as its first journal line has it (firstLine, its
+// time text or nothing), so that it reads as the journal's own times do, else from its date and
+// time.
+QString timeText(const RunEvent& event, const QString& firstLine)
 {
-    if (!event.journal.isEmpty()) {
-        const QString& line = event.journal.first();
-        const qsizetype end = messageEnd(line, false);
-        if (end < line.size())
-            return line.mid(end + kTimeMark.size());
-    }
+    if (!firstLine.isEmpty())
+        return firstLine;
     return event.at.isValid() ? event.at.time().toString(QStringLiteral("H:mm:ss")) : QString();
 }
 
@@ -90,7 +88,7 @@ void RecordMatcher::skipLine()
     ++m_badLines;
 }
 
-int RecordMatcher::runFor(const RunEvent& event, TimeTexts& times)
+int RecordMatcher::runFor(const RunEvent& event, const QString& firstTime, TimeTexts& times)
 {
     const int found = m_index.value(event.runId, -1);
     if (found >= 0) {
@@ -110,13 +108,14 @@ int RecordMatcher::runFor(const RunEvent& event, TimeTexts& times)
     run.record.computer = event.computer;
     run.record.account = event.account;
     run.record.startedAt = event.at;
-    run.record.time = times.share(timeText(event), true);
+    run.record.time = times.share(timeText(event, firstTime), true);
     m_runs.push_back(std::move(run));
     return index;
 }
 
 // The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
-int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& times)
+int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, const QString& firstTime,
+                              TimeTexts& times)
 {
     QList<ExerciseRecord>& exercises = run.record.exercises;
     if (event.kind == RunEventKind::SignIn)
@@ -127,7 +126,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& 
         e.variant = event.variant;
         // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
         e.startedAt = event.at.toUTC();
-        e.startTime = times.share(timeText(event), true);
+        e.startTime = times.share(timeText(event, firstTime), true);
         exercises.append(e);
         return static_cast<int>(exercises.size()) - 1;
     }
@@ -167,7 +166,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& 
     }
     e.answers = event.answers;
     e.endedAt = event.at.toUTC();
-    e.endTime = times.share(timeText(event), true);
+    e.endTime = times.share(timeText(event, firstTime), true);
     return exercise;
 }
 
@@ -211,12 +210,22 @@ void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeT
     if (line.trimmed().isEmpty())
         return;
     ++m_lines;
-    const std::optional<RunEvent> event = parseRunEvent(line);
+    // The journal lines' keys, and the first one's time text, as the line is read.
+    QVarLengthArray<quint64, 8> keys;
+    QString firstTime;
+    const std::optional<RunEvent> event = readRunEvent(line, [&](QStringView text) {
+        if (keys.isEmpty()) {
+            const qsizetype end = messageEnd(text, false);
+            if (end < text.size())
+                firstTime = times.share(text.mid(end + kTimeMark.size()), true);
+        }
+        keys.append(lineKey(text));
+    });
     if (!event) {
         ++m_badLines;
         return;
     }
-    const int index = runFor(*event, times);
+    const int index = runFor(*event, firstTime, times);
     if (index < 0) {
         ++m_badLines;
         return;
@@ -228,13 +237,12 @@ void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeT
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event->sequence;
     seal(run, line);
-    const int exercise = applyEvent(run, *event, times);
+    const int exercise = applyEvent(run, *event, firstTime, times);
     if (exercise < -1) {
         ++m_badLines;
         return;
     }
-    for (const QString& journalLine : event->journal) {
-        const quint64 key = lineKey(journalLine);
+    for (const quint64 key : keys) {
         addClaim(key, {index, exercise});
         newKeys.append(key);
         ++run.lines;

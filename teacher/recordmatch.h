@@ -141,8 +141,9 @@ private:
     // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
     void unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue);
     void addClaim(quint64 key, Claim claim);
-    int runFor(const RunEvent& event, TimeTexts& times);
-    int applyEvent(RecordRun& run, const RunEvent& event, TimeTexts& times);
+    int runFor(const RunEvent& event, const QString& firstTime, TimeTexts& times);
+    int applyEvent(RecordRun& run, const RunEvent& event, const QString& firstTime,
+                   TimeTexts& times);
     void seal(RecordRun& run, QByteArrayView line);
     RunRecord judged(const RecordRun& run) const;
 

@@ -90,16 +90,17 @@ public:
             for (qsizetype i = index; i < m_runs.size(); ++i)
                 m_runs[i].record.interleaved = true;
         }
-        if (event.kind == Kind::Started)
-            m_runs[index].headerLines.append({event.key, line});
         const bool contested = contestedBy(index, event.kind);
-        m_runs[index].lastLine = line;
-        --m_inState[static_cast<int>(m_runs[index].state)];
-        apply(m_runs[index], event, line);
-        ++m_inState[static_cast<int>(m_runs[index].state)];
-        if (contested && !m_runs[index].record.exercises.isEmpty() && event.kind != Kind::Surname &&
+        Building& run = m_runs[index];
+        if (event.kind == Kind::Started)
+            run.headerLines.append({event.key, line});
+        run.lastLine = line;
+        --m_inState[static_cast<int>(run.state)];
+        apply(run, event, line);
+        ++m_inState[static_cast<int>(run.state)];
+        if (contested && !run.record.exercises.isEmpty() && event.kind != Kind::Surname &&
             event.kind != Kind::Started)
-            m_runs[index].record.exercises.last().ownerGuessed = true;
+            run.record.exercises.last().ownerGuessed = true;
         m_previous = index;
         return std::nullopt;
     }
@@ -184,14 +185,16 @@ private:
     {
         if (continues(kind) && chosen == m_previous)
             return false;
-        const Fit fit = fitOf(m_runs[chosen], kind);
+        const Fit fit = fitOf(std::as_const(m_runs)[chosen], kind);
         // The counts per state rule most lines out at once; a close tried again depends on more
         // than the state and is looked at run by run.
         if (!(kind == Kind::NotDone && fit == Fit::Fallback) && inStates(kind, fit) < 2)
             return false;
         bool contested = false;
-        for (qsizetype i = 0; i < m_runs.size(); ++i) {
-            if (i == chosen || fitOf(m_runs[i], kind) != fit || !overlap(m_runs[i], m_runs[chosen]))
+        const QList<Building>& runs = m_runs;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            // The overlap first: it rules out nearly every run of a lesson one after another.
+            if (i == chosen || !overlap(runs[i], runs[chosen]) || fitOf(runs[i], kind) != fit)
                 continue;
             contested = true;
             if (kind == Kind::LevelLine || kind == Kind::GradeLine || kind == Kind::NotDone)
