@@ -414,24 +414,30 @@ void RecordMatcher::place(const Claim& claim, int number, QStringView text)
 
 bool RecordMatcher::creditLost(int number, int grade, const QString& time)
 {
-    // Runs are local in time: only the newest few can still be writing.
-    const auto size = static_cast<qsizetype>(m_runs.size());
-    for (qsizetype i = size - 1; i >= std::max<qsizetype>(0, size - 64); --i) {
-        if (m_runs[static_cast<size_t>(i)].final)
+    // The exercise whose start the journal showed last before the line, among the runs whose
+    // latest exercise seen is still open: the run that wrote the line and lost its record line.
+    ExerciseRecord* best = nullptr;
+    for (RecordRun& run : m_runs) {
+        if (run.final)
             continue;
-        QList<ExerciseRecord>& exercises = m_runs[static_cast<size_t>(i)].record.exercises;
-        if (exercises.isEmpty() || exercises.last().outcome != Outcome::None ||
-            exercises.last().line == 0 || exercises.last().line > number)
-            continue;
-        ExerciseRecord& e = exercises.last();
-        e.outcome = grade > 0 ? Outcome::Graded : Outcome::NotDone;
-        e.grade = grade;
-        e.journalGrade = grade;
-        e.endTime = time;
-        e.outcomeFromJournal = true;
-        return true;
+        QList<ExerciseRecord>& exercises = run.record.exercises;
+        for (qsizetype e = exercises.size() - 1; e >= 0; --e) {
+            const ExerciseRecord& seen = std::as_const(exercises)[e];
+            if (seen.line == 0 || seen.line > number)
+                continue;
+            if (seen.outcome == Outcome::None && (!best || seen.line > best->line))
+                best = &exercises[e];
+            break;
+        }
     }
-    return false;
+    if (!best)
+        return false;
+    best->outcome = grade > 0 ? Outcome::Graded : Outcome::NotDone;
+    best->grade = grade;
+    best->journalGrade = grade;
+    best->endTime = time;
+    best->outcomeFromJournal = true;
+    return true;
 }
 
 // Touches the run's own fields only: its exercises stay shared with the record's copy.

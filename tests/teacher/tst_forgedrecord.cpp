@@ -214,6 +214,13 @@ void TestForgedRecord::eachAttackIsDoubtedOrUndone_data()
     QTest::newRow("an outcome the record lost")
         << journal << pupil.record() + stopped.record()
         << QStringLiteral("Петров: M3=2 | Сидорова: E1=4 H8=x");
+    // The disk was full for one line: a check lost in the middle of a run still counts, and the
+    // gap in the numbers says that a line is missing.
+    Run fullDisk = classmate;
+    fullDisk.events.removeAt(2);
+    QTest::newRow("a check lost mid-run")
+        << journal << pupil.record() + fullDisk.record()
+        << QStringLiteral("Петров: M3=2 | Сидорова: E1=4 H8=x [нарушен порядок записей запуска]");
     Run stoppedAtCheck = pupil;
     stoppedAtCheck.events.removeLast();
     QTest::newRow("a grade the record lost")
