@@ -782,6 +782,11 @@ void TeacherWindow::showPupilTable()
 void TeacherWindow::showChart()
 {
     m_chart->setCounts(m_summary.distribution);
+    m_chart->setNote(m_summary.guessedRuns > 0
+                         ? QStringLiteral("в том числе запуски, чей ученик под вопросом (%1): %2")
+                               .arg(guessedMark())
+                               .arg(m_summary.guessedRuns)
+                         : QString());
 }
 
 void TeacherWindow::showNotes()

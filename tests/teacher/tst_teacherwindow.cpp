@@ -1179,6 +1179,9 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     // Andreev signed in and had done nothing when Borisova did: the exercises the journal gives
     // her could be his, and his zero is marked as well.
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев ?", "Борисова ?", "Васильев"}));
+    // The chart counts their grades too, and says so.
+    QCOMPARE(m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"))->note(),
+             QStringLiteral("в том числе запуски, чей ученик под вопросом (?): 2"));
     QVERIFY(m_pupils->item(1, 0)->toolTip().contains(QStringLiteral("восстановлен по журналу")));
     QCOMPARE(tableText(m_pupils, 1, kGuessedColumn), QStringLiteral("2"));
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
