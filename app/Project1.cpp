@@ -3,6 +3,7 @@
 #include "exercise/appcontext.h"
 #include "exercise/exercisefactory.h"
 #include "journal/clock.h"
+#include "journal/run.h"
 #include "platform/installkey.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/qttranslations.h"
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
     AppContext context{boxes, clock, *installKey,
                        [](int status) { QCoreApplication::exit(status); }};
+    Run run([&context] { return context.InstallDir; }, clock);
+    context.run = &run;
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;
 

@@ -80,7 +80,7 @@ std::optional<Event> classify(QStringView message)
             return std::nullopt;
         return value;
     };
-    if (const auto variant = number(kJournalVariantPrefix, 1, 8)) {
+    if (const auto variant = number(kJournalVariantPrefix, 1, kVariantCount)) {
         event.kind = Kind::VariantLine;
         event.number = *variant;
         return event;

@@ -298,7 +298,7 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
                 levelKnown = true;
             }
         }
-        if (!levelKnown || variant < 1 || variant > 8)
+        if (!levelKnown || variant < 1 || variant > kVariantCount)
             return std::nullopt;
         event.variant = static_cast<int>(variant);
     }

@@ -42,6 +42,8 @@ struct PupilSummary
     quint32 doubts = 0;       // their reasons (Doubt bits)
     std::array<QList<int>, kLevelCount> grades; // per level, in journal order
     QList<PupilExercise> exercises;             // empty when the summary was built without them
+    // Set when runs of this surname overlapped on two computers: why the row may be two pupils.
+    QString namesakeNote;
 };
 
 struct ClassSummary
@@ -138,3 +140,6 @@ QString doubtText(quint32 doubts);
 
 // A plain-text account of the journal for the command line.
 QString summaryText(const QString& path, const JournalReport& report, const ClassSummary& summary);
+// The class's six counts in one sentence, as the summary and the report give them: "Запусков: 3.
+// Учеников: 2. Заданий: 5 (с оценкой: 3, не выполнено: 1, без итога: 1)."
+QString summaryCountsSentence(const ClassSummary& summary);

@@ -214,5 +214,4 @@ bool readJournalFile(const QString& path, JournalReport& report, QString& errorT
 QString recordKeyPath();
 std::optional<QByteArray> readRecordKey(const QString& path);
 
-QString levelName(Level level); // "Легкий", "Средний", "Сложный"
 QString noteKindText(JournalNote::Kind kind);

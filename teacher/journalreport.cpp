@@ -29,19 +29,6 @@ int JournalReport::guessedExercises() const
     return count;
 }
 
-QString levelName(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return QStringLiteral("Легкий");
-    case Level::Medium:
-        return QStringLiteral("Средний");
-    case Level::Hard:
-        break;
-    }
-    return QStringLiteral("Сложный");
-}
-
 QString noteKindText(JournalNote::Kind kind)
 {
     switch (kind) {

@@ -6,9 +6,11 @@
 #include "platform/display.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
+#include "teacher/classroll.h"
 #include "teacher/classsummary.h"
 #include "teacher/filedialogs.h"
 #include "teacher/journalreader.h"
+#include "teacher/lessons.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/qttranslations.h"
 
@@ -16,19 +18,27 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 const char* const kUsage =
     "Использование:\n"
-    "  brelion-teacher [ЖУРНАЛ...]         окно учителя с журналом (без имени: журнал установки;\n"
-    "                                      несколько журналов читаются как один класс)\n"
-    "  brelion-teacher --csv [ЖУРНАЛ]      таблица учеников в CSV (UTF-8, ';') на стандартный "
+    "  brelion-teacher [ЖУРНАЛ...]            окно учителя с журналом (без имени: журнал "
+    "установки;\n"
+    "                                         несколько журналов читаются как один класс)\n"
+    "  brelion-teacher --csv [ОТБОР] [ЖУРНАЛ...]      таблица учеников в CSV (UTF-8, ';') на "
+    "стандартный вывод\n"
+    "  brelion-teacher --summary [ОТБОР] [ЖУРНАЛ...]  сводка по журналу текстом на стандартный "
     "вывод\n"
-    "  brelion-teacher --summary [ЖУРНАЛ]  сводка по журналу текстом на стандартный вывод\n";
+    "ОТБОР:\n"
+    "  --lesson ДД.ММ.ГГГГ:N  только N-й урок того дня (по расписанию звонков)\n"
+    "  --from ДД.ММ.ГГГГ      только запуски с этого дня\n"
+    "  --to ДД.ММ.ГГГГ        только запуски по этот день\n";
 
 void print(std::FILE* stream, const QByteArray& bytes)
 {
@@ -42,42 +52,96 @@ QString installDir()
     return key.state == InstallKeyValue::State::Text ? key.text : QString();
 }
 
-int runCommandLine(bool csv, QString path)
+QDate readDate(const QString& text)
 {
-    if (path.isEmpty()) {
-        const QString dir = installDir();
+    const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    return date.isValid() ? date : QDate::fromString(text, Qt::ISODate);
+}
+
+struct CommandLine
+{
+    bool csv = false;
+    QStringList files;
+    RunFilter filter;
+    std::optional<Lesson> lesson;
+};
+
+int runCommandLine(CommandLine& command)
+{
+    const QString dir = installDir();
+    if (command.files.isEmpty()) {
         if (dir.isEmpty()) {
             print(stderr, "brelion-teacher: папка установки не найдена; укажите файл журнала.\n");
             return 1;
         }
-        path = Journal::pathFor(dir);
+        command.files << Journal::pathFor(dir);
     }
-    const QString shownPath = withoutControls(path);
-    // One pass that keeps the counts and grades, not the runs: a journal of any length fits.
-    JournalReader reader(path);
+    if (command.lesson) {
+        QString bellsError;
+        command.filter.bells = loadBellSchedule(bellSchedulePaths(dir), bellsError);
+        if (!bellsError.isEmpty())
+            print(stderr, QStringLiteral("brelion-teacher: расписание звонков по умолчанию: %1\n")
+                              .arg(withoutControls(bellsError))
+                              .toUtf8());
+        command.filter.lesson = &*command.lesson;
+    }
+    // One pass over each journal that keeps the counts and grades, not the runs: a journal of
+    // any length fits. A run that two journals hold (a record copied twice) counts once.
     SummaryBuilder builder(false);
-    reader.setRunSink([&builder](RunRecord&& run) { builder.add(run); });
-    QString error;
-    if (!reader.update(error)) {
-        print(stderr, QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
-        return 1;
+    QSet<QString> runIds;
+    QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
+    QList<JournalReport> reports;
+    QStringList shownPaths;
+    for (const QString& path : command.files) {
+        const QString shownPath = withoutControls(path);
+        shownPaths << shownPath;
+        JournalReader reader(path);
+        reader.setRunSink([&](RunRecord&& run) {
+            if (!passesFilter(run, command.filter))
+                return;
+            if (!run.runId.isEmpty()) {
+                if (runIds.contains(run.runId))
+                    return;
+                runIds.insert(run.runId);
+            }
+            builder.add(run);
+            spans << runSpans({run});
+        });
+        QString error;
+        if (!reader.update(error)) {
+            print(stderr,
+                  QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
+            return 1;
+        }
+        reports << reader.report();
+        if (reports.last().notJournal) {
+            print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
+                                         "строка не похожа на строку журнала\n")
+                              .arg(shownPath)
+                              .toUtf8());
+            return 1;
+        }
     }
-    const JournalReport report = reader.report();
-    if (report.notJournal) {
-        print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
-                                     "строка не похожа на строку журнала\n")
-                          .arg(shownPath)
-                          .toUtf8());
-        return 1;
-    }
-    const ClassSummary summary = builder.finish();
-    if (csv) {
+    const JournalReport report = mergeReports(reports);
+    ClassSummary summary = builder.finish();
+    markNamesakes(summary, simultaneousNamesakes(spans));
+    if (command.csv) {
         print(stdout, classCsv(summary));
         // The table holds only pupils; what the reader could not place goes to the error stream.
         for (const JournalNote& note : report.notes) {
-            print(stderr, QStringLiteral("brelion-teacher: строка %1: %2: %3\n")
-                              .arg(QString::number(note.line), noteKindText(note.kind), note.text)
-                              .toUtf8());
+            const QString where = shownPaths.size() > 1
+                                      ? shownPaths.value(note.journal) + QStringLiteral(": ")
+                                      : QString();
+            print(stderr,
+                  QStringLiteral("brelion-teacher: %1строка %2: %3: %4\n")
+                      .arg(where, QString::number(note.line), noteKindText(note.kind), note.text)
+                      .toUtf8());
+        }
+        for (const PupilSummary& pupil : summary.pupils) {
+            if (!pupil.namesakeNote.isEmpty())
+                print(stderr, QStringLiteral("brelion-teacher: %1: %2\n")
+                                  .arg(pupil.surname, pupil.namesakeNote)
+                                  .toUtf8());
         }
         if (summary.guessedExercises > 0) {
             print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
@@ -87,7 +151,16 @@ int runCommandLine(bool csv, QString path)
                               .toUtf8());
         }
     } else {
-        print(stdout, summaryText(shownPath, report, summary).toUtf8());
+        QString text = summaryText(shownPaths.join(QStringLiteral("; ")), report, summary);
+        if (command.lesson)
+            text.prepend(QStringLiteral("Урок: %1, урок %2\n")
+                             .arg(command.lesson->date.toString(QStringLiteral("dd.MM.yyyy")))
+                             .arg(command.lesson->number));
+        if (command.filter.from.isValid() || command.filter.to.isValid())
+            text.prepend(QStringLiteral("Период: %1 – %2\n")
+                             .arg(command.filter.from.toString(QStringLiteral("dd.MM.yyyy")),
+                                  command.filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
+        print(stdout, text.toUtf8());
     }
     return 0;
 }
@@ -103,9 +176,17 @@ int main(int argc, char* argv[])
         Summary
     } mode = Mode::Window;
     keepStandardStreamsBinary();
-    QStringList files;
+    CommandLine command;
+    const auto wrong = [](const QByteArray& what) {
+        print(stderr, "brelion-teacher: " + what + "\n" + kUsage);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        const bool takesValue = std::strcmp(arg, "--lesson") == 0 ||
+                                std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0;
+        if (takesValue && i + 1 >= argc)
+            return wrong(QByteArray("после ") + arg + " нужно значение");
         if (std::strcmp(arg, "--csv") == 0) {
             mode = Mode::Csv;
         } else if (std::strcmp(arg, "--summary") == 0) {
@@ -113,24 +194,38 @@ int main(int argc, char* argv[])
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             print(stdout, kUsage);
             return 0;
+        } else if (std::strcmp(arg, "--lesson") == 0) {
+            // "22.12.2026:2": the day and the lesson's number by the bells
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            Lesson lesson;
+            lesson.date = readDate(value.section(QLatin1Char(':'), 0, 0));
+            bool number = false;
+            lesson.number = value.section(QLatin1Char(':'), 1).toInt(&number);
+            if (!lesson.date.isValid() || !number || lesson.number < 0)
+                return wrong("урок указывается как ДД.ММ.ГГГГ:N, например 22.12.2026:2");
+            command.lesson = lesson;
+        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
+            const QDate date = readDate(QString::fromLocal8Bit(argv[i + 1]));
+            if (!date.isValid())
+                return wrong(QByteArray("дата указывается как ДД.ММ.ГГГГ: ") + argv[i + 1]);
+            (arg[2] == 'f' ? command.filter.from : command.filter.to) = date;
+            ++i;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            print(stderr,
-                  QByteArray("brelion-teacher: неизвестный параметр ") + arg + "\n" + kUsage);
-            return 2;
+            return wrong(QByteArray("неизвестный параметр ") + arg);
         } else {
-            files << QFile::decodeName(arg);
+            command.files << QFile::decodeName(arg);
         }
     }
-    // The window reads several journals as one class; the command line takes one.
-    if (files.size() > 1 && mode != Mode::Window) {
-        print(stderr, QByteArray("brelion-teacher: укажите один журнал\n") + kUsage);
-        return 2;
-    }
-    const QString file = files.value(0);
+    if (mode == Mode::Window &&
+        (command.lesson || command.filter.from.isValid() || command.filter.to.isValid()))
+        return wrong("отбор --lesson, --from, --to действует с --csv или --summary");
 
     if (mode != Mode::Window) {
         QCoreApplication app(argc, argv);
-        return runCommandLine(mode == Mode::Csv, file);
+        // The teacher's own bell schedule is looked for where the window keeps it.
+        QCoreApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+        command.csv = mode == Mode::Csv;
+        return runCommandLine(command);
     }
 
     if (!windowSystemNamed()) {
@@ -146,9 +241,9 @@ int main(int argc, char* argv[])
     const QString dir = installDir();
     TeacherWindow window(boxes, dialogs, dir);
     window.show();
-    if (!files.isEmpty()) {
+    if (!command.files.isEmpty()) {
         QStringList paths;
-        for (const QString& path : files)
+        for (const QString& path : command.files)
             paths << QFileInfo(path).absoluteFilePath();
         window.openJournals(paths);
     } else if (!dir.isEmpty())

@@ -1,5 +1,7 @@
 #include "teacher/pupiltable.h"
 
+#include "teacher/classroll.h"
+
 #include <array>
 
 namespace {
@@ -79,6 +81,11 @@ QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
         surname.text += QLatin1Char(' ') + doubtMark();
         surname.toolTip += (surname.toolTip.isEmpty() ? QString() : QStringLiteral("\n")) +
                            QStringLiteral("Под сомнением: ") + doubtText(pupil.doubts);
+    }
+    if (!pupil.namesakeNote.isEmpty()) {
+        surname.text += QLatin1Char(' ') + namesakeMark();
+        surname.toolTip +=
+            (surname.toolTip.isEmpty() ? QString() : QStringLiteral("\n")) + pupil.namesakeNote;
     }
     QList<PupilTableCell> row{
         surname,

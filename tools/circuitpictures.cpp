@@ -25,6 +25,8 @@
 
 static_assert(kLevelCount == BRELION_LEVEL_COUNT,
               "BRELION_LEVELS in the top CMakeLists.txt names every level of kLevelFacts");
+static_assert(kVariantCount == BRELION_VARIANT_COUNT,
+              "BRELION_VARIANT_COUNT in the top CMakeLists.txt is the trainer's kVariantCount");
 
 namespace {
 

@@ -214,8 +214,8 @@ void TestTextsFit::exerciseWindows()
     picture.fill(Qt::white);
     QVERIFY(picture.save(path, "BMP"));
 
-    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, run.context);
-    QVERIFY(window->FormCreate(5));
+    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, 5, run.context);
+    QVERIFY(window->FormCreate());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(otherFonts(window.get()), QStringList());

@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
         while (true) {
             RunEvent event;
             event.level = kLevels[random.bounded(static_cast<quint32>(kLevelCount))];
-            event.variant = static_cast<int>(random.bounded(8)) + 1;
+            event.variant = static_cast<int>(random.bounded(quint32(kVariantCount))) + 1;
             event.kind = RunEventKind::Start;
             log(journalLevelLine(event.level));
             log(journalVariantLine(event.variant));
