@@ -84,7 +84,7 @@ inline qint64 writeJournal(const QString& path, qint64 lines, bool record,
         for (int e = 0; e < 6 && written < lines; ++e) {
             const Level level = kLevels[static_cast<size_t>((run + e) % kLevelCount)];
             event.level = level;
-            event.variant = static_cast<int>((run + e) % 8) + 1;
+            event.variant = static_cast<int>((run + e) % kVariantCount) + 1;
             second += 20;
             line(journalLevelLine(level));
             line(journalVariantLine(event.variant));
