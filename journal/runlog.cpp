@@ -228,7 +228,7 @@ bool readMembers(QByteArrayView line, Members& m)
     });
 }
 
-// A journal line's text into one buffer kept from line to line: a record holds millions.
+// A journal line's text into a buffer kept from line to line: a record holds millions.
 QStringView journalText(const FlatJson::Value& v, QString& buffer)
 {
     if (v.escaped) {
@@ -329,7 +329,7 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
             event.journal.append(text(journal));
     }
     if (journalLine) {
-        thread_local QString buffer;
+        QString buffer; // one for all the event's lines
         for (const Value& journal : m.journal.items)
             journalLine(journalText(journal, buffer));
     }
