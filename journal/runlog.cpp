@@ -250,6 +250,29 @@ QStringView journalText(const FlatJson::Value& v, QString& buffer)
     return buffer;
 }
 
+bool kindOf(const FlatJson::Value& v, RunEventKind& kind)
+{
+    for (const KindName& k : kKindNames) {
+        if (v.is(QByteArrayView(k.name.data(), k.name.size()))) {
+            kind = k.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool levelOf(const FlatJson::Value& v, Level& level)
+{
+    for (Level l : kLevels) {
+        const QLatin1StringView name = levelKey(l);
+        if (v.is(QByteArrayView(name.data(), name.size()))) {
+            level = l;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
                                 const std::function<void(QStringView)>& journalLine)
 {
@@ -279,26 +302,11 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
         return std::nullopt;
     event.at = isoDateTime(m.at.kind == Value::Kind::String ? m.at.raw : QByteArrayView());
 
-    bool known = false;
-    for (const KindName& k : kKindNames) {
-        if (kind.is(QByteArrayView(k.name.data(), k.name.size()))) {
-            event.kind = k.kind;
-            known = true;
-        }
-    }
-    if (!known || !journalOk)
+    if (!journalOk || !kindOf(kind, event.kind))
         return std::nullopt;
 
     if (hasExercise(event.kind)) {
-        bool levelKnown = false;
-        for (Level l : kLevels) {
-            const QLatin1StringView name = levelKey(l);
-            if (level.is(QByteArrayView(name.data(), name.size()))) {
-                event.level = l;
-                levelKnown = true;
-            }
-        }
-        if (!levelKnown || variant < 1 || variant > kVariantCount)
+        if (!levelOf(level, event.level) || variant < 1 || variant > kVariantCount)
             return std::nullopt;
         event.variant = static_cast<int>(variant);
     }
