@@ -2,6 +2,8 @@
 
 #include "journal/clock.h"
 #include "journal/messageboxes.h"
+#include "journal/writerlink.h"
+#include "journal/writerprotocol.h"
 #include "platform/fileappend.h"
 #include "platform/paths.h"
 
@@ -53,11 +55,16 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 
 void Journal::ToLog(const QString& message)
 {
-    const QString file = path();
     QByteArray line = lineBytes(message, m_clock.currentTime());
-    const AppendResult result = appendToFile(file, line);
-    if (!result.ok)
-        throw IoError(result.errorText);
+    if (m_link) {
+        const WriterLink::Reply reply = m_link->send(writerprotocol::kLine, line.chopped(2));
+        if (!reply.ok)
+            throw IoError(reply.text);
+    } else {
+        const AppendResult result = appendToFile(path(), line);
+        if (!result.ok)
+            throw IoError(result.errorText);
+    }
     m_lastLine = std::move(line);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class Clock;
+class WriterLink;
 
 // One call writes one journal line or throws IoError. The windows and the exercise sheet write
 // through this interface.
@@ -65,6 +66,9 @@ public:
 
     void ToLog(const QString& message) override;
 
+    // Where the installation has a privileged writer, the lines go to it rather than to the file.
+    void sendThrough(WriterLink* link) { m_link = link; }
+
     QString path() const;
     // The bytes of the last line written, line end included.
     const QByteArray& lastLine() const { return m_lastLine; }
@@ -83,6 +87,7 @@ private:
     mutable QString m_pathDir;
     mutable QString m_path;
     QByteArray m_lastLine;
+    WriterLink* m_link = nullptr;
 };
 
 // Windows-1251 bytes of a journal line's text, with every control character (CR, LF, NUL, Tab, ESC,

@@ -17,3 +17,10 @@ inline QString installPath(const QString& installDir, const QString& relative)
 // qt6-translations-l10n), the "translations" folder beside the program on Windows, which
 // ships them.
 QString qtTranslationsDir();
+
+// The privileged record writer, when the installation has one: the program installed setgid at
+// the place the build names. Empty where there is none (the build tree, an installation by hand,
+// Windows): the trainer then appends to the class files itself.
+QString installedRecordWriter();
+// The same rule for a program at path: path when it is a regular file with the setgid bit.
+QString setgidProgramAt(const QString& path);
