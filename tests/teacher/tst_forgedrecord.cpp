@@ -7,7 +7,6 @@
 #include "teacher/journalreader.h"
 
 #include <QFile>
-#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -259,19 +258,11 @@ void TestForgedRecord::sealShowsWhereTheChainBreaks()
     Run pupil(QStringLiteral("a1"), QStringLiteral("Петров"));
     pupil.exercise(Level::Easy, 2, 5);
     pupil.exercise(Level::Medium, 4, 3);
-    // Sealed as the privileged writer seals: each line's mac over the previous one's and the
-    // line up to its mac.
+    // Sealed by the privileged writer's own signing, one chain for the run.
     QList<QByteArray> lines;
-    QByteArray previous;
-    for (const RunEvent& event : pupil.events) {
-        QByteArray line = runEventLine(event);
-        line.chop(2); // "}\n"
-        QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
-        code.addData(previous);
-        code.addData(line);
-        previous = code.result().toHex();
-        lines << line + ",\"mac\":\"" + previous + "\"}\n";
-    }
+    QByteArray chain;
+    for (const RunEvent& event : pupil.events)
+        lines << signedRunEventLine(event, key, chain);
     const QByteArray journal = journalBytes(pupil.lines);
     const auto read = [&journal](const QList<QByteArray>& record, std::optional<QByteArray> with) {
         QTemporaryDir dir;
