@@ -143,10 +143,21 @@ void TestJournalWriters::killedWritersLeaveOnlyWholeLines()
         QCOMPARE(writer->exitStatus(), QProcess::CrashExit);
     }
 
+    // The last kill may cut its line as well, and it is the next line that mends a cut: one more
+    // writer appends a line and ends, as the next trainer would.
+    const std::unique_ptr<QProcess> next = startWriter(install.dir(), kKills, 1);
+    QVERIFY2(next->waitForStarted(), qPrintable(next->errorString()));
+    next->write("g");
+    QVERIFY(next->waitForBytesWritten(10000));
+    QVERIFY(next->waitForFinished(10000));
+    QCOMPARE(next->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next->exitCode(), 0);
+
     // A kill can cut the writer's last line short (Linux stops a write at a page boundary when
     // the process is killed); the line after it must still start on a line of its own.
     const WriterJournal journal = readWriterJournal(install.journalBytes(), true);
     QVERIFY2(journal.fault.isEmpty(), qPrintable(journal.fault));
+    QCOMPARE(journal.linesOf.value(kKills), qint64(1));
     qInfo("%d writers killed: %d lines, of them %d cut short by a kill; %d writers had written "
           "a whole line",
           kKills, journal.lines, journal.cutLines, int(journal.linesOf.size()));
