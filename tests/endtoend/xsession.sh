@@ -40,10 +40,12 @@ await() {
 
 # A display of our own, whose number the server picks and tells once it is ready (tests running
 # at the same time would race for a number picked here), with openbox as its window manager.
+# Without -noreset the server starts afresh each time its last client leaves (xdpyinfo, setxkbmap),
+# refusing connections while it does and forgetting the keyboard layout, as no desktop's does.
 start_session() {
     local displayfd
     exec {displayfd}>"$run/display"
-    Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+    Xvfb -displayfd "$displayfd" -noreset -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
     pids+=($!)
     exec {displayfd}>&-
     await "the display's start" grep -q '^[0-9]' "$run/display"
