@@ -173,8 +173,10 @@ void TeacherWindow::setUpLowerTables()
     m_history = makeTable("historyTable", historyColumns());
     m_misses = makeTable("missesTable", missColumns());
     m_notes = makeTable("notesTable", noteColumns());
+    m_roll = makeTable("rollTable", TeacherDay::rollColumns());
+    m_roll.view->setAccessibleName(QStringLiteral("Посещаемость по урокам"));
     // These follow their content; the last column takes what is left.
-    for (const Table& table : {m_exercises, m_notes, m_history, m_misses}) {
+    for (const Table& table : {m_exercises, m_notes, m_history, m_misses, m_roll}) {
         QHeaderView* header = table.view->horizontalHeader();
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(header->count() - 1, QHeaderView::Stretch);
@@ -195,7 +197,7 @@ void TeacherWindow::setUpPanes()
     m_bottomTabs->addTab(m_notes.view, QString());
     m_bottomTabs->addTab(m_history.view, QStringLiteral("История ученика по урокам"));
     m_bottomTabs->addTab(m_misses.view, QStringLiteral("Ошибки по строкам таблиц"));
-    m_bottomTabs->addTab(m_day->rollTable(), QStringLiteral("Посещаемость"));
+    m_bottomTabs->addTab(m_roll.view, QStringLiteral("Посещаемость"));
 
     m_topSplitter = new QSplitter(Qt::Horizontal, this);
     m_topSplitter->setObjectName(QStringLiteral("topSplitter"));
@@ -304,7 +306,8 @@ void TeacherWindow::applyFilter()
     m_shownRuns = filterRuns(m_report.runs, filter);
     m_summary = summarize(m_shownRuns);
     markNamesakes(m_summary, simultaneousNamesakes(runSpans(m_shownRuns)));
-    m_day->showRoll(m_report.runs, m_lessons, filter);
+    m_day->setShown(m_report.runs, m_lessons, filter);
+    m_roll.model->updateRows(m_day->rollRows());
     showData();
 }
 
