@@ -110,7 +110,7 @@ private:
 
     static QList<FileStamp> stampsOf(const QStringList& paths);
     void loaded(const JournalLoad& load);
-    Table makeTable(const char* name, QList<TableColumn> columns);
+    Table makeTable(const char* name, const QString& spoken, QList<TableColumn> columns);
     QToolBar* setUpToolBar();
     void addColumnsButton(QToolBar* toolBar);
     void setUpFilterBar();
