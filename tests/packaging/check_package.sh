@@ -379,11 +379,17 @@ $(cat "$hand_dir/brelion-runs.jsonl")"
     forged="$(printf 'line %s //9:41:00\n' 'Оценка: 5' | iconv -f utf-8 -t cp1251 |
         as_user nobody "$hand_writer" 2>&1 | sed -n 2p || true)"
     [[ "$forged" == refused* ]] || fail "the writer took a grade before any sign-in: $forged"
-    in_namespace="$(lesson | as_user nobody unshare --user --map-root-user --uts "$hand_writer" 2>&1 ||
-        true)"
-    [[ "$in_namespace" == refused* ]] ||
-        fail "the writer ran in a pupil's user namespace: $in_namespace"
-    echo "The setgid writer wrote nobody's signed sign-in, refused a forged grade and a namespace."
+    # Inside a chroot, or where the kernel forbids them, nobody can make a user namespace at all,
+    # and so neither can a pupil: then there is nothing to refuse.
+    if as_user nobody unshare --user --map-root-user true 2>/dev/null; then
+        in_namespace="$(lesson | as_user nobody unshare --user --map-root-user --uts "$hand_writer" 2>&1 ||
+            true)"
+        [[ "$in_namespace" == refused* ]] ||
+            fail "the writer ran in a pupil's user namespace: $in_namespace"
+        echo "The setgid writer wrote nobody's signed sign-in, refused a forged grade and a namespace."
+    else
+        echo "The setgid writer wrote nobody's signed sign-in and refused a forged grade; this system makes no user namespace for nobody (a chroot, or switched off), so that refusal was not tried."
+    fi
 fi
 
 if [ "$failures" -ne 0 ]; then
