@@ -312,7 +312,7 @@ void TeacherWindow::applyFilter()
     }
     m_fromEdit->setEnabled(m_periodBox->isChecked());
     m_toEdit->setEnabled(m_periodBox->isChecked());
-    m_shownRuns = filterRuns(m_report.runs, filter);
+    m_shownRuns = runsByListedNames(m_day->classList(), filterRuns(m_report.runs, filter));
     m_summary = summarize(m_shownRuns);
     markNamesakes(m_summary, simultaneousNamesakes(runSpans(m_shownRuns)));
     m_day->setShown(m_report.runs, m_lessons, filter);

@@ -185,6 +185,9 @@ void TestTeacherDay::classListWithItsMerges()
     QCOMPARE(first.mid(1), (QStringList{"8А", "2", "Семёнов Пётр", "", ""}));
     const QStringList second = rowStartingWithText(roll, QStringLiteral("21.12.2026, урок 2"));
     QCOMPARE(second.mid(1), (QStringList{"8Б", "1", "Лебедева Яна", "Вася", ""}));
+    // The pupil table counts Makarov once, under the list's name.
+    QCOMPARE(tableColumn(child<QTableView>(window.get(), "pupilTable"), 0),
+             (QStringList{"Алексеева", "Вася", "Кузнецов", "Макаров"}));
 
     // The next day's reading keeps the list and the merge.
     std::unique_ptr<TeacherWindow> again = makeWindow();
