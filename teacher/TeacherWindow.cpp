@@ -87,7 +87,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
 
     // In this order, which is the order of the keyboard's Tab as well.
     QToolBar* toolBar = setUpToolBar();
-    m_pupils = makeTable("pupilTable", pupilTableColumns());
+    m_pupils = makeTable("pupilTable", QStringLiteral("Ученики"), pupilTableColumns());
     setUpPupilTable();
     addColumnsButton(toolBar);
     setUpFilterBar();
@@ -143,9 +143,13 @@ void TeacherWindow::addColumnsButton(QToolBar* toolBar)
     toolBar->addAction(columns);
     if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(columns)))
         button->setPopupMode(QToolButton::InstantPopup);
+    // The window has no menu bar: Tab is the keyboard's way to the tool bar's buttons.
+    for (QToolButton* button : toolBar->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
 }
 
-TeacherWindow::Table TeacherWindow::makeTable(const char* name, QList<TableColumn> columns)
+TeacherWindow::Table TeacherWindow::makeTable(const char* name, const QString& spoken,
+                                              QList<TableColumn> columns)
 {
     Table table;
     table.model = new RowTableModel(std::move(columns), this);
@@ -154,6 +158,7 @@ TeacherWindow::Table TeacherWindow::makeTable(const char* name, QList<TableColum
     table.sorted->setSourceModel(table.model);
     QTableView* view = table.view = new QTableView(this);
     view->setObjectName(QLatin1String(name));
+    view->setAccessibleName(spoken);
     view->setModel(table.sorted);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -163,18 +168,24 @@ TeacherWindow::Table TeacherWindow::makeTable(const char* name, QList<TableColum
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setStretchLastSection(true);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // A selected row would draw every header bold, wider than its column was made for, and
+    // says nothing a highlighted row does not.
+    view->horizontalHeader()->setHighlightSections(false);
     return table;
 }
 
 // The tabs below the pupil table. A new tab is one more table here and a line in setUpPanes.
 void TeacherWindow::setUpLowerTables()
 {
-    m_exercises = makeTable("exerciseTable", exerciseColumns());
-    m_history = makeTable("historyTable", historyColumns());
-    m_misses = makeTable("missesTable", missColumns());
-    m_notes = makeTable("notesTable", noteColumns());
+    m_exercises = makeTable("exerciseTable", QStringLiteral("Задания ученика"), exerciseColumns());
+    m_history =
+        makeTable("historyTable", QStringLiteral("История ученика по урокам"), historyColumns());
+    m_misses = makeTable("missesTable", QStringLiteral("Ошибки по строкам таблиц"), missColumns());
+    m_notes = makeTable("notesTable", QStringLiteral("Непонятные строки журнала"), noteColumns());
+    m_roll =
+        makeTable("rollTable", QStringLiteral("Посещаемость по урокам"), TeacherDay::rollColumns());
     // These follow their content; the last column takes what is left.
-    for (const Table& table : {m_exercises, m_notes, m_history, m_misses}) {
+    for (const Table& table : {m_exercises, m_notes, m_history, m_misses, m_roll}) {
         QHeaderView* header = table.view->horizontalHeader();
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(header->count() - 1, QHeaderView::Stretch);
@@ -195,7 +206,7 @@ void TeacherWindow::setUpPanes()
     m_bottomTabs->addTab(m_notes.view, QString());
     m_bottomTabs->addTab(m_history.view, QStringLiteral("История ученика по урокам"));
     m_bottomTabs->addTab(m_misses.view, QStringLiteral("Ошибки по строкам таблиц"));
-    m_bottomTabs->addTab(m_day->rollTable(), QStringLiteral("Посещаемость"));
+    m_bottomTabs->addTab(m_roll.view, QStringLiteral("Посещаемость"));
 
     m_topSplitter = new QSplitter(Qt::Horizontal, this);
     m_topSplitter->setObjectName(QStringLiteral("topSplitter"));
@@ -301,10 +312,11 @@ void TeacherWindow::applyFilter()
     }
     m_fromEdit->setEnabled(m_periodBox->isChecked());
     m_toEdit->setEnabled(m_periodBox->isChecked());
-    m_shownRuns = filterRuns(m_report.runs, filter);
+    m_shownRuns = runsByListedNames(m_day->classList(), filterRuns(m_report.runs, filter));
     m_summary = summarize(m_shownRuns);
     markNamesakes(m_summary, simultaneousNamesakes(runSpans(m_shownRuns)));
-    m_day->showRoll(m_report.runs, m_lessons, filter);
+    m_day->setShown(m_report.runs, m_lessons, filter);
+    m_roll.model->updateRows(m_day->rollRows());
     showData();
 }
 

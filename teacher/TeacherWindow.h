@@ -110,7 +110,7 @@ private:
 
     static QList<FileStamp> stampsOf(const QStringList& paths);
     void loaded(const JournalLoad& load);
-    Table makeTable(const char* name, QList<TableColumn> columns);
+    Table makeTable(const char* name, const QString& spoken, QList<TableColumn> columns);
     QToolBar* setUpToolBar();
     void addColumnsButton(QToolBar* toolBar);
     void setUpFilterBar();
@@ -158,6 +158,7 @@ private:
     Table m_notes;
     Table m_history;
     Table m_misses;
+    Table m_roll; // who came to each lesson shown
     bool m_showingPupils =
         false; // the pupil table is being filled: its selection is not the teacher's
     QComboBox* m_lessonBox = nullptr;

@@ -168,3 +168,24 @@ void nameLessonClasses(QList<Lesson>& lessons, const QList<RunRecord>& runs, con
     for (Lesson& lesson : lessons)
         lesson.classes = list.pupils.isEmpty() ? QStringList() : classesOf(list, runs, lesson);
 }
+
+QList<RunRecord> runsByListedNames(const ClassList& list, QList<RunRecord> runs)
+{
+    if (list.pupils.isEmpty())
+        return runs;
+    QHash<QString, QString> listed; // by surname as typed
+    for (RunRecord& run : runs) {
+        if (!run.hasSurname)
+            continue;
+        auto found = listed.constFind(run.surname);
+        if (found == listed.constEnd()) {
+            const SurnameMatch match = matchSurname(list, run.surname);
+            const QString name = match.kind == SurnameMatch::Kind::Unknown
+                                     ? run.surname
+                                     : list.pupils[match.pupils.first()].surname;
+            found = listed.insert(run.surname, name);
+        }
+        run.surname = *found;
+    }
+    return runs;
+}

@@ -57,3 +57,8 @@ void nameLessonClasses(QList<Lesson>& lessons, const QList<RunRecord>& runs, con
 // The pupil of the list a run's surname is, given the classes the run's lesson had: -1 for none or
 // when it fits several.
 int pupilOfRun(const ClassList& list, const RunRecord& run, const QStringList& classes);
+
+// The runs under the names the list gives their surnames: the list's spelling for a surname it
+// holds (case and ё aside), the pupil's surname for one the teacher merged, so that the tables
+// count a pupil once however it was typed. Surnames the list does not know stay as typed.
+QList<RunRecord> runsByListedNames(const ClassList& list, QList<RunRecord> runs);

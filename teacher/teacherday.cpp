@@ -8,9 +8,8 @@
 #include "teacher/mistakesdialog.h"
 #include "teacher/progressdialog.h"
 
-#include <QHeaderView>
+#include <QDateTime>
 #include <QMenu>
-#include <QTableWidget>
 
 namespace {
 
@@ -21,8 +20,7 @@ const QString kCaption = QStringLiteral("Журнал учителя");
 TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString& installDir,
                        QWidget* window)
     : QObject(window), m_boxes(boxes), m_dialogs(dialogs), m_window(window),
-      m_installDir(installDir), m_menu(new QMenu(QStringLiteral("Класс"), window)),
-      m_roll(new QTableWidget(0, 6, window))
+      m_installDir(installDir), m_menu(new QMenu(QStringLiteral("Класс"), window))
 {
     QString error;
     m_bells = loadBellSchedule(bellSchedulePaths(installDir), error);
@@ -51,17 +49,6 @@ TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString&
     QAction* progressAction =
         m_menu->addAction(QStringLiteral("Успехи по урокам…"), this, &TeacherDay::progressClicked);
     progressAction->setObjectName(QStringLiteral("progressAction"));
-
-    m_roll->setObjectName(QStringLiteral("rollTable"));
-    m_roll->setAccessibleName(QStringLiteral("Посещаемость по урокам"));
-    m_roll->setHorizontalHeaderLabels({QStringLiteral("Урок"), QStringLiteral("Класс"),
-                                       QStringLiteral("Пришли"), QStringLiteral("Отсутствуют"),
-                                       QStringLiteral("Не в списке"),
-                                       QStringLiteral("Однофамильцы")});
-    m_roll->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_roll->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_roll->verticalHeader()->setVisible(false);
-    m_roll->horizontalHeader()->setStretchLastSection(true);
 }
 
 QList<Lesson> TeacherDay::lessonsOf(const QList<RunRecord>& runs) const
@@ -71,38 +58,54 @@ QList<Lesson> TeacherDay::lessonsOf(const QList<RunRecord>& runs) const
     return lessons;
 }
 
-void TeacherDay::showRoll(const QList<RunRecord>& runs, const QList<Lesson>& lessons,
+void TeacherDay::setShown(const QList<RunRecord>& runs, const QList<Lesson>& lessons,
                           const RunFilter& filter)
 {
     m_runs = runs;
     m_lessons = lessons;
     m_filter = filter;
-    m_roll->setRowCount(0);
+}
+
+QList<TableColumn> TeacherDay::rollColumns()
+{
+    return {{QStringLiteral("Урок"), {}, false},
+            {QStringLiteral("Класс"), {}, false},
+            {QStringLiteral("Пришли"), QStringLiteral("Сколько учеников класса работали на уроке")},
+            {QStringLiteral("Отсутствуют"), {}, false},
+            {QStringLiteral("Не в списке"), QStringLiteral("Фамилии, которых нет в списке классов"),
+             false},
+            {QStringLiteral("Однофамильцы"),
+             QStringLiteral("Фамилии, под которыми в списке несколько учеников"), false}};
+}
+
+QList<TableRow> TeacherDay::rollRows() const
+{
+    QList<TableRow> rows;
     // The newest lesson on top, as the lesson box lists them.
-    for (qsizetype i = lessons.size() - 1; i >= 0; --i) {
-        const Lesson& lesson = lessons[i];
-        if (lesson.runs.isEmpty() || !passesFilter(runs[lesson.runs.first()], filter))
+    for (qsizetype i = m_lessons.size() - 1; i >= 0; --i) {
+        const Lesson& lesson = m_lessons[i];
+        if (lesson.runs.isEmpty() || !passesFilter(m_runs[lesson.runs.first()], m_filter))
             continue;
-        const LessonRoll roll = lessonRoll(m_list, runs, lesson);
+        const LessonRoll roll = lessonRoll(m_list, m_runs, lesson);
         QStringList unsure;
         for (const auto& [surname, pupils] : roll.unsure)
             unsure << QStringLiteral("%1 (%2)").arg(
                 surname, m_list.fullNames(pupils).join(QStringLiteral(" или ")));
-        const QStringList cells{lesson.title(),
+        const QStringList texts{lesson.title(),
                                 roll.classes.join(QStringLiteral(", ")),
                                 QString::number(roll.present.size()),
                                 m_list.fullNames(roll.absent).join(QStringLiteral(", ")),
                                 roll.unlisted.join(QStringLiteral(", ")),
                                 unsure.join(QStringLiteral("; "))};
-        const int row = m_roll->rowCount();
-        m_roll->insertRow(row);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* cell = new QTableWidgetItem(cells[c]);
-            cell->setToolTip(cells[c]);
-            m_roll->setItem(row, c, cell);
-        }
+        TableRow row{
+            QStringLiteral("%1/%2").arg(lesson.date.toString(Qt::ISODate)).arg(lesson.number), {}};
+        for (const QString& text : texts)
+            row.cells << TableCell{text, {}, text};
+        row.cells[0].sortKey = QDateTime(lesson.date, lesson.start);
+        row.cells[2].sortKey = static_cast<int>(roll.present.size());
+        rows << row;
     }
-    m_roll->resizeColumnsToContents();
+    return rows;
 }
 
 void TeacherDay::editBells()

@@ -3,13 +3,13 @@
 #include "teacher/bellschedule.h"
 #include "teacher/classlist.h"
 #include "teacher/lessons.h"
+#include "teacher/tablemodel.h"
 
 #include <QObject>
 
 class FileDialogs;
 class MessageBoxes;
 class QMenu;
-class QTableWidget;
 class QWidget;
 
 // What the teacher's window knows of the school day besides the journal: the bells, the class
@@ -29,14 +29,18 @@ public:
     // "Класс": the bells, the class list, the marks for the gradebook, the mistakes,
     // the progress.
     QMenu* menu() const { return m_menu; }
-    // A row per lesson shown: its class, who came, who was absent, names not on the list.
-    QTableWidget* rollTable() const { return m_roll; }
 
     // The runs' lessons by the bells, named with their classes.
     QList<Lesson> lessonsOf(const QList<RunRecord>& runs) const;
-    // The lessons of runs (as lessonsOf gave them) that the filter lets through, in the roll.
-    void showRoll(const QList<RunRecord>& runs, const QList<Lesson>& lessons,
+    // What the window shows: all the runs, their lessons (as lessonsOf gave them) and the
+    // lesson or period chosen, for the roll and the dialogs.
+    void setShown(const QList<RunRecord>& runs, const QList<Lesson>& lessons,
                   const RunFilter& filter);
+
+    // The roll: a row per lesson shown, newest first, keyed by its date and number: its class,
+    // who came, who was absent, names not on the list.
+    static QList<TableColumn> rollColumns();
+    QList<TableRow> rollRows() const;
 
     void editBells();
     void editClassList();
@@ -62,5 +66,4 @@ private:
     QList<Lesson> m_lessons; // theirs
     RunFilter m_filter;      // the lesson or period the window shows
     QMenu* m_menu;
-    QTableWidget* m_roll;
 };

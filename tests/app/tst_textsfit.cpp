@@ -5,22 +5,34 @@
 #include "app/Unit5.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/exercisewindow.h"
+#include "journal/windows1251.h"
+#include "support/recordedrun.h"
 #include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
 #include "ui/windowstyle.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -111,6 +123,18 @@ std::pair<QSize, QRect> textAndRoom(const QWidget* widget)
         const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
         return {textSize(tool->text()), tool->rect().adjusted(frame, frame, -frame, -frame)};
     }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.frame = spin->hasFrame();
+        option.buttonSymbols = spin->buttonSymbols();
+        option.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                             QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+        const QRect field =
+            style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin);
+        // The edit box inside keeps a margin of two pixels each side of its text.
+        return {textSize(spin->text()) + QSize(4, 0), field};
+    }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
             return {};
@@ -144,6 +168,73 @@ QStringList misfits(const QWidget* window)
     return out;
 }
 
+// Headers of the window's tables that cut their text. A highlighting header is drawn bold while
+// its column holds the selection, and a sortable one keeps room for the sort mark: both count.
+QStringList cutHeaders(const QWidget* window)
+{
+    QStringList out;
+    for (const QTableView* table : window->findChildren<QTableView*>()) {
+        const QHeaderView* header = table->horizontalHeader();
+        if (!table->isVisibleTo(window) || !header->isVisible() || !table->model())
+            continue;
+        QFont font = header->font();
+        font.setBold(header->highlightSections());
+        const QFontMetrics fm(font);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        // The style keeps the mark and a margin each side of it off the header's text.
+        const int mark = table->isSortingEnabled() ? header->height() / 2 + 2 * margin : 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString title = table->model()->headerData(c, Qt::Horizontal).toString();
+            const QSize need = fm.size(0, title) + QSize(2 * margin + mark, 0);
+            const QSize room(header->sectionSize(c), header->height());
+            if (need.width() > room.width() || need.height() > room.height())
+                out.append(table->objectName() + QStringLiteral(" «") + title +
+                           QStringLiteral("»: needs %1 x %2, has %3 x %4")
+                               .arg(need.width())
+                               .arg(need.height())
+                               .arg(room.width())
+                               .arg(room.height()));
+        }
+    }
+    return out;
+}
+
+// Controls a keyboard cannot reach or a screen reader cannot name: each control one works with
+// takes Tab and has a name (its own text, its label's, or one given it).
+QStringList unreachableOrUnnamed(const QWidget* window)
+{
+    QStringList out;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+            qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget);
+        // A table's headers and corner, the tab bar's scroll arrows and a combo box's list are
+        // the parts of another control.
+        if (!control || !widget->isVisibleTo(window) || !widget->isEnabled() ||
+            qobject_cast<QComboBox*>(widget->parentWidget()) ||
+            qobject_cast<QAbstractItemView*>(widget->parentWidget()) ||
+            widget->inherits("QTabBar") || widget->parentWidget()->inherits("QTabBar"))
+            continue;
+        const QString name = widget->objectName().isEmpty()
+                                 ? QString::fromLatin1(widget->metaObject()->className())
+                                 : widget->objectName();
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            out.append(name + QStringLiteral(": no Tab"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            out.append(name + QStringLiteral(": no name"));
+    }
+    return out;
+}
+
+// Everything of the teacher's window or dialog that a teacher could not read or reach.
+QStringList teacherProblems(const QWidget* window)
+{
+    return misfits(window) + cutHeaders(window) + unreachableOrUnnamed(window);
+}
+
 // Controls of a trainer window drawn in another font than the windows' own.
 QStringList otherFonts(const QWidget* window)
 {
@@ -168,6 +259,8 @@ private slots:
     void exerciseWindows_data();
     void exerciseWindows();
     void teacherWindow();
+    void teacherDay_data();
+    void teacherDay();
 };
 
 void TestTextsFit::signInWindow()
@@ -244,6 +337,76 @@ void TestTextsFit::teacherWindow()
     QVERIFY(window.openJournal(install.journalPath()));
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(misfits(&window), QStringList());
+}
+
+void TestTextsFit::teacherDay_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("window and its tabs") << QString() << QString();
+    QTest::newRow("bells") << "bellsAction"
+                           << "bellScheduleDialog";
+    QTest::newRow("class list") << "classListAction"
+                                << "classListDialog";
+    QTest::newRow("gradebook") << "gradebookAction"
+                               << "gradebookDialog";
+    QTest::newRow("mistakes") << "mistakesAction"
+                              << "mistakesDialog";
+    QTest::newRow("progress") << "progressAction"
+                              << "progressDialog";
+}
+
+// The window and each of its dialogs of the school day at the smallest screen, with the longest
+// names a class has.
+void TestTextsFit::teacherDay()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+    TempInstall install;
+    QFile list(install.dir() + QStringLiteral("/classes.csv"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(encodeWindows1251(
+        QStringLiteral("Класс;Фамилия;Имя\r\n8А;Константинопольская;Александра\r\n"
+                       "8А;Макаров;Иван\r\n8А;Семёнов;Пётр\r\n8Б;Кузнецов;Олег\r\n")));
+    list.close();
+    const QDateTime day(QDate(2026, 12, 21), QTime(8, 35));
+    writeRecordedRun(install.journalPath(), QStringLiteral("Константинопольская"),
+                     {"E1=5", "M2=4:1,3", "H3=3"}, day, "pc1");
+    writeRecordedRun(install.journalPath(), QStringLiteral("Макарв"), {"E2=3"}, day.addSecs(60),
+                     "pc2");
+    writeRecordedRun(install.journalPath(), QStringLiteral("Кузнецов"), {"M2=2:1"},
+                     day.addSecs(3600), "pc1");
+
+    FakeMessageBoxes boxes;
+    NoFileDialogs dialogs;
+    TeacherWindow window(boxes, dialogs, install.dir());
+    window.resize(1366, 768);
+    window.show();
+    QSignalSpy shownJournal(&window, &TeacherWindow::reloaded);
+    QVERIFY(window.openJournal(install.journalPath()));
+    QVERIFY(shownJournal.count() > 0 || shownJournal.wait());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (action.isEmpty()) {
+        // Each of the tabs below the pupils, the roll among them.
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("bottomTabs"));
+        QStringList problems;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            problems += teacherProblems(&window);
+        }
+        problems.removeDuplicates();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        return;
+    }
+    window.findChild<QAction*>(action)->trigger();
+    auto* shown = window.findChild<QDialog*>(dialog);
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    const QStringList problems = teacherProblems(shown);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 QTEST_MAIN(TestTextsFit)

@@ -62,6 +62,21 @@ QStringList tableRow(const QTableView* table, int row)
     return cells;
 }
 
+int rowStartingWith(const QTableView* table, const QString& start)
+{
+    for (int r = 0; r < rowsOf(table); ++r) {
+        if (tableText(table, r, 0).startsWith(start))
+            return r;
+    }
+    return -1;
+}
+
+QStringList rowStartingWithText(const QTableView* table, const QString& start)
+{
+    const int row = rowStartingWith(table, start);
+    return row < 0 ? QStringList() : tableRow(table, row);
+}
+
 QString runTool(const QString& tool, const QStringList& arguments)
 {
     const QString program = QStandardPaths::findExecutable(tool);

@@ -44,6 +44,9 @@ QString tableText(const QTableView* table, int row, int column);
 QString toolTipOf(const QTableView* table, int row, int column);
 QStringList tableColumn(const QTableView* table, int column);
 QStringList tableRow(const QTableView* table, int row);
+// The first row whose first cell starts with start, as tableRow gives it; -1 or empty if none.
+int rowStartingWith(const QTableView* table, const QString& start);
+QStringList rowStartingWithText(const QTableView* table, const QString& start);
 
 // The standard output of a poppler tool, or a note that it is not installed.
 QString runTool(const QString& tool, const QStringList& arguments);

@@ -50,6 +50,8 @@ private slots:
     void findsSurnamesAsPupilsTypeThem();
     void keepsListAndMerges();
     void rollOfALesson();
+    void runsTakeTheListsNames_data();
+    void runsTakeTheListsNames();
     void namesakesOnTwoComputers_data();
     void namesakesOnTwoComputers();
 };
@@ -174,6 +176,50 @@ void TestClassList::keepsListAndMerges()
     broken.close();
     QVERIFY(!loadClassList({teacher, install}, read, error));
     QVERIFY2(error.contains(QStringLiteral("строка 1")), qPrintable(error));
+}
+
+void TestClassList::runsTakeTheListsNames_data()
+{
+    QTest::addColumn<bool>("withList");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("on the list") << true << "Алексеева"
+                                 << "Алексеева";
+    QTest::newRow("another case") << true << "мАКАРОВ"
+                                  << "Макаров";
+    QTest::newRow("е for ё, spaces") << true << " Семенов "
+                                     << "Семёнов";
+    QTest::newRow("merged by the teacher") << true << "макарв"
+                                           << "Макаров";
+    QTest::newRow("namesakes of the list") << true << "ИВАНОВ"
+                                           << "Иванов";
+    QTest::newRow("a slip nobody merged") << true << "Алексева"
+                                          << "Алексева";
+    QTest::newRow("on nobody's list") << true << "Вася"
+                                      << "Вася";
+    QTest::newRow("no list") << false << "мАКАРОВ"
+                             << "мАКАРОВ";
+}
+
+void TestClassList::runsTakeTheListsNames()
+{
+    QFETCH(bool, withList);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+
+    ClassList list = eighthGrade();
+    list.merges = {{QStringLiteral("Макарв"), list.pupils[1]}};
+    RunRecord unnamed = run(QString(), QTime(9, 30), 5, "pc2");
+    unnamed.hasSurname = false;
+    const QList<RunRecord> named = runsByListedNames(
+        withList ? list : ClassList(),
+        {run(typed, QTime(9, 26), 40, "pc1"), unnamed, run(typed, QTime(10, 30), 5, "pc1")});
+    QCOMPARE(named.size(), 3);
+    QCOMPARE(named[0].surname, shown);
+    QCOMPARE(named[2].surname, shown); // the second run of the surname, as the first
+    QVERIFY(!named[1].hasSurname);
+    QCOMPARE(named[1].surname, QString());
 }
 
 void TestClassList::rollOfALesson()

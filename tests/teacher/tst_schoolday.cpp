@@ -88,15 +88,6 @@ template <typename T> T* child(QObject* parent, const char* name)
     return parent->findChild<T*>(QLatin1String(name));
 }
 
-QStringList rollRow(const QTableWidget* roll, const QString& start)
-{
-    for (int r = 0; r < roll->rowCount(); ++r) {
-        if (tableText(roll, r, 0).startsWith(start))
-            return tableRow(roll, r).mid(1);
-    }
-    return {};
-}
-
 } // namespace
 
 class TestSchoolDay final : public QObject
@@ -199,10 +190,10 @@ void TestSchoolDay::twoLessonsOfTwoClasses()
              qPrintable(lessons->itemText(2)));
 
     // Who came: the absent pupils of each class, the namesakes neither absent nor placed.
-    const auto* roll = child<QTableWidget>(&window, "rollTable");
-    QCOMPARE(rollRow(roll, QStringLiteral("21.12.2026, урок 1")),
+    const auto* roll = child<QTableView>(&window, "rollTable");
+    QCOMPARE(rowStartingWithText(roll, QStringLiteral("21.12.2026, урок 1")).mid(1),
              (QStringList{"8А", "2", "Семёнов Пётр", "", "Иванов (Иванов Глеб или Иванов Денис)"}));
-    QCOMPARE(rollRow(roll, QStringLiteral("21.12.2026, урок 2")),
+    QCOMPARE(rowStartingWithText(roll, QStringLiteral("21.12.2026, урок 2")).mid(1),
              (QStringList{"8Б", "2", "Орлов Ян", "", ""}));
 
     // The namesakes' row is marked, with the computers that overlapped.

@@ -43,16 +43,6 @@ void save(QDialog* dialog)
     child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
 }
 
-// The row of the roll whose lesson title starts with start.
-QStringList rollRow(const QTableWidget* roll, const QString& start)
-{
-    for (int r = 0; r < roll->rowCount(); ++r) {
-        if (tableText(roll, r, 0).startsWith(start))
-            return tableRow(roll, r);
-    }
-    return {};
-}
-
 } // namespace
 
 class TestTeacherDay final : public QObject
@@ -190,24 +180,42 @@ void TestTeacherDay::classListWithItsMerges()
     QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("21.12.2026, урок 2, 8Б")),
              qPrintable(lessons->itemText(1)));
     QVERIFY(lessons->itemText(2).startsWith(QStringLiteral("21.12.2026, урок 1, 8А")));
-    const auto* roll = child<QTableWidget>(window.get(), "rollTable");
-    const QStringList first = rollRow(roll, QStringLiteral("21.12.2026, урок 1"));
+    const auto* roll = child<QTableView>(window.get(), "rollTable");
+    const QStringList first = rowStartingWithText(roll, QStringLiteral("21.12.2026, урок 1"));
     QCOMPARE(first.mid(1), (QStringList{"8А", "2", "Семёнов Пётр", "", ""}));
-    const QStringList second = rollRow(roll, QStringLiteral("21.12.2026, урок 2"));
+    const QStringList second = rowStartingWithText(roll, QStringLiteral("21.12.2026, урок 2"));
     QCOMPARE(second.mid(1), (QStringList{"8Б", "1", "Лебедева Яна", "Вася", ""}));
+    // The pupil table counts Makarov once, under the list's name.
+    QCOMPARE(tableColumn(child<QTableView>(window.get(), "pupilTable"), 0),
+             (QStringList{"Алексеева", "Вася", "Кузнецов", "Макаров"}));
 
     // The next day's reading keeps the list and the merge.
     std::unique_ptr<TeacherWindow> again = makeWindow();
     QVERIFY(openAndShow(*again, {m_install->journalPath()}));
-    const QStringList kept = rollRow(child<QTableWidget>(again.get(), "rollTable"),
-                                     QStringLiteral("21.12.2026, урок 1"));
+    const QStringList kept = rowStartingWithText(child<QTableView>(again.get(), "rollTable"),
+                                                 QStringLiteral("21.12.2026, урок 1"));
     QCOMPARE(kept.mid(1), (QStringList{"8А", "2", "Семёнов Пётр", "", ""}));
     // The roll follows the lesson chosen.
     auto* box = child<QComboBox>(again.get(), "lessonBox");
     box->setCurrentIndex(1);
-    const auto* shown = child<QTableWidget>(again.get(), "rollTable");
-    QCOMPARE(shown->rowCount(), 1);
+    const auto* shown = child<QTableView>(again.get(), "rollTable");
+    QCOMPARE(rowsOf(shown), 1);
     QVERIFY(tableText(shown, 0, 0).startsWith(QStringLiteral("21.12.2026, урок 2")));
+
+    // A reading with a new lesson on top keeps the lesson the teacher chose selected.
+    box->setCurrentIndex(0);
+    auto* rollView = child<QTableView>(again.get(), "rollTable");
+    rollView->selectRow(rowStartingWith(rollView, QStringLiteral("21.12.2026, урок 1")));
+    writeRecordedRun(m_install->journalPath(), QStringLiteral("Кузнецов"), {"E5=5"}, at(11, 20),
+                     "pc1");
+    QVERIFY(reloadAndShow(*again));
+    QCOMPARE(rowsOf(rollView), 3);
+    QVERIFY2(tableText(rollView, 0, 0).startsWith(QStringLiteral("21.12.2026, урок 4")),
+             qPrintable(tableText(rollView, 0, 0)));
+    const QModelIndexList selected = rollView->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QVERIFY(tableText(rollView, selected.first().row(), 0)
+                .startsWith(QStringLiteral("21.12.2026, урок 1")));
 }
 
 void TestTeacherDay::namesakesAreMarked()
