@@ -5,12 +5,14 @@
 #include "journal/runlog.h"
 #include "journal/windows1251.h"
 #include "support/pupil.h"
+#include "teacher/journalreader.h"
 #include "writer/writersystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -98,6 +100,7 @@ private slots:
     void recordKeyOnlyAsInstalled();
     void byHandOnlyWhatATrainerWrites();
     void trainerCannotChangeWhoWhenOrWhere();
+    void teacherSeesTheLessonSealed();
     void refusedInAUserNamespace();
 };
 
@@ -263,6 +266,73 @@ void TestWriterProgram::trainerCannotChangeWhoWhenOrWhere()
     const QByteArray journal = grownBy(kJournal, journalBefore);
     QCOMPARE(decodeWindows1251(journal).split(u"\r\n"_qs).mid(0, journalText.size()), journalText);
     QVERIFY(journal.contains(encodeWindows1251(u"Оценка: 4 //9:05:07\r\n"_qs)));
+}
+
+// A lesson through the trainer's windows and the writer, read by the teacher's program with the
+// installation's key: the run is verified; with one of its record lines taken out, or a grade
+// changed, it is broken at that line.
+void TestWriterProgram::teacherSeesTheLessonSealed()
+{
+    if (inUserNamespace())
+        QSKIP("run outside a user namespace");
+    const qsizetype journalBefore = readAll(kJournal).size();
+    const qsizetype recordBefore = readAll(kRecord).size();
+    {
+        Pupil pupil(kInstall, QTime(10, 15, 0));
+        pupil.useWriter(kWriter);
+        QVERIFY(pupil.signIn(u"Сидорова"_qs));
+        QVERIFY(pupil.start(Level::Easy, 5));
+        QVERIFY(pupil.answer(3));
+        QVERIFY(pupil.start(Level::Hard, 1));
+        QVERIFY(pupil.answer(5));
+        QCOMPARE(pupil.boxes().size(), 2); // the two grades' boxes, no error
+    }
+    const QByteArray journal = grownBy(kJournal, journalBefore);
+    const QList<QByteArray> record = grownBy(kRecord, recordBefore).split('\n').mid(0, 5);
+    QCOMPARE(record.size(), 5);
+
+    const QByteArray key = readAll(kKeyPath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"brelion.log"_qs);
+    const auto readAs = [&](const QList<QByteArray>& lines) -> std::optional<RunRecord> {
+        if (!writeFile(path, journal, QFile::ReadOwner | QFile::WriteOwner) ||
+            !writeFile(runRecordPathFor(path), lines.join('\n') + '\n',
+                       QFile::ReadOwner | QFile::WriteOwner))
+            return std::nullopt;
+        JournalReader reader(path);
+        reader.setRecordKey(key);
+        QString error;
+        reader.update(error);
+        const JournalReport report = reader.report();
+        if (report.runs.size() != 1)
+            return std::nullopt;
+        return report.runs.first();
+    };
+
+    const std::optional<RunRecord> whole = readAs(record);
+    QVERIFY(whole);
+    QCOMPARE(whole->surname, u"Сидорова"_qs);
+    QVERIFY(!whole->rebuilt);
+    QCOMPARE(whole->seal, RunRecord::Seal::Verified);
+    QCOMPARE(whole->allDoubts(), 0u);
+    QCOMPARE(whole->exercises.size(), 2);
+
+    QList<QByteArray> removed = record;
+    removed.removeAt(2); // the first check
+    const std::optional<RunRecord> cut = readAs(removed);
+    QVERIFY(cut);
+    QCOMPARE(cut->seal, RunRecord::Seal::Broken);
+    QCOMPARE(cut->brokenAt, 3);
+
+    QList<QByteArray> altered = record;
+    const QByteArray grade = "\"grade\":" + QByteArray::number(whole->exercises.last().grade);
+    QVERIFY2(altered[4].contains(grade), altered[4].constData());
+    altered[4].replace(grade, whole->exercises.last().grade == 5 ? "\"grade\":4" : "\"grade\":5");
+    const std::optional<RunRecord> forged = readAs(altered);
+    QVERIFY(forged);
+    QCOMPARE(forged->seal, RunRecord::Seal::Broken);
+    QCOMPARE(forged->brokenAt, 5);
 }
 
 // Run by its own test entry inside `unshare --user --map-root-user --uts` with the computer
