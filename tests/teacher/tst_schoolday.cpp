@@ -1,8 +1,10 @@
 // A school day as the teacher has it: real trainers through two lessons of two classes with a
-// 10-minute break, a pupil absent, a surname mistyped, two pupils of one surname at once; the
-// teacher's window then shows the lessons with their classes, who was absent, the slip merged,
-// the namesakes marked, and the gradebook's every cell.
+// 10-minute break, a pupil absent, a surname mistyped, two pupils of one surname at once, the
+// journal re-saved as UTF-16 between the lessons; the teacher's window then shows the lessons with
+// their classes, who was absent, the slip merged, the namesakes marked, and the gradebook's every
+// cell.
 #include "journal/runlog.h"
+#include "journal/windows1251.h"
 #include "support/fakes.h"
 #include "support/pupil.h"
 #include "teacher/TeacherWindow.h"
@@ -83,6 +85,24 @@ bool placeInTheLab(const QString& recordPath, const QStringList& computers)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(placed) >= 0;
 }
 
+// Somebody opens the journal in Notepad between the lessons and saves it as "Юникод": UTF-16 with
+// its mark, line ends kept. The trainers then go on appending Windows-1251 lines after it.
+bool resaveAsUtf16(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = decodeWindows1251(file.readAll());
+    file.close();
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xff));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
 template <typename T> T* child(QObject* parent, const char* name)
 {
     return parent->findChild<T*>(QLatin1String(name));
@@ -132,6 +152,7 @@ void TestSchoolDay::twoLessonsOfTwoClasses()
         alekseeva.later(600);
         QVERIFY(alekseeva.answer(5)); // 9:03
     }
+    QVERIFY(resaveAsUtf16(install.journalPath()));
     // The break is 9:15 to 9:25. The second lesson, 8Б: Orlov stays away.
     {
         Pupil kuznetsov(install.dir(), QTime(9, 24, 0));
