@@ -5,24 +5,16 @@
 
 #include <algorithm>
 
-namespace {
-
-// Whether two runs under one id are one run copied into two journals.
-bool sameContent(const RunRecord& a, const RunRecord& b)
+QByteArray runContentKey(const RunRecord& run)
 {
-    if (a.surname != b.surname || a.exercises.size() != b.exercises.size())
-        return false;
-    for (qsizetype i = 0; i < a.exercises.size(); ++i) {
-        const ExerciseRecord& x = a.exercises[i];
-        const ExerciseRecord& y = b.exercises[i];
-        if (x.level != y.level || x.variant != y.variant || x.outcome != y.outcome ||
-            x.grade != y.grade)
-            return false;
+    QByteArray key = run.surname.toUtf8();
+    for (const ExerciseRecord& e : run.exercises) {
+        key += '\n' + QByteArray::number(static_cast<int>(e.level)) + ' ' +
+               QByteArray::number(e.variant) + ' ' +
+               QByteArray::number(static_cast<int>(e.outcome)) + ' ' + QByteArray::number(e.grade);
     }
-    return true;
+    return key;
 }
-
-} // namespace
 
 JournalReport mergeReports(const QList<JournalReport>& reports)
 {
@@ -39,7 +31,7 @@ JournalReport mergeReports(const QList<JournalReport>& reports)
                 const auto found = runIds.constFind(run.runId);
                 if (found != runIds.cend()) {
                     RunRecord& first = merged.runs[*found];
-                    if (sameContent(first, run))
+                    if (runContentKey(first) == runContentKey(run))
                         continue;
                     first.doubts |= DoubtIdElsewhere;
                     run.doubts |= DoubtIdElsewhere;

@@ -12,6 +12,10 @@
 
 #include <array>
 
+// What must agree for two runs under one id to be one run copied into two journals: the surname
+// and each exercise's level, variant, outcome and grade.
+QByteArray runContentKey(const RunRecord& run);
+
 // Several journals read together (one per computer, one per lab) as one: their runs in turn,
 // each marked with its journal's index, and a run that two of them hold (a record copied twice)
 // counted once.

@@ -17,8 +17,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
-#include <QSet>
 
 #include <cstdio>
 #include <cstring>
@@ -133,9 +133,11 @@ int runCommandLine(CommandLine& command)
         command.filter.lesson = &*command.lesson;
     }
     // One pass over each journal that keeps the counts and grades, not the runs: a journal of
-    // any length fits. A run that two journals hold (a record copied twice) counts once.
+    // any length fits. A run that two journals hold (a record copied twice) counts once; an id
+    // reused for other content is counted and marked, as the window marks it. (The first run of
+    // such an id has already been counted by then, and stays unmarked here.)
     SummaryBuilder builder(false);
-    QSet<QString> runIds;
+    QHash<QString, QByteArray> runIds;
     QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
     QList<JournalReport> reports;
     QStringList shownPaths;
@@ -147,9 +149,13 @@ int runCommandLine(CommandLine& command)
             if (!passesFilter(run, command.filter))
                 return;
             if (!run.runId.isEmpty()) {
-                if (runIds.contains(run.runId))
+                const auto found = runIds.constFind(run.runId);
+                if (found == runIds.cend())
+                    runIds.insert(run.runId, runContentKey(run));
+                else if (*found == runContentKey(run))
                     return;
-                runIds.insert(run.runId);
+                else
+                    run.doubts |= DoubtIdElsewhere;
             }
             builder.add(run);
             spans << runSpans({run});

@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 #include "support/recordedrun.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,7 @@ private slots:
     void printsNoControlCharacter();
     void choosesLessonsAcrossJournals_data();
     void choosesLessonsAcrossJournals();
+    void idOfOtherContentInAnotherJournalIsDoubted();
 
 private:
     QTemporaryDir m_dir;
@@ -238,6 +240,45 @@ void TestTeacherCli::choosesLessonsAcrossJournals()
              qPrintable(summary.out));
     if (filter.value(0) == QStringLiteral("--lesson"))
         QVERIFY(summary.out.startsWith(QStringLiteral("Урок: ")));
+}
+
+// A run id that a record line written by hand into another room's record reuses for other
+// content: that run is counted, not taken for a copy of the first and dropped, and it is doubted.
+void TestTeacherCli::idOfOtherContentInAnotherJournalIsDoubted()
+{
+    QTemporaryDir dir;
+    const QString room1 = dir.filePath(QStringLiteral("room1.log"));
+    const QString room2 = dir.filePath(QStringLiteral("room2.log"));
+    const QDateTime at(QDate(2026, 12, 21), QTime(8, 35));
+    writeRecordedRun(room1, QStringLiteral("Андреев"), {"E1=2"}, at);
+    writeRecordedRun(room2, QStringLiteral("Андреев"), {"E1=5"}, at.addSecs(60));
+    const auto readLines = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    };
+    const std::optional<RunEvent> first =
+        parseRunEvent(readLines(runRecordPathFor(room1)).value(0));
+    QVERIFY(first);
+    QByteArray reused;
+    for (const QByteArray& line : readLines(runRecordPathFor(room2))) {
+        std::optional<RunEvent> event = parseRunEvent(line);
+        if (!event)
+            continue;
+        event->runId = first->runId;
+        reused += runEventLine(*event);
+    }
+    QFile record(runRecordPathFor(room2));
+    QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(record.write(reused) == reused.size());
+    record.close();
+
+    const Result csv = runTeacher({QStringLiteral("--csv"), room1, room2});
+    QCOMPARE(csv.exitCode, 0);
+    const QStringList rows = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows[1].startsWith(QStringLiteral("\"Андреев\";\"2\";")), qPrintable(rows[1]));
+    const QString doubtful = rows[1].section(QLatin1Char(';'), -1).remove(QLatin1Char('"'));
+    QVERIFY2(doubtful.startsWith(QStringLiteral("1 (")), qPrintable(rows[1]));
 }
 
 QTEST_GUILESS_MAIN(TestTeacherCli)
