@@ -3,6 +3,14 @@
 
 BRELION_MINGW=x86_64-w64-mingw32
 
+# Runs a command, and every Wine process it starts, with the address space laid out without
+# randomisation. Wine 8.0 maps Windows' shared user data page at its fixed address 0x7ffe0000 in
+# every new process, and Linux puts the heap of Wine's loader anywhere in the gigabyte above the
+# loader, which lies just below that page: about once in 7,700 starts the heap covers the page and
+# the process dies before it runs ("failed to map the shared user data"), its CreateProcess
+# failing with ERROR_INTERNAL_ERROR. Without randomisation the heap always lies 48 MB below it.
+BRELION_WINE_LAYOUT=(setarch "$(uname -m)" --addr-no-randomize)
+
 # windows_qt: Qt for Windows from its cache, built first when missing; prints its folder.
 windows_qt() {
     "$BRELION_ROOT/scripts/build-qt-windows" | tail -n 1
@@ -33,7 +41,7 @@ else
     user="\$(id -un)"
 fi
 home="\${BRELION_WINE_HOMES:-$root}/\$user"
-exec \$as env HOME="\$home" WINEPREFIX="\$home/prefix" WINEDEBUG=\${WINEDEBUG:--all} WINEPATH='$path' \\
+exec ${BRELION_WINE_LAYOUT[*]} \$as env HOME="\$home" WINEPREFIX="\$home/prefix" WINEDEBUG=\${WINEDEBUG:--all} WINEPATH='$path' \\
     WINEDLLOVERRIDES="mscoree,mshtml=" wine "\$@"
 EOF
     chmod +x "$file"

@@ -37,7 +37,7 @@ fi
 prefix="$run/prefix"
 # Wine's own icacls changes nothing; a recorder of the calls stands in for it. Desktop menus of
 # the host are left alone.
-wine_env=(env HOME="$run/home" WINEPREFIX="$prefix" WINEDEBUG=-all
+wine_env=("${BRELION_WINE_LAYOUT[@]}" env HOME="$run/home" WINEPREFIX="$prefix" WINEDEBUG=-all
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;icacls.exe=n" WAYLAND_DISPLAY=)
 wine_as() {
     "${as_user[@]}" "${wine_env[@]}" "$@"
