@@ -164,3 +164,8 @@ void keepStandardStreamsBinary()
 {
     // POSIX streams carry bytes as written.
 }
+
+void useStartingConsole()
+{
+    // A program always keeps the terminal or the redirection it was started with.
+}

@@ -92,46 +92,72 @@ int runCommandLine(bool csv, QString path)
     return 0;
 }
 
+enum class Mode
+{
+    Window,
+    Csv,
+    Summary,
+    Help,
+    // The command line was wrong; the arguments' text says why.
+    Wrong
+};
+
+struct Arguments
+{
+    Mode mode = Mode::Window;
+    QStringList files;
+    QByteArray error;
+};
+
+Arguments readArguments(int argc, char* argv[])
+{
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--csv") == 0) {
+            args.mode = Mode::Csv;
+        } else if (std::strcmp(arg, "--summary") == 0) {
+            args.mode = Mode::Summary;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            return {Mode::Help, {}, {}};
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return {Mode::Wrong, {}, QByteArray("brelion-teacher: неизвестный параметр ") + arg};
+        } else {
+            args.files << QFile::decodeName(arg);
+        }
+    }
+    // The window reads several journals as one class; the command line takes one.
+    if (args.files.size() > 1 && args.mode != Mode::Window)
+        return {Mode::Wrong, {}, "brelion-teacher: укажите один журнал"};
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    enum class Mode
-    {
-        Window,
-        Csv,
-        Summary
-    } mode = Mode::Window;
+    const Arguments args = readArguments(argc, argv);
+    // The window stays free of the console it may have been started from: closing that console
+    // would end it.
+    if (args.mode != Mode::Window)
+        useStartingConsole();
     keepStandardStreamsBinary();
-    QStringList files;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--csv") == 0) {
-            mode = Mode::Csv;
-        } else if (std::strcmp(arg, "--summary") == 0) {
-            mode = Mode::Summary;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            print(stdout, kUsage);
-            return 0;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            print(stderr,
-                  QByteArray("brelion-teacher: неизвестный параметр ") + arg + "\n" + kUsage);
-            return 2;
-        } else {
-            files << QFile::decodeName(arg);
-        }
-    }
-    // The window reads several journals as one class; the command line takes one.
-    if (files.size() > 1 && mode != Mode::Window) {
-        print(stderr, QByteArray("brelion-teacher: укажите один журнал\n") + kUsage);
+    switch (args.mode) {
+    case Mode::Help:
+        print(stdout, kUsage);
+        return 0;
+    case Mode::Wrong:
+        print(stderr, args.error + "\n" + kUsage);
         return 2;
-    }
-    const QString file = files.value(0);
-
-    if (mode != Mode::Window) {
+    case Mode::Csv:
+    case Mode::Summary: {
         QCoreApplication app(argc, argv);
-        return runCommandLine(mode == Mode::Csv, file);
+        return runCommandLine(args.mode == Mode::Csv, args.files.value(0));
     }
+    case Mode::Window:
+        break;
+    }
+    const QStringList& files = args.files;
 
     if (!windowSystemNamed()) {
         print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "

@@ -10,7 +10,8 @@
 # Checked: a missing registry key ends the run with "Программа установлена некорректно." and
 # status 1; with the key, a pupil with a Cyrillic surname signs in, does an exercise and gets a
 # grade, and the journal holds exactly the Windows-1251 bytes with CR LF; brelion-teacher.exe
-# --csv reads that journal; a missing picture ends the run with "Файл не найден ..." and status 1.
+# --csv reads that journal, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
+# console to a pipe and to that console; a missing picture ends the run with "Файл не найден ..." and status 1.
 set -euo pipefail
 
 folder="$(realpath "$1")" wrapper="$(realpath "$2")" user="${3:-}"
@@ -204,6 +205,30 @@ grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' <<<"$csv" ||
     fail "brelion-teacher.exe --csv did not read the pupil's run: $csv"
 echo "endtoend: brelion-teacher.exe --csv reads the journal:"
 echo "$csv"
+
+# The teacher's program opens no console of its own: from a console, its --csv goes to a pipe
+# it was given ("brelion-teacher --csv | more" in cmd.exe), and without one to that console. The
+# console is a terminal's, which Wine turns into one; the terminal's bytes land in a file.
+for exe in brelion.exe brelion-teacher.exe; do
+    subsystem="$("$BRELION_MINGW-objdump" -p "$install/$exe" | awk '$1 == "Subsystem" { print $2 }')"
+    [ "$subsystem" = 00000002 ] || fail "$exe has PE subsystem $subsystem, not 2 (Windows GUI)"
+done
+"$BRELION_MINGW-g++-posix" -O2 -static -municode -o "$install/consoleparent.exe" \
+    "$here/consoleparent.cpp"
+piped="$run/piped.csv" terminal="$run/terminal"
+: >"$piped"
+[ -n "$user" ] && chown "$user" "$piped"
+(cd "$install" && BRELION_WINE_USER="$user" script -qec "$(printf '%q ' "$wrapper" \
+    ./consoleparent.exe "Z:${piped//\//\\}" "brelion-teacher.exe --csv")" "$terminal" \
+    </dev/null >/dev/null 2>&1) || fail "brelion-teacher.exe --csv from a console failed: $(cat "$terminal")"
+rm "$install/consoleparent.exe"
+grep -qF $'"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";"";"";"";"";"0";"0"\r' "$piped" &&
+    ! grep -q $'\r\r' "$piped" ||
+    fail "brelion-teacher.exe --csv did not reach the pipe, each line ending in CR LF: $(od -c "$piped" | head)"
+# The terminal shows a blank as a cursor move.
+sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$terminal" | grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' ||
+    fail "brelion-teacher.exe --csv did not reach the console it was started from: $(cat "$terminal")"
+echo "endtoend: brelion.exe and brelion-teacher.exe are GUI programs; --csv from a console reaches a pipe, and the console"
 
 # 4. A missing picture ends the run.
 rm "$install/SC1/sc11.bmp"
