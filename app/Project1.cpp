@@ -1,12 +1,13 @@
 // The trainer's entry: finds the installation, then runs the sign-in window until the run ends.
 #include "app/Unit5.h"
-#include "app/appcontext.h"
-#include "app/clock.h"
-#include "app/qtmessageboxes.h"
-#include "app/qttranslations.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
 #include "exercise/exercisefactory.h"
+#include "journal/clock.h"
+#include "journal/run.h"
 #include "platform/installkey.h"
+#include "ui/qtmessageboxes.h"
+#include "ui/qttranslations.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
     const std::unique_ptr<InstallKeyStore> installKey = createSystemInstallKeyStore();
     AppContext context{boxes, clock, *installKey,
                        [](int status) { QCoreApplication::exit(status); }};
+    Run run([&context] { return context.InstallDir; }, clock);
+    context.run = &run;
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;
 

@@ -36,7 +36,7 @@ qint32 SpinEdit::value() const
 void SpinEdit::applyLeavingRule()
 {
     const std::optional<qint32> read = parseVariantText(text());
-    if (read && (*read < kVariantMin || *read > kVariantMax))
+    if (read && (*read < kVariantMin || *read > kVariantCount))
         setText(QString::number(clampVariant(*read)));
 }
 

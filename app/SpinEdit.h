@@ -6,7 +6,7 @@
 // Typing takes digits, signs and the decimal separator only; pasted text is not filtered. The
 // value is the text read as a whole number, or 1 when it does not read as one. Stepping (the Up
 // and Down keys and the arrow buttons, nothing else) and leaving the box for another control of
-// the window bring the value into 1 to 8.
+// the window bring the value into 1 to kVariantCount.
 class SpinEdit final : public QAbstractSpinBox
 {
     Q_OBJECT

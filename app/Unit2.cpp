@@ -1,13 +1,13 @@
 #include "app/Unit2.h"
 
 #include "app/SpinEdit.h"
-#include "app/Unit5.h"
-#include "app/appcontext.h"
-#include "app/clickarea.h"
-#include "app/journallines.h"
-#include "app/messageboxes.h"
 #include "app/textrules.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
+#include "journal/journallines.h"
+#include "journal/messageboxes.h"
+#include "journal/run.h"
+#include "ui/clickarea.h"
+#include "ui/windowstyle.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -30,13 +30,11 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
 } // namespace
 
 TMainForm::TMainForm(AppContext& context)
-    : m_context(context),
-      m_journal([&context] { return context.InstallDir; }, context.clock, context.timeFormat),
-      m_runLog([this] { return runRecordPathFor(m_journal.path()); }),
-      m_image1(new ClickArea(this)), m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
-      m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", QStringLiteral("Легкий"), 24)),
-      m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", QStringLiteral("Средний"), 48)),
-      m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", QStringLiteral("Сложный"), 72)),
+    : m_context(context), m_image1(new ClickArea(this)),
+      m_groupBox1(new QGroupBox(QStringLiteral("Уровень:"), this)),
+      m_radioButton1(makeLevelButton(m_groupBox1, "RadioButton1", levelName(Level::Easy), 24)),
+      m_radioButton2(makeLevelButton(m_groupBox1, "RadioButton2", levelName(Level::Medium), 48)),
+      m_radioButton3(makeLevelButton(m_groupBox1, "RadioButton3", levelName(Level::Hard), 72)),
       m_groupBox2(new QGroupBox(QStringLiteral("Вариант:"), this)),
       m_spinEdit1(new SpinEdit(m_groupBox2)),
       m_button1(new QPushButton(QStringLiteral("Начать"), this))
@@ -88,12 +86,6 @@ TMainForm::~TMainForm()
         m_context.returnWindow = nullptr;
 }
 
-void TMainForm::ToLog(const QString& message)
-{
-    m_journal.ToLog(message);
-    m_runLog.noteJournalLine(m_journal.lastLine());
-}
-
 void TMainForm::comeBack()
 {
     show();
@@ -124,11 +116,11 @@ void TMainForm::Button1Click()
     if (m_exercise && m_exercise->isVisible())
         return;
     runGuarded(m_context.boxes, [this, level = *level] {
+        Run& run = *m_context.run;
         // Clicking the button has moved the focus out of the box already; applying the rule
-        // here as well keeps the stored Variant within 1 to 8 however the click came.
+        // here as well keeps the exercise's variant among the level's however the click came.
         m_spinEdit1->applyLeavingRule();
         const qint32 variant = clampVariant(m_spinEdit1->value());
-        m_context.variantOf(level) = variant;
 
         if (m_context.exercises) {
             QWidget* window = m_context.exercises->create(level, variant);
@@ -141,15 +133,15 @@ void TMainForm::Button1Click()
             hide();
         }
         // Recorded also when a journal line fails: the exercise has begun all the same.
-        const auto record = qScopeGuard([this, level, variant] {
+        const auto record = qScopeGuard([&run, level, variant] {
             RunEvent event;
             event.kind = RunEventKind::Start;
             event.level = level;
             event.variant = variant;
-            m_runLog.write(std::move(event));
+            run.record(std::move(event));
         });
-        ToLog(journalLevelLine(level));
-        ToLog(journalVariantLine(variant));
+        run.ToLog(journalLevelLine(level));
+        run.ToLog(journalVariantLine(variant));
     });
 }
 

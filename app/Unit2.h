@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/appcontext.h"
-#include "app/runlog.h"
-#include "exercise/level.h"
+#include "exercise/appcontext.h"
+#include "journal/level.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -17,7 +16,6 @@ class QRadioButton;
 class SpinEdit;
 
 // The level and variant window: the trainee picks a level and a variant and starts an exercise.
-// It carries the journal writer that every window uses.
 class TMainForm final : public QWidget, public ReturnWindow
 {
     Q_OBJECT
@@ -26,9 +24,7 @@ public:
     explicit TMainForm(AppContext& context);
     ~TMainForm() override;
 
-    void ToLog(const QString& message) override;
     void comeBack() override;
-    RunLog& runLog() override { return m_runLog; }
 
     void Button1Click();
     void RadioButton1Click();
@@ -46,8 +42,6 @@ protected:
 
 private:
     AppContext& m_context;
-    Journal m_journal;
-    RunLog m_runLog;
     ClickArea* m_image1;
     QGroupBox* m_groupBox1;
     QRadioButton* m_radioButton1;

@@ -1,13 +1,14 @@
 #include "app/Unit5.h"
 
 #include "app/Unit2.h"
-#include "app/appcontext.h"
-#include "app/journal.h"
-#include "app/messageboxes.h"
 #include "app/textrules.h"
-#include "app/windows1251.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
+#include "journal/journallines.h"
+#include "journal/messageboxes.h"
+#include "journal/run.h"
+#include "journal/windows1251.h"
 #include "platform/installkey.h"
+#include "ui/windowstyle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -113,16 +114,16 @@ void TLoginForm::Button1Click()
         m_mainForm = std::make_unique<TMainForm>(m_context);
         m_mainForm->show();
 
-        TMainForm& journal = *m_mainForm;
+        Run& run = *m_context.run;
         // Recorded also when a journal line fails: the run has begun all the same.
-        const auto record = qScopeGuard([&journal, this] {
+        const auto record = qScopeGuard([&run, this] {
             RunEvent event;
             event.kind = RunEventKind::SignIn;
             event.surname = m_surname;
-            journal.runLog().write(std::move(event));
+            run.record(std::move(event));
         });
         for (const QString& line : journalHeaderLines(m_surname))
-            journal.ToLog(line);
+            run.ToLog(line);
     });
 }
 

@@ -50,5 +50,5 @@ qint32 variantValue(const QString& text)
 
 qint32 clampVariant(qint64 value)
 {
-    return static_cast<qint32>(qBound(qint64(kVariantMin), value, qint64(kVariantMax)));
+    return static_cast<qint32>(qBound(qint64(kVariantMin), value, qint64(kVariantCount)));
 }

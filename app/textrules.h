@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal/level.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,8 +18,8 @@ std::optional<qint32> parseVariantText(const QString& text);
 // not read as a number. Not brought into range.
 qint32 variantValue(const QString& text);
 
-// A value brought into the variant box's range of 1 to 8.
+// A value brought into the variant box's range, the level's variants.
 qint32 clampVariant(qint64 value);
 
+// The variant box's lower bound; its upper bound is kVariantCount.
 inline constexpr qint32 kVariantMin = 1;
-inline constexpr qint32 kVariantMax = 8;

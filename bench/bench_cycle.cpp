@@ -16,15 +16,16 @@
 #include "benchstats.h"
 #include "procstatus.h"
 
-#include "app/SpinEdit.h"
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/appcontext.h"
-#include "app/clock.h"
-#include "app/messageboxes.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
 #include "exercise/exercisefactory.h"
+#include "journal/clock.h"
+#include "journal/messageboxes.h"
+#include "journal/run.h"
 #include "platform/installkey.h"
+#include "support/startexercise.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,7 +39,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -85,7 +85,7 @@ public:
     explicit WindowsWithoutPicture(AppContext& context) : m_context(context) {}
     QWidget* create(Level level, int variant) override
     {
-        std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, m_context);
+        std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, variant, m_context);
         window->setWindowTitle(QString::fromUtf8(levelFacts(level).captionPrefix) +
                                QString::number(variant));
         return window.release();
@@ -181,12 +181,12 @@ public:
     CopiedWindows(AppContext& context, bool sameKinds) : m_context(context), m_sameKinds(sameKinds)
     {
     }
-    QWidget* create(Level level, int) override
+    QWidget* create(Level level, int variant) override
     {
         // The level's window is built once, hidden, as the model of every copy.
         std::unique_ptr<ExerciseWindow>& model = m_models[static_cast<size_t>(levelIndex(level))];
         if (!model) {
-            model = makeExerciseWindow(level, m_context);
+            model = makeExerciseWindow(level, variant, m_context);
             model->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         return new CopiedWindow(m_context, *model, m_sameKinds);
@@ -290,9 +290,11 @@ public:
                     [](int status) {
                         fail(QStringLiteral("the program was told to end (%1)").arg(status));
                     }},
-          m_real(m_context), m_withoutPicture(m_context), m_sameKinds(m_context, true),
-          m_plain(m_context, false), m_login(m_context)
+          m_run([this] { return m_context.InstallDir; }, m_clock), m_real(m_context),
+          m_withoutPicture(m_context), m_sameKinds(m_context, true), m_plain(m_context, false),
+          m_login(m_context)
     {
+        m_context.run = &m_run;
         m_context.exercises = &m_chosen;
         if (!m_login.FormCreate())
             fail(QStringLiteral("no installation"));
@@ -302,8 +304,6 @@ public:
         m_main = m_context.MainForm;
         if (!m_main)
             fail(QStringLiteral("sign-in did not open the level and variant window"));
-        m_start = m_main->findChild<QPushButton*>(QStringLiteral("Button1"));
-        m_variant = m_main->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
         m_mainPaints.target = m_main;
         m_main->installEventFilter(&m_mainPaints);
         waitUntil([this] { return m_mainPaints.paints > 0; }, "the level and variant window");
@@ -312,10 +312,9 @@ public:
     // One cycle; returns its time in microseconds.
     double cycle(Kind kind, Level level, int variant)
     {
-        static const char* const radios[] = {"RadioButton1", "RadioButton2", "RadioButton3"};
-        m_main->findChild<QRadioButton*>(QLatin1String(radios[levelIndex(level)]))
-            ->setChecked(true);
-        m_variant->setText(QString::number(variant));
+        QPushButton* const start = chooseExercise(m_main, level, QString::number(variant));
+        if (!start)
+            fail(QStringLiteral("the level and variant window lacks a control"));
         ExerciseWindows* const factories[] = {&m_real, &m_withoutPicture, &m_sameKinds, &m_plain};
         m_chosen.chosen = factories[static_cast<size_t>(kind)];
         m_mainPaints.paints = 0;
@@ -323,7 +322,7 @@ public:
 
         QElapsedTimer timer;
         timer.start();
-        m_start->click(); // "Начать"
+        start->click(); // "Начать"
         const QPointer<QWidget> window = m_chosen.created;
         if (!window || !window->isVisible() || m_main->isVisible())
             fail(QStringLiteral("\"Начать\" did not switch to an exercise window"));
@@ -347,6 +346,7 @@ private:
     SystemClock m_clock;
     FixedInstallKey m_installKey;
     AppContext m_context;
+    Run m_run;
     ExerciseWindowFactory m_real;
     WindowsWithoutPicture m_withoutPicture;
     CopiedWindows m_sameKinds;
@@ -354,8 +354,6 @@ private:
     ChosenWindows m_chosen;
     TLoginForm m_login;
     TMainForm* m_main = nullptr;
-    QPushButton* m_start = nullptr;
-    SpinEdit* m_variant = nullptr;
     PaintCounter m_mainPaints;
 };
 

@@ -4,8 +4,8 @@
 // bench_journal DIR [--lines N] [--rounds R]   (journal files are written in DIR and removed)
 #include "benchstats.h"
 
-#include "app/clock.h"
-#include "app/journal.h"
+#include "journal/clock.h"
+#include "journal/journal.h"
 #include "platform/fileappend.h"
 
 #include <QDir>

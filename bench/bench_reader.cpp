@@ -2,10 +2,10 @@
 // journals of a school year's size, its wall time and its peak resident memory.
 //
 //   bench_reader TEACHER FOLDER [--runs N] [--lines N...]
-#include "app/journal.h"
-#include "app/runlog.h"
 #include "benchstats.h"
-#include "exercise/level.h"
+#include "journal/journal.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 #include "teacher/journalreader.h"
 
 #include <QDir>

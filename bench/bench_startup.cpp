@@ -4,9 +4,10 @@
 //
 // bench_startup --probe LIB --runs N [--callgrind M] PROGRAM WINDOW FLOOR_PROGRAM FLOOR_WINDOW
 // WINDOW is the objectName of the window whose paint ends the start; another window painted first
-// (an error box, say) makes the run fail. The floor program is also started with --text, which
-// shows one label: the rows against it tell the font stack's share from the trainer's own; and
-// with --controls, which shows the sign-in window's three controls and nothing of the trainer.
+// (an error box, say) makes the run fail. The floor program is also started with --controls,
+// which shows the sign-in window's three controls in the trainer's font and nothing of the
+// trainer: the start-up goal is judged against it, on the median of three interleaved sets of
+// starts. With --text (one label) and bare, it tells the font stack's share from the controls'.
 #include "benchstats.h"
 
 #include <cerrno>
@@ -225,38 +226,59 @@ int main(int argc, char* argv[])
         runOnce(*program, false);
 
     // Each round starts every program once, in an order that rotates so that none always
-    // follows the same one.
+    // follows the same one. Rounds are dealt to the sets in turn, so that each set spans the
+    // whole measurement and a noisy stretch of it touches every set alike.
+    constexpr size_t kSets = 3;
     std::vector<std::vector<double>> ms(programs.size()), mib(programs.size());
+    std::vector<std::vector<std::vector<double>>> setMs(
+        kSets, std::vector<std::vector<double>>(programs.size()));
     for (int i = 0; i < runs; ++i) {
         for (size_t k = 0; k < programs.size(); ++k) {
             const size_t p = (k + static_cast<size_t>(i)) % programs.size();
             const Sample sample = runOnce(*programs[p], false);
             ms[p].push_back(sample.ms);
             mib[p].push_back(sample.mib);
+            setMs[static_cast<size_t>(i) % kSets][p].push_back(sample.ms);
         }
     }
+    constexpr size_t kTrainer = 0, kEmpty = 1, kLabel = 2, kControls = 3;
+    std::vector<double> setRatios;
+    for (const auto& set : setMs)
+        setRatios.push_back(summarize(set[kTrainer]).median / summarize(set[kControls]).median);
 
     const std::string runsText = " (" + std::to_string(runs) + " starts)";
     const std::string floorName = "minimal Qt window";
     const std::string textFloorName = "minimal window + 1 label";
     const std::string controlsFloorName = "minimal window + 3 controls";
-    // Judged against the window with one label: the font stack that any window with text brings in
-    // is no part of the trainer's own cost. The empty window's figures are printed beside.
-    printRow({"Start-up to first paint of the sign-in window" + runsText, "ms", summarize(ms[0]),
-              textFloorName, summarize(ms[2]), "ratio <= 1.00", 1.00});
-    printRow({"  the same against an empty window", "ms", summarize(ms[0]), floorName,
-              summarize(ms[1]), "", 0});
-    printRow({"  the window with one label against the empty one", "ms", summarize(ms[2]),
-              floorName, summarize(ms[1]), "", 0});
-    // Where the rest lies: Qt's cost of the sign-in window's own controls, without the trainer.
-    printRow({"  the same against the sign-in window's three controls alone", "ms",
-              summarize(ms[0]), controlsFloorName, summarize(ms[3]), "", 0});
-    printRow({"  those three controls against the window with one label", "ms", summarize(ms[3]),
-              textFloorName, summarize(ms[2]), "", 0});
-    printRow({"Peak RSS of the start" + runsText, "MiB", summarize(mib[0]), textFloorName,
-              summarize(mib[2]), "ratio <= 1.10", 1.10});
-    printRow({"  the same against an empty window", "MiB", summarize(mib[0]), floorName,
-              summarize(mib[1]), "", 0});
+    // Judged against the sign-in window's three controls shown by a bare Qt program in the
+    // trainer's font: what Qt alone needs for that window. The goal is taken on the median of the
+    // sets' ratios, since one set's ratio moves by a few per cent on a shared machine.
+    Row startup{"Start-up to first paint of the sign-in window" + runsText,
+                "ms",
+                summarize(ms[kTrainer]),
+                controlsFloorName,
+                summarize(ms[kControls]),
+                "median of " + std::to_string(kSets) + " sets' ratios <= 1.00",
+                1.00};
+    startup.judgedOverride = summarize(setRatios).median;
+    printRow(startup);
+    for (size_t set = 0; set < kSets; ++set) {
+        printRow({"  set " + std::to_string(set + 1) + " of " + std::to_string(kSets), "ms",
+                  summarize(setMs[set][kTrainer]), controlsFloorName,
+                  summarize(setMs[set][kControls]), "", 0});
+    }
+    printRow({"  the same against the window with one label", "ms", summarize(ms[kTrainer]),
+              textFloorName, summarize(ms[kLabel]), "", 0});
+    printRow({"  the same against an empty window", "ms", summarize(ms[kTrainer]), floorName,
+              summarize(ms[kEmpty]), "", 0});
+    printRow({"  the window with one label against the empty one", "ms", summarize(ms[kLabel]),
+              floorName, summarize(ms[kEmpty]), "", 0});
+    printRow({"  those three controls against the window with one label", "ms",
+              summarize(ms[kControls]), textFloorName, summarize(ms[kLabel]), "", 0});
+    printRow({"Peak RSS of the start" + runsText, "MiB", summarize(mib[kTrainer]),
+              controlsFloorName, summarize(mib[kControls]), "ratio <= 1.03", 1.03});
+    printRow({"  the same against an empty window", "MiB", summarize(mib[kTrainer]), floorName,
+              summarize(mib[kEmpty]), "", 0});
 
     if (callgrindRuns > 0) {
         std::vector<std::vector<double>> instructions(programs.size());
@@ -265,12 +287,13 @@ int main(int argc, char* argv[])
                 instructions[p].push_back(runOnce(*programs[p], true).instructions);
         }
         printRow({"Start-up instructions, callgrind (" + std::to_string(callgrindRuns) + " starts)",
-                  "M instr", summarize(instructions[0]), textFloorName, summarize(instructions[2]),
-                  "ratio <= 1.10", 1.10});
-        printRow({"  the same against an empty window", "M instr", summarize(instructions[0]),
-                  floorName, summarize(instructions[1]), "", 0});
-        printRow({"  the same against the sign-in window's three controls alone", "M instr",
-                  summarize(instructions[0]), controlsFloorName, summarize(instructions[3]), "",
+                  "M instr", summarize(instructions[kTrainer]), controlsFloorName,
+                  summarize(instructions[kControls]), "ratio <= 1.10", 1.10});
+        printRow({"  the same against the window with one label", "M instr",
+                  summarize(instructions[kTrainer]), textFloorName, summarize(instructions[kLabel]),
+                  "", 0});
+        printRow({"  the same against an empty window", "M instr",
+                  summarize(instructions[kTrainer]), floorName, summarize(instructions[kEmpty]), "",
                   0});
     }
 

@@ -44,8 +44,16 @@ struct Row
     Summary floor;
     std::string goal;
     double limit = 0;
+    // Set where the goal is judged on something other than the ratio of the medians of all
+    // samples (the median of several sets' ratios, say).
+    double judgedOverride = -1;
     // The value the goal is judged on: the ratio of medians, or the figure itself without a floor.
-    double judged() const { return floorName.empty() ? value.median : value.median / floor.median; }
+    double judged() const
+    {
+        if (judgedOverride >= 0)
+            return judgedOverride;
+        return floorName.empty() ? value.median : value.median / floor.median;
+    }
 };
 
 inline std::string formatNumber(double v)

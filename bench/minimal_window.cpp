@@ -4,7 +4,7 @@
 // With --controls it shows the sign-in window's label, edit box and push button at their places,
 // in the trainer's font, and nothing else of the trainer: what those three controls cost Qt.
 // Only the font's setting comes from the trainer's code, so that the two cannot drift apart.
-#include "app/windowstyle.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QLabel>

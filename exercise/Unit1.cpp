@@ -15,6 +15,6 @@ const ExerciseLayout TForm1::kLayout{
     .buttonsTop = 336,
 };
 
-TForm1::TForm1(AppContext& context) : ExerciseWindow(context, kLayout)
+TForm1::TForm1(AppContext& context, int variant) : ExerciseWindow(context, kLayout, variant)
 {
 }

@@ -8,7 +8,7 @@ class TForm1 final : public ExerciseWindow
     Q_OBJECT
 
 public:
-    explicit TForm1(AppContext& context);
+    TForm1(AppContext& context, int variant);
 
     static const ExerciseLayout kLayout;
 };

@@ -14,6 +14,6 @@ const ExerciseLayout TForm3::kLayout{
     .buttonsTop = 270,
 };
 
-TForm3::TForm3(AppContext& context) : ExerciseWindow(context, kLayout)
+TForm3::TForm3(AppContext& context, int variant) : ExerciseWindow(context, kLayout, variant)
 {
 }

@@ -8,7 +8,7 @@ class TForm3 final : public ExerciseWindow
     Q_OBJECT
 
 public:
-    explicit TForm3(AppContext& context);
+    TForm3(AppContext& context, int variant);
 
     static const ExerciseLayout kLayout;
 };

@@ -16,6 +16,6 @@ const ExerciseLayout TForm4::kLayout{
     .buttonsTop = 336,
 };
 
-TForm4::TForm4(AppContext& context) : ExerciseWindow(context, kLayout)
+TForm4::TForm4(AppContext& context, int variant) : ExerciseWindow(context, kLayout, variant)
 {
 }

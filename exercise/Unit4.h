@@ -8,7 +8,7 @@ class TForm4 final : public ExerciseWindow
     Q_OBJECT
 
 public:
-    explicit TForm4(AppContext& context);
+    TForm4(AppContext& context, int variant);
 
     static const ExerciseLayout kLayout;
 };

@@ -6,17 +6,17 @@
 
 #include <memory>
 
-std::unique_ptr<ExerciseWindow> makeExerciseWindow(Level level, AppContext& context)
+std::unique_ptr<ExerciseWindow> makeExerciseWindow(Level level, int variant, AppContext& context)
 {
     switch (level) {
     case Level::Easy:
-        return std::make_unique<TForm3>(context);
+        return std::make_unique<TForm3>(context, variant);
     case Level::Medium:
-        return std::make_unique<TForm1>(context);
+        return std::make_unique<TForm1>(context, variant);
     case Level::Hard:
         break;
     }
-    return std::make_unique<TForm4>(context);
+    return std::make_unique<TForm4>(context, variant);
 }
 
 ExerciseWindowFactory::ExerciseWindowFactory(AppContext& context) : m_context(context)
@@ -31,8 +31,8 @@ ExerciseWindowFactory::~ExerciseWindowFactory()
 
 QWidget* ExerciseWindowFactory::create(Level level, int variant)
 {
-    std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, m_context);
-    if (!window->FormCreate(variant)) {
+    std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, variant, m_context);
+    if (!window->FormCreate()) {
         m_context.exitProgram(1);
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/appcontext.h"
+#include "exercise/appcontext.h"
 #include "exercise/exercisewindow.h"
 
 #include <QPointer>
@@ -8,9 +8,9 @@
 #include <array>
 #include <memory>
 
-// A new exercise window of the level (TForm3, TForm1 or TForm4), built but not yet created from
-// its picture.
-std::unique_ptr<ExerciseWindow> makeExerciseWindow(Level level, AppContext& context);
+// A new exercise window of the level and variant (TForm3, TForm1 or TForm4), built but not yet
+// created from its picture.
+std::unique_ptr<ExerciseWindow> makeExerciseWindow(Level level, int variant, AppContext& context);
 
 // Creates the exercise window of a level for "Начать" and keeps the newest window of each level.
 class ExerciseWindowFactory final : public ExerciseWindows

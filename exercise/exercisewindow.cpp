@@ -1,14 +1,14 @@
 #include "exercise/exercisewindow.h"
 
-#include "app/appcontext.h"
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "app/runlog.h"
-#include "app/windowstyle.h"
+#include "exercise/appcontext.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/picturearea.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
+#include "journal/journallines.h"
+#include "journal/messageboxes.h"
+#include "journal/run.h"
+#include "ui/windowstyle.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -52,8 +52,8 @@ const QIcon& okGlyph(const QStyle& style)
 
 } // namespace
 
-ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout)
-    : m_context(context), m_layout(layout), m_sheet(new ExerciseSheet(layout.level, this)),
+ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout, int variant)
+    : m_context(context), m_layout(layout), m_sheet(new ExerciseSheet(layout.level, variant, this)),
       m_image1(new PictureArea(this)),
       m_bitBtn1(new QPushButton(QStringLiteral("&Проверка"), this)),
       m_bitBtn2(new QPushButton(QStringLiteral("&Завершить"), this))
@@ -91,6 +91,11 @@ ExerciseWindow::~ExerciseWindow() = default;
 Level ExerciseWindow::level() const
 {
     return m_layout.level;
+}
+
+int ExerciseWindow::variant() const
+{
+    return m_sheet->variant();
 }
 
 void ExerciseWindow::buildTable()
@@ -214,12 +219,12 @@ QString ExerciseWindow::columnName(int cell) const
     return QString(QLatin1Char(kOutputNames[cell / rowCount(m_layout.level)]));
 }
 
-bool ExerciseWindow::FormCreate(int variant)
+bool ExerciseWindow::FormCreate()
 {
     setWindowTitle(QString::fromUtf8(levelFacts(m_layout.level).captionPrefix) +
-                   QString::number(variant));
+                   QString::number(variant()));
 
-    const QString path = picturePath(m_context.InstallDir, m_layout.level, variant);
+    const QString path = picturePath(m_context.InstallDir, m_layout.level, variant());
     const std::optional<QImage> picture = loadCircuitPicture(path);
     if (!picture) {
         m_context.boxes.show(QStringLiteral("Файл не найден ") + path, QStringLiteral("Ошибка"),
@@ -244,7 +249,7 @@ RunEvent ExerciseWindow::sheetEvent(RunEventKind kind) const
     RunEvent event;
     event.kind = kind;
     event.level = m_layout.level;
-    event.variant = m_context.variantOf(m_layout.level);
+    event.variant = variant();
     event.grade = m_sheet->grade();
     for (int cell = 0; cell < m_sheet->count(); ++cell) {
         event.answers += m_sheet->cell(cell).text;
@@ -261,10 +266,11 @@ void ExerciseWindow::FormCloseQuery()
         throw std::logic_error("the level and variant window is missing");
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
+        Run& run = *m_context.run;
         const auto record =
-            qScopeGuard([this, back] { back->runLog().write(sheetEvent(RunEventKind::NotDone)); });
-        back->ToLog(kJournalNotDone);
-        back->ToLog(kJournalSeparator);
+            qScopeGuard([this, &run] { run.record(sheetEvent(RunEventKind::NotDone)); });
+        run.ToLog(kJournalNotDone);
+        run.ToLog(kJournalSeparator);
     }
     back->comeBack();
 }
@@ -272,12 +278,10 @@ void ExerciseWindow::FormCloseQuery()
 void ExerciseWindow::BitBtn1Click()
 {
     runGuarded(m_context.boxes, [this] {
-        ReturnWindow* back = m_context.returnWindow;
-        if (!back)
-            throw std::logic_error("the level and variant window is missing");
+        Run& run = *m_context.run;
         // The run record takes the check with the journal's grade line, before the grade box.
-        m_sheet->RunCheck(m_context.variantOf(m_layout.level), m_context.boxes, *back,
-                          [this, back] { back->runLog().write(sheetEvent(RunEventKind::Check)); });
+        m_sheet->RunCheck(m_context.boxes, run,
+                          [this, &run] { run.record(sheetEvent(RunEventKind::Check)); });
     });
 }
 

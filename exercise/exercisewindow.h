@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/runlog.h"
-#include "exercise/level.h"
+#include "journal/level.h"
+#include "journal/runlog.h"
 
 #include <QHash>
 #include <QList>
@@ -60,11 +60,12 @@ public:
     ~ExerciseWindow() override;
 
     Level level() const;
+    int variant() const;
     const ExerciseSheet& sheet() const { return *m_sheet; }
 
-    // The caption and the picture for the variant. False when the picture could not be loaded:
-    // the error box has been shown and the window must not be shown.
-    bool FormCreate(int variant);
+    // The caption and the picture of the window's variant. False when the picture could not be
+    // loaded: the error box has been shown and the window must not be shown.
+    bool FormCreate();
     // An exercise that was not graded is journalled as not done; then the level and variant
     // window comes back. Throws IoError when the journal cannot be written.
     void FormCloseQuery();
@@ -74,7 +75,7 @@ public:
     void SpeedButtonClick(int cell, const QString& digit);
 
 protected:
-    ExerciseWindow(AppContext& context, const ExerciseLayout& layout);
+    ExerciseWindow(AppContext& context, const ExerciseLayout& layout, int variant);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

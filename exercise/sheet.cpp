@@ -1,11 +1,11 @@
 #include "exercise/sheet.h"
 
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
 
-ExerciseSheet::ExerciseSheet(Level level, QObject* parent)
-    : QObject(parent), m_level(level), m_cells(cellCount(level))
+ExerciseSheet::ExerciseSheet(Level level, int variant, QObject* parent)
+    : QObject(parent), m_level(level), m_variant(variant), m_cells(cellCount(level))
 {
 }
 
@@ -40,10 +40,10 @@ void ExerciseSheet::CheckDone()
     setCheckEnabled(true);
 }
 
-CheckResult ExerciseSheet::CheckAnswers(int variant)
+CheckResult ExerciseSheet::CheckAnswers()
 {
     CheckResult result;
-    if (const std::optional<QStringList> key = FindAnswerKey(m_level, variant)) {
+    if (const std::optional<QStringList> key = FindAnswerKey(m_level, m_variant)) {
         for (int i = 0; i < m_cells.size(); ++i) {
             if (m_cells.at(i).text == key->at(i)) {
                 ++result.correct;
@@ -57,7 +57,7 @@ CheckResult ExerciseSheet::CheckAnswers(int variant)
     return result;
 }
 
-void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal,
+void ExerciseSheet::RunCheck(MessageBoxes& boxes, JournalWriter& journal,
                              const std::function<void()>& graded)
 {
     // The check stays enabled while the grade box is open; m_checked keeps a second press, or a
@@ -65,7 +65,7 @@ void ExerciseSheet::RunCheck(int variant, MessageBoxes& boxes, JournalWriter& jo
     if (!m_checkEnabled || m_checked)
         return;
     m_checked = true;
-    const CheckResult result = CheckAnswers(variant);
+    const CheckResult result = CheckAnswers();
     const QString digit = QString::number(result.grade);
     // The grade reaches the journal before its box is shown: a trainer that ends while the box
     // is open (killed, logged out, powered off) has still recorded the grade, and closing it then

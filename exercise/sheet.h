@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
 
 #include <QList>
 #include <QObject>
@@ -25,17 +25,19 @@ struct CheckResult
     int grade = 2;
 };
 
-// The answer table of one exercise: cells answered once each, the check enabled on the last
-// answer, the check marking the wrong cells and grading the sheet. It holds no window code; a
-// window binds its controls to the signals and never keeps a second copy of the state.
+// The answer table of one exercise, of one level and variant: cells answered once each, the check
+// enabled on the last answer, the check marking the wrong cells and grading the sheet. It holds no
+// window code; a window binds its controls to the signals and never keeps a second copy of the
+// state.
 class ExerciseSheet final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ExerciseSheet(Level level, QObject* parent = nullptr);
+    ExerciseSheet(Level level, int variant, QObject* parent = nullptr);
 
     Level level() const { return m_level; }
+    int variant() const { return m_variant; }
     int count() const { return static_cast<int>(m_cells.size()); }
     const AnswerCell& cell(int index) const { return m_cells.at(index); }
     bool checkEnabled() const { return m_checkEnabled; }
@@ -50,10 +52,10 @@ public:
     // Enables the check once no cell is open any more; it takes effect once, on the last answer.
     void CheckDone();
     bool IsComplete() const;
-    // Compares every cell with the level's key for the variant and marks the wrong ones. Without a
-    // key nothing is compared or marked and the count is 0. Once the sheet is graded its marks are
-    // final: the count is still given, but no further cell is marked.
-    CheckResult CheckAnswers(int variant);
+    // Compares every cell with the key of the sheet's level and variant and marks the wrong ones.
+    // Without a key nothing is compared or marked and the count is 0. Once the sheet is graded its
+    // marks are final: the count is still given, but no further cell is marked.
+    CheckResult CheckAnswers();
 
     // The check of "&Проверка", in order: marks, the grade line and the separator through the
     // journal, the grade box, finish enabled, check disabled for good. Does nothing unless the
@@ -62,7 +64,7 @@ public:
     // journal lines there; the sheet is graded all the same and nothing retries.
     // graded, when given, runs once the sheet is graded and its lines are journalled, before the
     // box: whatever else records the grade is then written before the box too.
-    void RunCheck(int variant, MessageBoxes& boxes, JournalWriter& journal,
+    void RunCheck(MessageBoxes& boxes, JournalWriter& journal,
                   const std::function<void()>& graded = {});
 
 signals:
@@ -77,6 +79,7 @@ private:
     void setFinishEnabled(bool enabled);
 
     Level m_level;
+    int m_variant;
     QList<AnswerCell> m_cells;
     bool m_checkEnabled = false;
     bool m_finishEnabled = false;

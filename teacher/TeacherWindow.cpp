@@ -1,8 +1,9 @@
 #include "teacher/TeacherWindow.h"
 
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
+#include "journal/runlog.h"
+#include "teacher/classroll.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/journalloader.h"
@@ -10,6 +11,7 @@
 #include "teacher/overviewsheet.h"
 #include "teacher/pdfexport.h"
 #include "teacher/pupiltable.h"
+#include "teacher/teacherday.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -158,6 +160,12 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
 {
     setObjectName(QStringLiteral("TeacherWindow"));
     setWindowTitle(kTitle);
+    m_day = new TeacherDay(m_boxes, m_dialogs, m_installDir, this);
+    connect(m_day, &TeacherDay::changed, this, [this] {
+        m_lessons = m_day->lessonsOf(m_report.runs);
+        showLessons();
+        applyFilter();
+    });
     // The whole screen of a school computer, 1366 x 768 at the least, without covering the panel.
     const QSize available = screen() ? screen()->availableSize() : QSize(1366, 768);
     resize(available.boundedTo(QSize(1600, 900)));
@@ -190,6 +198,10 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
         makeAction("answersAction", QStringLiteral("Ответы PDF…"), &TeacherWindow::answersClicked));
     toolBar->addAction(makeAction("overviewAction", QStringLiteral("Схемы заданий"),
                                   &TeacherWindow::overviewClicked));
+    toolBar->addAction(m_day->menu()->menuAction());
+    if (auto* button =
+            qobject_cast<QToolButton*>(toolBar->widgetForAction(m_day->menu()->menuAction())))
+        button->setPopupMode(QToolButton::InstantPopup);
 
     m_pupilTable = makeTable(this, "pupilTable", {});
     setUpPupilTable();
@@ -239,6 +251,7 @@ TeacherWindow::TeacherWindow(MessageBoxes& boxes, FileDialogs& dialogs, QString 
     m_bottomTabs->addTab(m_notesTable, QString());
     m_bottomTabs->addTab(m_historyTable, QStringLiteral("История ученика по урокам"));
     m_bottomTabs->addTab(m_missesTable, QStringLiteral("Ошибки по строкам таблиц"));
+    m_bottomTabs->addTab(m_day->rollTable(), QStringLiteral("Посещаемость"));
 
     m_topSplitter = new QSplitter(Qt::Horizontal, this);
     m_topSplitter->setObjectName(QStringLiteral("topSplitter"));
@@ -397,7 +410,7 @@ void TeacherWindow::loaded(const JournalLoad& load)
     }
     m_load = load;
     m_report = load.report;
-    m_lessons = lessonsOf(m_report.runs);
+    m_lessons = m_day->lessonsOf(m_report.runs);
     showLessons();
     applyFilter();
     watch();
@@ -449,13 +462,13 @@ void TeacherWindow::watch()
 
 void TeacherWindow::showLessons()
 {
-    // The chosen lesson stays chosen while it grows: it is known by its day and start.
+    // The chosen lesson stays chosen while it grows: it is known by its day and number.
     const int chosen = m_lessonBox->currentData().toInt();
     QDate date;
-    QTime start;
+    int number = -1;
     if (chosen >= 0 && chosen < m_shownLessons.size()) {
         date = m_shownLessons[chosen].date;
-        start = m_shownLessons[chosen].start;
+        number = m_shownLessons[chosen].number;
     }
     const QSignalBlocker blocker(m_lessonBox);
     m_lessonBox->clear();
@@ -463,7 +476,7 @@ void TeacherWindow::showLessons()
     int current = 0;
     for (int i = static_cast<int>(m_lessons.size()) - 1; i >= 0; --i) {
         m_lessonBox->addItem(m_lessons[i].title(), i);
-        if (m_lessons[i].date == date && m_lessons[i].start == start)
+        if (m_lessons[i].date == date && m_lessons[i].number == number)
             current = m_lessonBox->count() - 1;
     }
     m_lessonBox->setCurrentIndex(current);
@@ -474,6 +487,7 @@ void TeacherWindow::showLessons()
 void TeacherWindow::applyFilter()
 {
     RunFilter filter;
+    filter.bells = m_day->bells();
     const int lesson = m_lessonBox->currentData().toInt();
     if (lesson >= 0 && lesson < m_lessons.size())
         filter.lesson = &m_lessons[lesson];
@@ -485,6 +499,8 @@ void TeacherWindow::applyFilter()
     m_toEdit->setEnabled(m_periodBox->isChecked());
     m_shownRuns = filterRuns(m_report.runs, filter);
     m_summary = summarize(m_shownRuns);
+    markNamesakes(m_summary, simultaneousNamesakes(runSpans(m_shownRuns)));
+    m_day->showRoll(m_report.runs, m_lessons, filter);
     showData();
 }
 
@@ -493,7 +509,7 @@ QString TeacherWindow::lessonText() const
     const int lesson = m_lessonBox->currentData().toInt();
     if (lesson >= 0 && lesson < m_lessons.size())
         return QStringLiteral("Урок: ") + m_lessons[lesson].title();
-    const QList<Lesson> lessons = lessonsOf(m_shownRuns);
+    const QList<Lesson> lessons = m_day->lessonsOf(m_shownRuns);
     QString text;
     if (lessons.isEmpty()) {
         text = QStringLiteral("Дата урока не записана: запуски восстановлены по журналу");
@@ -570,7 +586,7 @@ void TeacherWindow::showHistory(const PupilSummary* pupil)
     m_historyTable->setRowCount(0);
     if (!pupil || !pupil->hasSurname)
         return;
-    const QList<HistoryEntry> history = pupilHistory(m_report.runs, pupil->surname);
+    const QList<HistoryEntry> history = pupilHistory(m_report.runs, pupil->surname, m_day->bells());
     m_historyTable->setRowCount(static_cast<int>(history.size()));
     for (int r = 0; r < history.size(); ++r) {
         const HistoryEntry& entry = history[r];
@@ -1077,7 +1093,7 @@ QMenu* TeacherWindow::makeWorksheetsMenu()
         add(sub, prefix + "PerVariantAction", QStringLiteral("По листу на вариант…"),
             {level, 0, true});
         sub->addSeparator();
-        for (int variant = 1; variant <= 8; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             add(sub, prefix + "Variant" + QByteArray::number(variant) + "Action",
                 QStringLiteral("Вариант %1…").arg(variant), {level, variant, true});
         }

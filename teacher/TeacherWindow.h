@@ -27,6 +27,7 @@ class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class TeacherDay;
 
 // The teacher's window: the journal at a glance. One row per pupil, the grades per level as a
 // chart, the selected pupil's exercises in order, the lines the reader did not understand, and
@@ -154,4 +155,5 @@ private:
     QTimer* m_pollTimer;
     QTimer* m_reloadSoon;
     JournalLoader* m_loader;
+    TeacherDay* m_day; // the bells, the class list, who came
 };

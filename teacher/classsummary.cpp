@@ -242,18 +242,23 @@ QByteArray classCsv(const ClassSummary& summary)
     return csv;
 }
 
+QString summaryCountsSentence(const ClassSummary& summary)
+{
+    return QStringLiteral("Запусков: %1. Учеников: %2. Заданий: %3 (с оценкой: %4, не выполнено: "
+                          "%5, без итога: %6).")
+        .arg(summary.runs)
+        .arg(summary.pupils.size())
+        .arg(summary.started)
+        .arg(summary.graded)
+        .arg(summary.notDone)
+        .arg(summary.noOutcome);
+}
+
 QString summaryText(const QString& path, const JournalReport& report, const ClassSummary& summary)
 {
     QString text;
     text += QStringLiteral("Журнал: %1\n").arg(path);
-    text += QStringLiteral("Запусков: %1. Учеников: %2. Заданий: %3 (с оценкой: %4, не выполнено: "
-                           "%5, без итога: %6).\n")
-                .arg(summary.runs)
-                .arg(summary.pupils.size())
-                .arg(summary.started)
-                .arg(summary.graded)
-                .arg(summary.notDone)
-                .arg(summary.noOutcome);
+    text += summaryCountsSentence(summary) + QLatin1Char('\n');
     text += QStringLiteral("Оценки по уровням:\n");
     for (Level level : kLevels) {
         const auto& counts = summary.distribution[levelIndex(level)];
@@ -305,6 +310,8 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
                         .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
                              QString::number(pupil.guessedExercises));
         }
+        if (!pupil.namesakeNote.isEmpty())
+            text += QStringLiteral("; ") + pupil.namesakeNote;
         text += QLatin1Char('\n');
     }
     if (summary.guessedExercises > 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
 #include "teacher/journalreader.h"
 
 #include <QByteArray>
@@ -38,6 +38,8 @@ struct PupilSummary
     int guessedExercises = 0; // exercises whose pupil is a guess
     std::array<QList<int>, kLevelCount> grades; // per level, in journal order
     QList<PupilExercise> exercises;             // empty when the summary was built without them
+    // Set when runs of this surname overlapped on two computers: why the row may be two pupils.
+    QString namesakeNote;
 };
 
 struct ClassSummary
@@ -113,3 +115,6 @@ QString guessedExplanation();
 
 // A plain-text account of the journal for the command line.
 QString summaryText(const QString& path, const JournalReport& report, const ClassSummary& summary);
+// The class's six counts in one sentence, as the summary and the report give them: "Запусков: 3.
+// Учеников: 2. Заданий: 5 (с оценкой: 3, не выполнено: 1, без итога: 1)."
+QString summaryCountsSentence(const ClassSummary& summary);

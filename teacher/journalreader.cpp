@@ -1,8 +1,8 @@
 #include "teacher/journalreader.h"
 
-#include "app/journal.h"
-#include "app/journaltext.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/journaltext.h"
+#include "journal/runlog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -655,19 +655,6 @@ int JournalReport::guessedExercises() const
     for (const RunRecord& run : runs)
         count += run.guessedExercises();
     return count;
-}
-
-QString levelName(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return QStringLiteral("Легкий");
-    case Level::Medium:
-        return QStringLiteral("Средний");
-    case Level::Hard:
-        break;
-    }
-    return QStringLiteral("Сложный");
 }
 
 QString noteKindText(JournalNote::Kind kind)

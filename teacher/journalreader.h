@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -159,5 +159,4 @@ inline constexpr qint64 kMaxJournalBytes = qint64(1) << 30;
 // be read.
 bool readJournalFile(const QString& path, JournalReport& report, QString& errorText);
 
-QString levelName(Level level); // "Легкий", "Средний", "Сложный"
 QString noteKindText(JournalNote::Kind kind);

@@ -1,5 +1,6 @@
 #include "teacher/lessons.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -68,12 +69,17 @@ QDateTime runEnd(const RunRecord& run)
 
 QString Lesson::title() const
 {
-    return QStringLiteral("%1, %2–%3")
-        .arg(date.toString(QStringLiteral("dd.MM.yyyy")), start.toString(QStringLiteral("H:mm")),
-             end.toString(QStringLiteral("H:mm")));
+    QString text =
+        date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ") +
+        (number > 0 ? QStringLiteral("урок %1").arg(number) : QStringLiteral("после уроков"));
+    if (!classes.isEmpty())
+        text += QStringLiteral(", ") + classes.join(QStringLiteral(", "));
+    return text +
+           QStringLiteral(" (%1–%2)")
+               .arg(start.toString(QStringLiteral("H:mm")), end.toString(QStringLiteral("H:mm")));
 }
 
-QList<Lesson> lessonsOf(const QList<RunRecord>& runs)
+QList<Lesson> lessonsOf(const QList<RunRecord>& runs, const BellSchedule& bells)
 {
     // The lab's own clock: each run's date and time as its computer wrote them.
     struct Dated
@@ -91,18 +97,23 @@ QList<Lesson> lessonsOf(const QList<RunRecord>& runs)
     std::stable_sort(dated.begin(), dated.end(),
                      [](const Dated& a, const Dated& b) { return a.start < b.start; });
     QList<Lesson> lessons;
-    QDateTime lessonEnd;
+    QHash<std::pair<qint64, int>, qsizetype> byKey;
+    QList<QDateTime> ends;
     for (const Dated& d : dated) {
-        const bool joins = !lessons.isEmpty() && lessons.last().date == d.start.date() &&
-                           d.start <= lessonEnd.addSecs(qint64(kLessonGapMinutes) * 60);
-        if (!joins) {
+        const std::pair<qint64, int> key{d.start.date().toJulianDay(),
+                                         bells.lessonAt(d.start.time())};
+        auto found = byKey.constFind(key);
+        if (found == byKey.cend()) {
             Lesson lesson;
             lesson.date = d.start.date();
+            lesson.number = key.second;
             lesson.start = d.start.time();
+            found = byKey.insert(key, lessons.size());
             lessons.append(lesson);
-            lessonEnd = d.end;
+            ends.append(d.end);
         }
-        Lesson& lesson = lessons.last();
+        Lesson& lesson = lessons[*found];
+        QDateTime& lessonEnd = ends[*found];
         lesson.runs.append(d.index);
         if (d.end > lessonEnd)
             lessonEnd = d.end;
@@ -111,35 +122,33 @@ QList<Lesson> lessonsOf(const QList<RunRecord>& runs)
     return lessons;
 }
 
+bool passesFilter(const RunRecord& run, const RunFilter& filter)
+{
+    const QDateTime start = runStart(run);
+    if (!start.isValid())
+        return filter.keepUndated && !filter.from.isValid() && !filter.to.isValid() &&
+               !filter.lesson;
+    const QDate date = start.date();
+    if (filter.from.isValid() && date < filter.from)
+        return false;
+    if (filter.to.isValid() && date > filter.to)
+        return false;
+    return !filter.lesson || (date == filter.lesson->date &&
+                              filter.bells.lessonAt(start.time()) == filter.lesson->number);
+}
+
 QList<RunRecord> filterRuns(const QList<RunRecord>& runs, const RunFilter& filter)
 {
-    QSet<int> inLesson;
-    if (filter.lesson) {
-        for (int index : filter.lesson->runs)
-            inLesson.insert(index);
-    }
-    const bool bounded = filter.from.isValid() || filter.to.isValid() || filter.lesson;
     QList<RunRecord> kept;
-    for (qsizetype i = 0; i < runs.size(); ++i) {
-        const QDateTime start = runStart(runs[i]);
-        if (!start.isValid()) {
-            if (!bounded && filter.keepUndated)
-                kept.append(runs[i]);
-            continue;
-        }
-        const QDate date = start.date();
-        if (filter.from.isValid() && date < filter.from)
-            continue;
-        if (filter.to.isValid() && date > filter.to)
-            continue;
-        if (filter.lesson && !inLesson.contains(static_cast<int>(i)))
-            continue;
-        kept.append(runs[i]);
+    for (const RunRecord& run : runs) {
+        if (passesFilter(run, filter))
+            kept.append(run);
     }
     return kept;
 }
 
-QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname)
+QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname,
+                                 const BellSchedule& bells)
 {
     QList<RunRecord> own;
     for (const RunRecord& run : runs) {
@@ -160,7 +169,7 @@ QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& su
     };
     QList<HistoryEntry> history;
     // The pupil's lessons are the class's: a lesson is found from every run, not only theirs.
-    const QList<Lesson> lessons = lessonsOf(runs);
+    const QList<Lesson> lessons = lessonsOf(runs, bells);
     for (const Lesson& lesson : lessons) {
         HistoryEntry entry;
         entry.date = lesson.date;
@@ -185,9 +194,9 @@ QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& su
 
 QList<VariantMisses> variantMisses(const QList<RunRecord>& runs)
 {
-    std::array<std::array<VariantMisses, 8>, kLevelCount> table{};
+    std::array<std::array<VariantMisses, kVariantCount>, kLevelCount> table{};
     for (Level level : kLevels) {
-        for (int v = 0; v < 8; ++v) {
+        for (int v = 0; v < kVariantCount; ++v) {
             VariantMisses& m = table[levelIndex(level)][v];
             m.level = level;
             m.variant = v + 1;

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
+#include "teacher/bellschedule.h"
 #include "teacher/journalreader.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <array>
@@ -15,22 +17,25 @@
 // counted once.
 JournalReport mergeReports(const QList<JournalReport>& reports);
 
-// Runs of one day that follow each other with less than kLessonGap between the end of one and the
-// start of the next. Only runs with a date (from the run record) belong to a lesson.
-inline constexpr int kLessonGapMinutes = 30;
-
+// A lesson: the runs of one day signed in between two bells (see BellSchedule::lessonAt). Only runs
+// with a date (from the run record) belong to a lesson.
 struct Lesson
 {
     QDate date;
+    int number = 0;  // from 1 by the bells; 0 for the runs after the last lesson
     QTime start;     // the first run's sign-in
     QTime end;       // the last event of its runs
     QList<int> runs; // indexes into the runs given, in time order
+    // The classes whose pupils worked in it, most pupils first; empty without a class list.
+    QStringList classes;
 
-    QString title() const; // "22.12.2026, 9:41–10:25"
+    // "22.12.2026, урок 2, 8А (9:41–10:10)"
+    QString title() const;
 };
 
 // The lessons of the runs, earliest first.
-QList<Lesson> lessonsOf(const QList<RunRecord>& runs);
+QList<Lesson> lessonsOf(const QList<RunRecord>& runs,
+                        const BellSchedule& bells = defaultBellSchedule());
 
 // The date and time a run is known by: its sign-in, else its first exercise. Invalid for a run
 // rebuilt from the journal, which has no date.
@@ -42,9 +47,13 @@ struct RunFilter
     QDate from; // invalid: no bound
     QDate to;
     bool keepUndated = true;        // runs without a date are kept unless a bound or lesson is set
-    const Lesson* lesson = nullptr; // only this lesson's runs
+    const Lesson* lesson = nullptr; // only this lesson's runs: its date and number by the bells
+    BellSchedule bells = defaultBellSchedule();
 };
 
+// Whether the filter lets the run through; a run is judged by itself, so a journal read one run
+// at a time can be filtered as it is read.
+bool passesFilter(const RunRecord& run, const RunFilter& filter);
 // The runs the filter lets through, in their order.
 QList<RunRecord> filterRuns(const QList<RunRecord>& runs, const RunFilter& filter);
 
@@ -61,7 +70,8 @@ struct HistoryEntry
     std::array<QList<int>, kLevelCount> grades; // per level
 };
 
-QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname);
+QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname,
+                                 const BellSchedule& bells = defaultBellSchedule());
 
 // How often each row of a variant's truth table was answered wrong, from the graded exercises
 // whose answers the run record holds.

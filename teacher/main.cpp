@@ -1,34 +1,44 @@
 // The teacher's program: the journal window, or with --csv / --summary a line for scripts that
 // needs no display.
-#include "app/journal.h"
-#include "app/journaltext.h"
-#include "app/qtmessageboxes.h"
-#include "app/qttranslations.h"
+#include "journal/journal.h"
+#include "journal/journaltext.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/installkey.h"
 #include "teacher/TeacherWindow.h"
+#include "teacher/classroll.h"
 #include "teacher/classsummary.h"
 #include "teacher/filedialogs.h"
 #include "teacher/journalreader.h"
+#include "teacher/lessons.h"
+#include "ui/qtmessageboxes.h"
+#include "ui/qttranslations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 const char* const kUsage =
     "Использование:\n"
-    "  brelion-teacher [ЖУРНАЛ...]         окно учителя с журналом (без имени: журнал установки;\n"
-    "                                      несколько журналов читаются как один класс)\n"
-    "  brelion-teacher --csv [ЖУРНАЛ]      таблица учеников в CSV (UTF-8, ';') на стандартный "
+    "  brelion-teacher [ЖУРНАЛ...]            окно учителя с журналом (без имени: журнал "
+    "установки;\n"
+    "                                         несколько журналов читаются как один класс)\n"
+    "  brelion-teacher --csv [ОТБОР] [ЖУРНАЛ...]      таблица учеников в CSV (UTF-8, ';') на "
+    "стандартный вывод\n"
+    "  brelion-teacher --summary [ОТБОР] [ЖУРНАЛ...]  сводка по журналу текстом на стандартный "
     "вывод\n"
-    "  brelion-teacher --summary [ЖУРНАЛ]  сводка по журналу текстом на стандартный вывод\n";
+    "ОТБОР:\n"
+    "  --lesson ДД.ММ.ГГГГ:N  только N-й урок того дня (по расписанию звонков)\n"
+    "  --from ДД.ММ.ГГГГ      только запуски с этого дня\n"
+    "  --to ДД.ММ.ГГГГ        только запуски по этот день\n";
 
 void print(std::FILE* stream, const QByteArray& bytes)
 {
@@ -42,42 +52,96 @@ QString installDir()
     return key.state == InstallKeyValue::State::Text ? key.text : QString();
 }
 
-int runCommandLine(bool csv, QString path)
+QDate readDate(const QString& text)
 {
-    if (path.isEmpty()) {
-        const QString dir = installDir();
+    const QDate date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    return date.isValid() ? date : QDate::fromString(text, Qt::ISODate);
+}
+
+struct CommandLine
+{
+    bool csv = false;
+    QStringList files;
+    RunFilter filter;
+    std::optional<Lesson> lesson;
+};
+
+int runCommandLine(CommandLine& command)
+{
+    const QString dir = installDir();
+    if (command.files.isEmpty()) {
         if (dir.isEmpty()) {
             print(stderr, "brelion-teacher: папка установки не найдена; укажите файл журнала.\n");
             return 1;
         }
-        path = Journal::pathFor(dir);
+        command.files << Journal::pathFor(dir);
     }
-    const QString shownPath = withoutControls(path);
-    // One pass that keeps the counts and grades, not the runs: a journal of any length fits.
-    JournalReader reader(path);
+    if (command.lesson) {
+        QString bellsError;
+        command.filter.bells = loadBellSchedule(bellSchedulePaths(dir), bellsError);
+        if (!bellsError.isEmpty())
+            print(stderr, QStringLiteral("brelion-teacher: расписание звонков по умолчанию: %1\n")
+                              .arg(withoutControls(bellsError))
+                              .toUtf8());
+        command.filter.lesson = &*command.lesson;
+    }
+    // One pass over each journal that keeps the counts and grades, not the runs: a journal of
+    // any length fits. A run that two journals hold (a record copied twice) counts once.
     SummaryBuilder builder(false);
-    reader.setRunSink([&builder](RunRecord&& run) { builder.add(run); });
-    QString error;
-    if (!reader.update(error)) {
-        print(stderr, QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
-        return 1;
+    QSet<QString> runIds;
+    QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
+    QList<JournalReport> reports;
+    QStringList shownPaths;
+    for (const QString& path : command.files) {
+        const QString shownPath = withoutControls(path);
+        shownPaths << shownPath;
+        JournalReader reader(path);
+        reader.setRunSink([&](RunRecord&& run) {
+            if (!passesFilter(run, command.filter))
+                return;
+            if (!run.runId.isEmpty()) {
+                if (runIds.contains(run.runId))
+                    return;
+                runIds.insert(run.runId);
+            }
+            builder.add(run);
+            spans << runSpans({run});
+        });
+        QString error;
+        if (!reader.update(error)) {
+            print(stderr,
+                  QStringLiteral("brelion-teacher: %1: %2\n").arg(shownPath, error).toUtf8());
+            return 1;
+        }
+        reports << reader.report();
+        if (reports.last().notJournal) {
+            print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
+                                         "строка не похожа на строку журнала\n")
+                              .arg(shownPath)
+                              .toUtf8());
+            return 1;
+        }
     }
-    const JournalReport report = reader.report();
-    if (report.notJournal) {
-        print(stderr, QStringLiteral("brelion-teacher: %1: это не журнал тренажёра: ни одна "
-                                     "строка не похожа на строку журнала\n")
-                          .arg(shownPath)
-                          .toUtf8());
-        return 1;
-    }
-    const ClassSummary summary = builder.finish();
-    if (csv) {
+    const JournalReport report = mergeReports(reports);
+    ClassSummary summary = builder.finish();
+    markNamesakes(summary, simultaneousNamesakes(spans));
+    if (command.csv) {
         print(stdout, classCsv(summary));
         // The table holds only pupils; what the reader could not place goes to the error stream.
         for (const JournalNote& note : report.notes) {
-            print(stderr, QStringLiteral("brelion-teacher: строка %1: %2: %3\n")
-                              .arg(QString::number(note.line), noteKindText(note.kind), note.text)
-                              .toUtf8());
+            const QString where = shownPaths.size() > 1
+                                      ? shownPaths.value(note.journal) + QStringLiteral(": ")
+                                      : QString();
+            print(stderr,
+                  QStringLiteral("brelion-teacher: %1строка %2: %3: %4\n")
+                      .arg(where, QString::number(note.line), noteKindText(note.kind), note.text)
+                      .toUtf8());
+        }
+        for (const PupilSummary& pupil : summary.pupils) {
+            if (!pupil.namesakeNote.isEmpty())
+                print(stderr, QStringLiteral("brelion-teacher: %1: %2\n")
+                                  .arg(pupil.surname, pupil.namesakeNote)
+                                  .toUtf8());
         }
         if (summary.guessedExercises > 0) {
             print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
@@ -87,7 +151,16 @@ int runCommandLine(bool csv, QString path)
                               .toUtf8());
         }
     } else {
-        print(stdout, summaryText(shownPath, report, summary).toUtf8());
+        QString text = summaryText(shownPaths.join(QStringLiteral("; ")), report, summary);
+        if (command.lesson)
+            text.prepend(QStringLiteral("Урок: %1, урок %2\n")
+                             .arg(command.lesson->date.toString(QStringLiteral("dd.MM.yyyy")))
+                             .arg(command.lesson->number));
+        if (command.filter.from.isValid() || command.filter.to.isValid())
+            text.prepend(QStringLiteral("Период: %1 – %2\n")
+                             .arg(command.filter.from.toString(QStringLiteral("dd.MM.yyyy")),
+                                  command.filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
+        print(stdout, text.toUtf8());
     }
     return 0;
 }
@@ -98,37 +171,65 @@ enum class Mode
     Csv,
     Summary,
     Help,
-    // The command line was wrong; the arguments' text says why.
+    // The command line was wrong; the error says why.
     Wrong
 };
 
 struct Arguments
 {
     Mode mode = Mode::Window;
-    QStringList files;
+    CommandLine command;
     QByteArray error;
 };
+
+Arguments wrongArguments(const QByteArray& what)
+{
+    return {Mode::Wrong, {}, "brelion-teacher: " + what};
+}
 
 Arguments readArguments(int argc, char* argv[])
 {
     Arguments args;
+    CommandLine& command = args.command;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        const bool takesValue = std::strcmp(arg, "--lesson") == 0 ||
+                                std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0;
+        if (takesValue && i + 1 >= argc)
+            return wrongArguments(QByteArray("после ") + arg + " нужно значение");
         if (std::strcmp(arg, "--csv") == 0) {
             args.mode = Mode::Csv;
         } else if (std::strcmp(arg, "--summary") == 0) {
             args.mode = Mode::Summary;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             return {Mode::Help, {}, {}};
+        } else if (std::strcmp(arg, "--lesson") == 0) {
+            // "22.12.2026:2": the day and the lesson's number by the bells
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            Lesson lesson;
+            lesson.date = readDate(value.section(QLatin1Char(':'), 0, 0));
+            bool number = false;
+            lesson.number = value.section(QLatin1Char(':'), 1).toInt(&number);
+            if (!lesson.date.isValid() || !number || lesson.number < 0)
+                return wrongArguments("урок указывается как ДД.ММ.ГГГГ:N, например 22.12.2026:2");
+            command.lesson = lesson;
+        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
+            const QDate date = readDate(QString::fromLocal8Bit(argv[i + 1]));
+            if (!date.isValid())
+                return wrongArguments(QByteArray("дата указывается как ДД.ММ.ГГГГ: ") +
+                                      argv[i + 1]);
+            (arg[2] == 'f' ? command.filter.from : command.filter.to) = date;
+            ++i;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            return {Mode::Wrong, {}, QByteArray("brelion-teacher: неизвестный параметр ") + arg};
+            return wrongArguments(QByteArray("неизвестный параметр ") + arg);
         } else {
-            args.files << QFile::decodeName(arg);
+            command.files << QFile::decodeName(arg);
         }
     }
-    // The window reads several journals as one class; the command line takes one.
-    if (args.files.size() > 1 && args.mode != Mode::Window)
-        return {Mode::Wrong, {}, "brelion-teacher: укажите один журнал"};
+    if (args.mode == Mode::Window &&
+        (command.lesson || command.filter.from.isValid() || command.filter.to.isValid()))
+        return wrongArguments("отбор --lesson, --from, --to действует с --csv или --summary");
+    command.csv = args.mode == Mode::Csv;
     return args;
 }
 
@@ -136,7 +237,7 @@ Arguments readArguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    const Arguments args = readArguments(argc, argv);
+    Arguments args = readArguments(argc, argv);
     // The window stays free of the console it may have been started from: closing that console
     // would end it.
     if (args.mode != Mode::Window)
@@ -152,12 +253,14 @@ int main(int argc, char* argv[])
     case Mode::Csv:
     case Mode::Summary: {
         QCoreApplication app(argc, argv);
-        return runCommandLine(args.mode == Mode::Csv, args.files.value(0));
+        // The teacher's own bell schedule is looked for where the window keeps it.
+        QCoreApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+        return runCommandLine(args.command);
     }
     case Mode::Window:
         break;
     }
-    const QStringList& files = args.files;
+    const CommandLine& command = args.command;
 
     if (!windowSystemNamed()) {
         print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
@@ -172,9 +275,9 @@ int main(int argc, char* argv[])
     const QString dir = installDir();
     TeacherWindow window(boxes, dialogs, dir);
     window.show();
-    if (!files.isEmpty()) {
+    if (!command.files.isEmpty()) {
         QStringList paths;
-        for (const QString& path : files)
+        for (const QString& path : command.files)
             paths << QFileInfo(path).absoluteFilePath();
         window.openJournals(paths);
     } else if (!dir.isEmpty())

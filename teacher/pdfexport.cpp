@@ -1,7 +1,7 @@
 #include "teacher/pdfexport.h"
 
-#include "exercise/answerkeys.h"
 #include "exercise/circuitpicture.h"
+#include "journal/answerkeys.h"
 #include "teacher/pupiltable.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -101,14 +101,7 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
     h += QStringLiteral("<p><b>%1</b><br>Журнал: %2<br>Составлен: %3</p>")
              .arg(html(heading.lessons), html(heading.journals),
                   html(russian.toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
-    h += QStringLiteral("<p>Запусков: %1. Учеников: %2. Заданий: %3 (с оценкой: %4, не выполнено: "
-                        "%5, без итога: %6).</p>")
-             .arg(summary.runs)
-             .arg(summary.pupils.size())
-             .arg(summary.started)
-             .arg(summary.graded)
-             .arg(summary.notDone)
-             .arg(summary.noOutcome);
+    h += QStringLiteral("<p>") + html(summaryCountsSentence(summary)) + QStringLiteral("</p>");
 
     h += QStringLiteral("<h3>Ученики</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                         "width=\"100%\"><thead><tr>");
@@ -262,7 +255,7 @@ void drawLevelPage(QPainter& painter, Level level, const QString& installDir,
 
     const double blockWidth = 93.0;
     const double blockHeight = 65.0;
-    for (int variant = 1; variant <= 8; ++variant) {
+    for (int variant = 1; variant <= kVariantCount; ++variant) {
         const double x = ((variant - 1) % 2) * blockWidth;
         const double y = 16.0 + ((variant - 1) / 2) * blockHeight;
         painter.setFont(pdfFont(10, true));
@@ -324,7 +317,7 @@ void drawAnswerPage(QPainter& painter)
             painter.drawText(box, Qt::AlignCenter, inputs.at(c));
         }
         const double keysLeft = inputs.size() * inputWidth;
-        for (int variant = 1; variant <= 8; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             const QRectF box(mm(keysLeft + (variant - 1) * variantWidth), mm(y), mm(variantWidth),
                              mm(rowHeight));
             painter.drawRect(box);
@@ -340,7 +333,7 @@ void drawAnswerPage(QPainter& painter)
                 painter.drawText(box, Qt::AlignCenter,
                                  QString::number((r >> (inputs.size() - 1 - c)) & 1));
             }
-            for (int variant = 1; variant <= 8; ++variant) {
+            for (int variant = 1; variant <= kVariantCount; ++variant) {
                 const QStringList key = FindAnswerKey(level, variant).value_or(QStringList());
                 QStringList digits;
                 for (int output = 0; output < outputCount(level); ++output)
@@ -354,7 +347,7 @@ void drawAnswerPage(QPainter& painter)
         y += (rows + 1) * rowHeight + 4.0;
         // What the teacher should know about a variant's key before handing it out.
         painter.setFont(pdfFont(8));
-        for (int variant = 1; variant <= 8; ++variant) {
+        for (int variant = 1; variant <= kVariantCount; ++variant) {
             const QStringList notes = answerKeyNotes(level, variant);
             if (notes.isEmpty())
                 continue;
@@ -420,7 +413,7 @@ bool writeWorksheetsPdf(const QString& path, const QString& installDir,
             levels << level;
     }
     QList<int> variants;
-    for (int variant = 1; variant <= 8; ++variant) {
+    for (int variant = 1; variant <= kVariantCount; ++variant) {
         if (choice.variant == 0 || choice.variant == variant)
             variants << variant;
     }

@@ -31,7 +31,7 @@ bool writeReportPdf(const QString& path, const ReportHeading& heading, const Jou
 struct WorksheetChoice
 {
     std::optional<Level> level; // every level when empty
-    int variant = 0;            // 1 to 8; 0 for every variant
+    int variant = 0;            // 1 to kVariantCount; 0 for every variant
     // A page per variant, large, with its own name line: a sheet to hand to one pupil. Otherwise
     // a page per level holding all its variants.
     bool sheetPerVariant = false;

@@ -1,5 +1,7 @@
 #include "teacher/pupiltable.h"
 
+#include "teacher/classroll.h"
+
 #include <array>
 
 namespace {
@@ -74,6 +76,11 @@ QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
     if (pupil.guessedExercises > 0) {
         surname.text += QLatin1Char(' ') + guessedMark();
         surname.toolTip = guessedExplanation();
+    }
+    if (!pupil.namesakeNote.isEmpty()) {
+        surname.text += QLatin1Char(' ') + namesakeMark();
+        surname.toolTip +=
+            (surname.toolTip.isEmpty() ? QString() : QStringLiteral("\n")) + pupil.namesakeNote;
     }
     QList<PupilTableCell> row{
         surname,

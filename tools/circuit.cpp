@@ -177,9 +177,10 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
         if (words.first() == QLatin1String("variant")) {
             bool ok = false;
             const int variant = words.size() == 2 ? words.at(1).toInt(&ok) : 0;
-            if (!ok || variant < 1 || variant > 8) {
-                errors.append(
-                    lineError(lineNumber, QStringLiteral("expected \"variant N\", N from 1 to 8")));
+            if (!ok || !isVariant(variant)) {
+                errors.append(lineError(
+                    lineNumber,
+                    QStringLiteral("expected \"variant N\", N from 1 to %1").arg(kVariantCount)));
                 continue;
             }
             for (const Circuit& earlier : std::as_const(file.circuits)) {
@@ -250,7 +251,7 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
 
     for (const Circuit& circuit : std::as_const(file.circuits))
         checkCircuit(circuit, level, errors);
-    for (int variant = 1; variant <= 8; ++variant) {
+    for (int variant = 1; variant <= kVariantCount; ++variant) {
         const bool present = std::any_of(file.circuits.begin(), file.circuits.end(),
                                          [&](const Circuit& c) { return c.variant == variant; });
         if (!present)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
 
 #include <QList>
 #include <QString>
@@ -47,7 +47,7 @@ QString levelFileName(Level level);
 
 struct CircuitFile
 {
-    QList<Circuit> circuits; // variants 1 to 8 in order when errors is empty
+    QList<Circuit> circuits; // variants 1 to kVariantCount in order when errors is empty
     QStringList errors;      // "line N: ..." for each fault; the circuits are unusable then
 };
 

@@ -7,8 +7,8 @@
 // Any fault ends it with status 1 before it writes a picture, so the build fails instead of
 // shipping a wrong or unreadable exercise.
 
-#include "exercise/answerkeys.h"
 #include "exercise/picturepath.h"
+#include "journal/answerkeys.h"
 #include "tools/circuit.h"
 #include "tools/circuitlayout.h"
 
@@ -25,6 +25,8 @@
 
 static_assert(kLevelCount == BRELION_LEVEL_COUNT,
               "BRELION_LEVELS in the top CMakeLists.txt names every level of kLevelFacts");
+static_assert(kVariantCount == BRELION_VARIANT_COUNT,
+              "BRELION_VARIANT_COUNT in the top CMakeLists.txt is the trainer's kVariantCount");
 
 namespace {
 

@@ -4,9 +4,9 @@
 // COUNT 0 writes until the process is killed. With "wait" it first waits for one byte on standard
 // input, so that a test can start all its writers and then let them go at once, and says
 // "writing" on standard output before its first line.
-#include "app/clock.h"
-#include "app/journal.h"
-#include "app/messageboxes.h"
+#include "journal/clock.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

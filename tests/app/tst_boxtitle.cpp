@@ -1,6 +1,6 @@
 // The title bar of the program's message boxes as a real X server holds it: Qt puts the
 // application's name in place of an empty title, and a pupil would read "brelion" there.
-#include "app/qtmessageboxes.h"
+#include "ui/qtmessageboxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

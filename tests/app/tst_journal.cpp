@@ -1,4 +1,4 @@
-#include "app/journal.h"
+#include "journal/journal.h"
 #include "support/fakes.h"
 #include "teacher/journalreader.h"
 

@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
 
 Q_DECLARE_METATYPE(Qt::Key)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
@@ -20,6 +23,23 @@ QStringList exerciseLines(const TrainerRun& run)
 {
     return run.install.journalMessages().mid(4); // after the run's header
 }
+
+// The exercises that "Начать" starts, each as a plain window.
+class StartedExercises final : public ExerciseWindows
+{
+public:
+    QWidget* create(Level level, int variant) override
+    {
+        started.append({level, variant});
+        m_windows.push_back(std::make_unique<QWidget>());
+        return m_windows.back().get();
+    }
+
+    QList<std::pair<Level, int>> started;
+
+private:
+    std::vector<std::unique_ptr<QWidget>> m_windows;
+};
 
 } // namespace
 
@@ -60,6 +80,7 @@ private:
     void start(const char* radioName = "RadioButton2");
 
     std::unique_ptr<TrainerRun> m_run;
+    std::unique_ptr<StartedExercises> m_started;
     TMainForm* m_form = nullptr;
     SpinEdit* m_spin = nullptr;
 };
@@ -67,6 +88,7 @@ private:
 void TestMainForm::init()
 {
     m_run = std::make_unique<TrainerRun>();
+    m_started = std::make_unique<StartedExercises>();
     m_form = m_run->signIn();
     QVERIFY(m_form);
     QVERIFY(QTest::qWaitForWindowActive(m_form));
@@ -77,6 +99,7 @@ void TestMainForm::init()
 void TestMainForm::cleanup()
 {
     m_run.reset();
+    m_started.reset();
     m_form = nullptr;
     m_spin = nullptr;
 }
@@ -149,10 +172,11 @@ void TestMainForm::typedVariantIsJournalled()
     QFETCH(QString, shown);
     QFETCH(int, variant);
 
+    m_run->context.exercises = m_started.get();
     typeVariant(typed);
     start();
     QCOMPARE(m_spin->text(), shown);
-    QCOMPARE(m_run->context.Variant[1], variant);
+    QCOMPARE(m_started->started, (QList<std::pair<Level, int>>{{Level::Medium, variant}}));
     QCOMPARE(exerciseLines(*m_run),
              QStringList({u"Уровень: Средний"_qs, u"Вариант: "_qs + QString::number(variant)}));
 }
@@ -384,15 +408,12 @@ void TestMainForm::levelLineComesBeforeVariantLine()
     QFETCH(int, levelIndex);
     QFETCH(QString, line);
 
+    m_run->context.exercises = m_started.get();
     typeVariant(u"3"_qs);
     start(qPrintable(radio));
     QCOMPARE(exerciseLines(*m_run), QStringList({line, u"Вариант: 3"_qs}));
-    QCOMPARE(m_run->context.Variant[size_t(levelIndex)], 3);
-    // Only the chosen level's Variant is written.
-    for (int other = 0; other < 3; ++other) {
-        if (other != levelIndex)
-            QCOMPARE(m_run->context.Variant[size_t(other)], 0);
-    }
+    // One exercise, of the chosen level only.
+    QCOMPARE(m_started->started, (QList<std::pair<Level, int>>{{kLevels[size_t(levelIndex)], 3}}));
     QVERIFY(m_form->findChild<QPushButton*>(u"Button1"_qs)->isEnabled());
 }
 

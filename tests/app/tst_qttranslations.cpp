@@ -1,6 +1,6 @@
 // Qt's own texts in the windows (the edit boxes' context menu, the file dialogs' buttons) follow
 // the system's language.
-#include "app/qttranslations.h"
+#include "ui/qttranslations.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,12 +3,12 @@
 // pupil would read.
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/windowstyle.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/exercisewindow.h"
 #include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
+#include "ui/windowstyle.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -214,8 +214,8 @@ void TestTextsFit::exerciseWindows()
     picture.fill(Qt::white);
     QVERIFY(picture.save(path, "BMP"));
 
-    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, run.context);
-    QVERIFY(window->FormCreate(5));
+    const std::unique_ptr<ExerciseWindow> window = makeExerciseWindow(level, 5, run.context);
+    QVERIFY(window->FormCreate());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(otherFonts(window.get()), QStringList());

@@ -1,4 +1,4 @@
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
 
 #include <QTest>
 
@@ -56,7 +56,7 @@ QStringList columnOf(const QStringList& table, int variant)
     return v + k;
 }
 
-const char* levelName(Level level)
+const char* rowLevel(Level level)
 {
     switch (level) {
     case Level::Easy:
@@ -97,7 +97,7 @@ void TestAnswerKeys::keyOfEveryVariant_data()
         {Level::Easy, kEasyTable}, {Level::Medium, kMediumTable}, {Level::Hard, kHardTable}};
     for (const auto& [level, table] : tables) {
         for (int variant = 1; variant <= 8; ++variant) {
-            QTest::addRow("%s %d", levelName(level), variant)
+            QTest::addRow("%s %d", rowLevel(level), variant)
                 << level << variant << columnOf(table, variant);
         }
     }
@@ -123,7 +123,7 @@ void TestAnswerKeys::noKeyOutsideOneToEight_data()
 
     for (const Level level : kLevels) {
         for (const int variant : {0, 9, -1, INT_MIN, INT_MAX})
-            QTest::addRow("%s %d", levelName(level), variant) << level << variant;
+            QTest::addRow("%s %d", rowLevel(level), variant) << level << variant;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "app/SpinEdit.h"
-#include "app/runlog.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/sheet.h"
+#include "journal/runlog.h"
 #include "support/lockholder.h"
 #include "support/signin.h"
 
@@ -104,24 +104,6 @@ struct ExerciseRun : TrainerRun
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Selects the level, types the variant and presses "Начать"; false when the level and
-    // variant window or one of its controls is missing.
-    bool pressStart(Level level, const QString& variant)
-    {
-        TMainForm* form = context.MainForm;
-        if (!form)
-            return false;
-        auto* radio = form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)));
-        auto* spin = form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
-        auto* start = form->findChild<QPushButton*>(QStringLiteral("Button1"));
-        if (!radio || !spin || !start)
-            return false;
-        QTest::mouseClick(radio, Qt::LeftButton);
-        spin->setText(variant);
-        QTest::mouseClick(start, Qt::LeftButton);
-        return true;
-    }
-
     QStringList exerciseLines() const { return install.journalMessages().mid(4); }
 
     ExerciseWindowFactory factory{context};
@@ -200,7 +182,7 @@ TimedLesson timedLesson(bool lockHeldElsewhere)
     lesson.signInMs = timer.restart();
     if (!form)
         return lesson;
-    const bool pressed = run.pressStart(Level::Hard, QStringLiteral("8"));
+    const bool pressed = startExercise(run.context.MainForm, Level::Hard, QStringLiteral("8"));
     lesson.startMs = timer.elapsed();
     if (!pressed)
         return lesson;
@@ -290,7 +272,7 @@ void TestExerciseWindows::fullExercise()
     QVERIFY(run.writePicture(level, variant));
     TMainForm* form = run.signIn(QStringLiteral("Иванов"));
     QVERIFY(form);
-    QVERIFY(run.pressStart(level, QString::number(variant)));
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
 
     QPointer<ExerciseWindow> window = run.factory.newest(level);
     QVERIFY(window);
@@ -403,7 +385,7 @@ void TestExerciseWindows::pictureFailure()
 
     bool formShownAtBox = false;
     run.boxes.onShow = [&](const ShownBox&) { formShownAtBox = form->isVisible(); };
-    QVERIFY(run.pressStart(Level::Medium, QStringLiteral("3")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Medium, QStringLiteral("3")));
 
     QCOMPARE(run.boxes.shown.size(), 1);
     QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Файл не найден ") + run.install.dir() +
@@ -494,7 +476,7 @@ void TestExerciseWindows::closeWithoutGrade()
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->move(130, 90);
-    QVERIFY(run.pressStart(level, QStringLiteral("05")));
+    QVERIFY(startExercise(run.context.MainForm, level, QStringLiteral("05")));
     QWidget* focusBefore = form->focusWidget();
     QVERIFY(focusBefore);
     const QPoint placeBefore = form->pos();
@@ -524,7 +506,7 @@ void TestExerciseWindows::secondExerciseStartsFresh()
     TMainForm* form = run.signIn();
     QVERIFY(form);
 
-    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> first = run.factory.newest(Level::Easy);
     QVERIFY(first);
     answerAll(first, QStringLiteral("1110"));
@@ -533,7 +515,7 @@ void TestExerciseWindows::secondExerciseStartsFresh()
     flushDeletes();
     QVERIFY(!first);
 
-    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> second = run.factory.newest(Level::Easy);
     QVERIFY(second);
     for (int cell = 0; cell < 4; ++cell) {
@@ -719,7 +701,7 @@ void TestExerciseWindows::geometry()
     ExerciseRun run;
     QVERIFY(run.writePicture(level, 2));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(level, QStringLiteral("2")));
+    QVERIFY(startExercise(run.context.MainForm, level, QStringLiteral("2")));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
 
@@ -765,7 +747,7 @@ void TestExerciseWindows::controlsAtCreation()
     ExerciseRun run;
     QVERIFY(run.writePicture(level, 1));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(level, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, level, QStringLiteral("1")));
     ExerciseWindow* window = run.factory.newest(level);
     QVERIFY(window);
 
@@ -840,7 +822,7 @@ void TestExerciseWindows::pictureDrawnUnscaled()
     ExerciseRun run;
     QVERIFY(run.writePicture(Level::Hard, 8, patternImage(size.width(), size.height())));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(Level::Hard, QStringLiteral("8")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Hard, QStringLiteral("8")));
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Уровень: сложный, вариант 8"));
@@ -884,7 +866,7 @@ void TestExerciseWindows::enterAndAccelerators()
     QVERIFY(run.writePicture(Level::Easy, 1));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QVERIFY(run.pressStart(Level::Easy, QStringLiteral("1")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Easy, QStringLiteral("1")));
     QPointer<ExerciseWindow> window = run.factory.newest(Level::Easy);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -928,7 +910,7 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
     QVERIFY(run.writePicture(Level::Medium, 6));
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QVERIFY(run.pressStart(Level::Medium, QStringLiteral("6")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Medium, QStringLiteral("6")));
     QPointer<ExerciseWindow> window = run.factory.newest(Level::Medium);
     QVERIFY(window);
     answerAll(window, QStringLiteral("0101"));
@@ -969,7 +951,7 @@ void TestExerciseWindows::accessibleNames()
     ExerciseRun run;
     QVERIFY(run.writePicture(Level::Hard, 2));
     QVERIFY(run.signIn());
-    QVERIFY(run.pressStart(Level::Hard, QStringLiteral("2")));
+    QVERIFY(startExercise(run.context.MainForm, Level::Hard, QStringLiteral("2")));
     ExerciseWindow* window = run.factory.newest(Level::Hard);
     QVERIFY(window);
 

@@ -1,5 +1,5 @@
-#include "exercise/answerkeys.h"
 #include "exercise/sheet.h"
+#include "journal/answerkeys.h"
 #include "support/fakes.h"
 
 #include <QTest>
@@ -182,7 +182,7 @@ void TestSheet::newSheet()
     QFETCH(Level, level);
     QFETCH(int, cells);
 
-    const ExerciseSheet sheet(level);
+    const ExerciseSheet sheet(level, 1);
     QCOMPARE(sheet.level(), level);
     QCOMPARE(sheet.count(), cells);
     QCOMPARE(textsOf(sheet), QString(cells, QLatin1Char('-')));
@@ -196,7 +196,7 @@ void TestSheet::newSheet()
 
 void TestSheet::answerClosesOnlyItsCell()
 {
-    ExerciseSheet sheet(Level::Easy);
+    ExerciseSheet sheet(Level::Easy, 1);
     Trace trace(sheet);
 
     // "0" in row 3: the pair closes before its cell shows the digit.
@@ -231,7 +231,7 @@ void TestSheet::rejectedAnswerChangesNothing()
     QFETCH(int, index);
     QFETCH(QString, digit);
 
-    ExerciseSheet sheet(Level::Medium);
+    ExerciseSheet sheet(Level::Medium, 1);
     Trace trace(sheet);
     sheet.SetAnswer(index, digit);
     QCOMPARE(trace.events, QStringList());
@@ -259,7 +259,7 @@ void TestSheet::checkEnabledOnLastAnswer()
     QFETCH(Level, level);
     QFETCH(QList<int>, order);
 
-    ExerciseSheet sheet(level);
+    ExerciseSheet sheet(level, 1);
     Trace trace(sheet);
     for (int step = 0; step < order.size(); ++step) {
         const int cell = order.at(step);
@@ -301,9 +301,9 @@ void TestSheet::checkAnswers()
     QFETCH(int, grade);
 
     QCOMPARE(answers.size(), cellCount(level));
-    ExerciseSheet sheet(level);
+    ExerciseSheet sheet(level, variant);
     answerAll(sheet, answers);
-    const CheckResult result = sheet.CheckAnswers(variant);
+    const CheckResult result = sheet.CheckAnswers();
     QCOMPARE(result.correct, correct);
     QCOMPARE(result.grade, grade);
     QCOMPARE(marksOf(sheet), marks);
@@ -325,11 +325,11 @@ void TestSheet::runCheck()
     QFETCH(int, grade);
     QFETCH(QString, word);
 
-    ExerciseSheet sheet(level);
+    ExerciseSheet sheet(level, variant);
     answerAll(sheet, answers);
     FakeMessageBoxes boxes;
     RecordingJournal journal;
-    sheet.RunCheck(variant, boxes, journal);
+    sheet.RunCheck(boxes, journal);
 
     QCOMPARE(marksOf(sheet), marks);
     QCOMPARE(textsOf(sheet), answers);
@@ -346,10 +346,10 @@ void TestSheet::runCheck()
 
 void TestSheet::orderOfTheCheck()
 {
-    ExerciseSheet sheet(Level::Medium);
+    ExerciseSheet sheet(Level::Medium, 1);
     answerAll(sheet, QStringLiteral("00000000"));
     Trace trace(sheet);
-    sheet.RunCheck(1, trace.boxes, trace);
+    sheet.RunCheck(trace.boxes, trace);
 
     // Every mark first; then the grade and the separator reach the journal before the box is
     // shown, so a run that ends while the box is open keeps its grade; the buttons switch after
@@ -379,11 +379,11 @@ void TestSheet::checkRunsOnlyWhenEnabled()
 {
     QFETCH(QString, answers);
 
-    ExerciseSheet sheet(Level::Hard);
+    ExerciseSheet sheet(Level::Hard, 1);
     answerAll(sheet, answers);
     FakeMessageBoxes boxes;
     RecordingJournal journal;
-    sheet.RunCheck(1, boxes, journal);
+    sheet.RunCheck(boxes, journal);
     QCOMPARE(boxes.shown.size(), 0);
     QCOMPARE(journal.calls, 0);
     QCOMPARE(marksOf(sheet), QString(16, QLatin1Char('.')));
@@ -393,7 +393,7 @@ void TestSheet::checkRunsOnlyWhenEnabled()
 
 void TestSheet::secondCheckWhileBoxOpen()
 {
-    ExerciseSheet sheet(Level::Easy);
+    ExerciseSheet sheet(Level::Easy, 4);
     answerAll(sheet, QStringLiteral("1111"));
     FakeMessageBoxes boxes;
     RecordingJournal journal;
@@ -401,9 +401,9 @@ void TestSheet::secondCheckWhileBoxOpen()
     // then must not grade it a second time.
     boxes.onShow = [&](const ShownBox&) {
         if (boxes.shown.size() < 3)
-            sheet.RunCheck(4, boxes, journal);
+            sheet.RunCheck(boxes, journal);
     };
-    sheet.RunCheck(4, boxes, journal);
+    sheet.RunCheck(boxes, journal);
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(journal.lines, QStringList({"Оценка: 2", "-=-=-=-=-=-=-=-=-=-=-=-=-=-"}));
     QVERIFY(sheet.isGraded());
@@ -423,12 +423,12 @@ void TestSheet::journalFailure()
     QFETCH(int, failAt);
     QFETCH(QStringList, written);
 
-    ExerciseSheet sheet(Level::Medium);
+    ExerciseSheet sheet(Level::Medium, 8);
     answerAll(sheet, QStringLiteral("00101011"));
     FakeMessageBoxes boxes;
     RecordingJournal journal;
     journal.failAt = failAt;
-    sheet.RunCheck(8, boxes, journal);
+    sheet.RunCheck(boxes, journal);
 
     QCOMPARE(journal.lines, written);
     QCOMPARE(journal.calls, failAt + 1);
@@ -445,7 +445,7 @@ void TestSheet::journalFailure()
 
     // Nothing retries: a later check, even with the journal mended, writes nothing.
     journal.failAt = -1;
-    sheet.RunCheck(8, boxes, journal);
+    sheet.RunCheck(boxes, journal);
     QCOMPARE(journal.lines, written);
     QCOMPARE(boxes.shown.size(), 2);
 }
@@ -455,12 +455,10 @@ void TestSheet::gradedSheetNeverChanges_data()
     QTest::addColumn<Level>("level");
     QTest::addColumn<int>("variant");
     QTest::addColumn<QString>("answers");
-    QTest::addColumn<int>("otherVariant");
 
-    // Each sheet would get other marks from the other variant's key.
-    QTest::newRow("Easy") << Level::Easy << 1 << "1110" << 4;
-    QTest::newRow("Medium") << Level::Medium << 1 << "00000000" << 6;
-    QTest::newRow("Hard") << Level::Hard << 2 << "1111111111111111" << 4;
+    QTest::newRow("Easy") << Level::Easy << 1 << "1110";
+    QTest::newRow("Medium") << Level::Medium << 1 << "00000000";
+    QTest::newRow("Hard") << Level::Hard << 2 << "1111111111111111";
 }
 
 void TestSheet::gradedSheetNeverChanges()
@@ -468,13 +466,12 @@ void TestSheet::gradedSheetNeverChanges()
     QFETCH(Level, level);
     QFETCH(int, variant);
     QFETCH(QString, answers);
-    QFETCH(int, otherVariant);
 
-    ExerciseSheet sheet(level);
+    ExerciseSheet sheet(level, variant);
     answerAll(sheet, answers);
     FakeMessageBoxes boxes;
     RecordingJournal journal;
-    sheet.RunCheck(variant, boxes, journal);
+    sheet.RunCheck(boxes, journal);
     const QString marks = marksOf(sheet);
 
     Trace trace(sheet);
@@ -483,8 +480,8 @@ void TestSheet::gradedSheetNeverChanges()
         sheet.SetAnswer(cell, QStringLiteral("0"));
     }
     sheet.CheckDone();
-    sheet.CheckAnswers(otherVariant);
-    sheet.RunCheck(otherVariant, boxes, journal);
+    sheet.CheckAnswers();
+    sheet.RunCheck(boxes, journal);
 
     QCOMPARE(trace.events, QStringList());
     QCOMPARE(textsOf(sheet), answers);
@@ -526,12 +523,12 @@ void TestSheet::doneOnlyWhenGraded()
     QFETCH(bool, check);
     QFETCH(bool, done);
 
-    ExerciseSheet sheet(level);
+    ExerciseSheet sheet(level, 1);
     answerAll(sheet, answers);
     FakeMessageBoxes boxes;
     RecordingJournal journal;
     if (check)
-        sheet.RunCheck(1, boxes, journal);
+        sheet.RunCheck(boxes, journal);
     QCOMPARE(sheet.isGraded(), done);
 }
 
@@ -556,15 +553,15 @@ void TestSheet::nothingLeaksIntoNextSheet()
 
     FakeMessageBoxes boxes;
     RecordingJournal journal;
-    ExerciseSheet first(level);
+    ExerciseSheet first(level, 1);
     answerAll(first, answers);
     if (check)
-        first.RunCheck(1, boxes, journal);
+        first.RunCheck(boxes, journal);
     const QString firstState = textsOf(first) + marksOf(first) + openOf(first);
     const bool firstGraded = first.isGraded();
 
     // The next exercise of the same level, left half done while the first one still exists.
-    auto next = std::make_unique<ExerciseSheet>(level);
+    auto next = std::make_unique<ExerciseSheet>(level, 2);
     QCOMPARE(textsOf(*next), QString(next->count(), QLatin1Char('-')));
     QVERIFY(!next->checkEnabled());
     QVERIFY(!next->finishEnabled());
@@ -576,7 +573,7 @@ void TestSheet::nothingLeaksIntoNextSheet()
     // Finishing the next one leaves the first one as it was.
     for (int cell = answers.size() / 2; cell < next->count(); ++cell)
         next->SetAnswer(cell, QStringLiteral("1"));
-    next->RunCheck(2, boxes, journal);
+    next->RunCheck(boxes, journal);
     QVERIFY(next->isGraded());
     QCOMPARE(textsOf(first) + marksOf(first) + openOf(first), firstState);
     QCOMPARE(first.isGraded(), firstGraded);

@@ -1,9 +1,9 @@
 // Any message and any time through the journal's line building and encoding: always exactly one
 // physical line in Windows-1251 without control characters, the message's text kept wherever the
 // code page can hold it.
-#include "app/clock.h"
-#include "app/journal.h"
-#include "app/windows1251.h"
+#include "journal/clock.h"
+#include "journal/journal.h"
+#include "journal/windows1251.h"
 
 #include <QStringDecoder>
 

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (variantValue(text) != (read ? *read : kVariantMin))
         std::abort();
     const qint32 stored = clampVariant(variantValue(text));
-    if (stored < kVariantMin || stored > kVariantMax)
+    if (stored < kVariantMin || stored > kVariantCount)
         std::abort();
     return 0;
 }

@@ -221,7 +221,7 @@ void TestBadInput::variantText()
     ExerciseWindow* window = run.factory.newest(Level::Medium);
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Уровень: средний, вариант %1").arg(variant));
-    QCOMPARE(run.context.variantOf(Level::Medium), variant);
+    QCOMPARE(window->variant(), variant);
     QCOMPARE(run.install.journalMessages().mid(4),
              QStringList(
                  {QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: %1").arg(variant)}));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/journal.h"
-#include "app/messageboxes.h"
-#include "app/windows1251.h"
+#include "journal/clock.h"
+#include "journal/journal.h"
+#include "journal/messageboxes.h"
+#include "journal/windows1251.h"
 #include "platform/installkey.h"
 
 #include <QByteArray>

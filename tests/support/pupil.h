@@ -1,13 +1,11 @@
 #pragma once
 
-#include "app/SpinEdit.h"
 #include "app/Unit2.h"
-#include "exercise/answerkeys.h"
 #include "exercise/exercisefactory.h"
+#include "journal/answerkeys.h"
 #include "support/signin.h"
 
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTime>
 #include <QToolButton>
@@ -32,17 +30,8 @@ public:
 
     [[nodiscard]] bool start(Level level, int variant)
     {
-        TMainForm* main = m_run.context.MainForm;
-        if (!main)
+        if (!startExercise(m_run.context.MainForm, level, QString::number(variant)))
             return false;
-        auto* radio = main->findChild<QRadioButton*>(QLatin1String(levelRadioName(level)));
-        auto* spin = main->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"));
-        auto* button = main->findChild<QPushButton*>(QStringLiteral("Button1"));
-        if (!radio || !spin || !button)
-            return false;
-        QTest::mouseClick(radio, Qt::LeftButton);
-        spin->setText(QString::number(variant));
-        QTest::mouseClick(button, Qt::LeftButton);
         m_level = level;
         m_variant = variant;
         return m_factory.newest(level) != nullptr;

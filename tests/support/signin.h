@@ -2,27 +2,15 @@
 
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/appcontext.h"
+#include "exercise/appcontext.h"
+#include "journal/run.h"
 #include "support/fakes.h"
+#include "support/startexercise.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
-
-// The radio button of a level in the level and variant window.
-inline const char* levelRadioName(Level level)
-{
-    switch (level) {
-    case Level::Easy:
-        return "RadioButton1";
-    case Level::Medium:
-        return "RadioButton2";
-    case Level::Hard:
-        break;
-    }
-    return "RadioButton3";
-}
 
 // Where a level's picture of a variant lies below the installation folder, written out by hand
 // so that a test does not take the program's own path rule on trust.
@@ -36,7 +24,11 @@ inline QString pictureRelative(Level level, int variant)
 // temporary installation the key points at, and the exit status the program asked for.
 struct TrainerRun
 {
-    TrainerRun() { key.value = {InstallKeyValue::State::Text, install.dir(), QString()}; }
+    TrainerRun()
+    {
+        key.value = {InstallKeyValue::State::Text, install.dir(), QString()};
+        context.run = &run;
+    }
 
     // Creates the sign-in window and runs its installation lookup.
     bool create()
@@ -61,7 +53,7 @@ struct TrainerRun
     FakeInstallKey key;
     TempInstall install;
     int exitStatus = -1;
-    AppContext context{boxes, clock, key, [this](int status) { exitStatus = status; },
-                       QStringLiteral("H:mm:ss")};
+    AppContext context{boxes, clock, key, [this](int status) { exitStatus = status; }};
+    Run run{[this] { return context.InstallDir; }, clock, QStringLiteral("H:mm:ss")};
     std::unique_ptr<TLoginForm> login;
 };

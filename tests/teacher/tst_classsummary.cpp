@@ -1,5 +1,5 @@
 // The class table built from the runs, and its CSV for spreadsheets with Russian settings.
-#include "app/journal.h"
+#include "journal/journal.h"
 #include "teacher/classsummary.h"
 
 #include <QTest>

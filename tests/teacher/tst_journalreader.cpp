@@ -1,9 +1,9 @@
 // Rebuilding runs from journals as real files hold them: damaged, mixed and re-saved ones.
-#include "app/journal.h"
+#include "journal/journal.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 
-#include "app/runlog.h"
+#include "journal/runlog.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,10 @@
 // The run record's lines as the trainer writes them and the teacher's program reads them, and
 // what the teacher sees from dated runs: lessons, filters, a pupil's history, the rows missed.
-#include "app/runlog.h"
+#include "journal/runlog.h"
 #include "teacher/journalreader.h"
 #include "teacher/lessons.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,7 +90,9 @@ private slots:
     void recordBesideItsJournal_data();
     void recordBesideItsJournal();
     void theWriterNeverStops();
-    void lessonsAreRunsCloseInTime();
+    void lessonsFollowTheBells();
+    void bellScheduleFile_data();
+    void bellScheduleFile();
     void filtersByDateAndLesson();
     void historyAcrossLessons();
     void rowsMissedPerVariant();
@@ -213,25 +216,97 @@ void TestRunRecord::theWriterNeverStops()
     QVERIFY(first->at.timeSpec() == Qt::OffsetFromUTC || first->at.timeSpec() == Qt::UTC);
 }
 
-void TestRunRecord::lessonsAreRunsCloseInTime()
+void TestRunRecord::lessonsFollowTheBells()
 {
-    // Two lessons on the 21st with a break of 40 minutes, one on the 22nd, a run without a date.
-    QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 20),
-                          datedRun("Б", at(21, 9, 5), 30),
-                          datedRun("В", at(21, 10, 45), 10),
+    // Two classes an hour apart with the 10-minute break between the first two lessons: 8А
+    // works until 9:14, 8Б signs in from the break on. A late sign-in after the last bell, the
+    // next day, a run without a date.
+    QList<RunRecord> runs{datedRun("А", at(21, 8, 31), 43),
+                          datedRun("Б", at(21, 8, 40), 30),
+                          datedRun("В", at(21, 9, 16), 50),
                           datedRun("Г", at(22, 9, 0), 5),
                           RunRecord{},
-                          datedRun("Д", at(21, 9, 50), 10)};
+                          datedRun("Д", at(21, 9, 31), 38),
+                          datedRun("Е", at(21, 16, 30), 10),
+                          datedRun("Ж", at(21, 8, 10), 20)};
     const QList<Lesson> lessons = lessonsOf(runs);
-    QCOMPARE(lessons.size(), 3);
+    QCOMPARE(lessons.size(), 4);
     QCOMPARE(lessons[0].date, QDate(2026, 12, 21));
-    QCOMPARE(lessons[0].start, QTime(9, 0));
-    QCOMPARE(lessons[0].runs, (QList<int>{0, 1, 5})); // 9:50 is 15 minutes after 9:35
-    QCOMPARE(lessons[0].end, QTime(10, 0));
-    QCOMPARE(lessons[0].title(), QStringLiteral("21.12.2026, 9:00–10:00"));
-    QCOMPARE(lessons[1].runs, QList<int>{2});
-    QCOMPARE(lessons[2].runs, QList<int>{3});
-    QCOMPARE(lessons[2].date, QDate(2026, 12, 22));
+    QCOMPARE(lessons[0].number, 1);
+    QCOMPARE(lessons[0].runs, (QList<int>{7, 0, 1})); // 8:10 is before the first bell
+    QCOMPARE(lessons[0].start, QTime(8, 10));
+    QCOMPARE(lessons[0].end, QTime(9, 14));
+    QCOMPARE(lessons[0].title(), QStringLiteral("21.12.2026, урок 1 (8:10–9:14)"));
+    QCOMPARE(lessons[1].number, 2);
+    QCOMPARE(lessons[1].runs, (QList<int>{2, 5}));
+    QCOMPARE(lessons[2].number, 0);
+    QCOMPARE(lessons[2].runs, QList<int>{6});
+    QVERIFY(lessons[2].title().startsWith(QStringLiteral("21.12.2026, после уроков")));
+    QCOMPARE(lessons[3].date, QDate(2026, 12, 22));
+    QCOMPARE(lessons[3].number, 1);
+
+    // A school with 40-minute lessons and a 5-minute break: 8:40 already belongs to the second
+    // lesson, and everything from 9:25 on comes after the lessons.
+    BellSchedule bells;
+    QString error;
+    QVERIFY(parseBellSchedule(QStringLiteral("8:00-8:40\n8:45-9:25 # короткая перемена\n"), bells,
+                              error));
+    const QList<Lesson> short2 = lessonsOf(runs, bells);
+    QCOMPARE(short2.size(), 4);
+    QCOMPARE(short2[0].runs, (QList<int>{7, 0}));
+    QCOMPARE(short2[1].runs, (QList<int>{1, 2}));
+    QCOMPARE(short2[2].runs, (QList<int>{5, 6}));
+    QCOMPARE(short2[2].number, 0);
+    QCOMPARE(short2[3].number, 2);
+}
+
+void TestRunRecord::bellScheduleFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error"); // empty: reads
+
+    QTest::newRow("en dash, comment, empty lines")
+        << QStringLiteral("# звонки\n\n8:30–9:15\n 9:25 - 10:10 \n") << QString();
+    QTest::newRow("not a time") << QStringLiteral("8:30-9:15\n9:25-10:70\n")
+                                << QStringLiteral("строка 2: ожидается урок");
+    QTest::newRow("ends before it starts")
+        << QStringLiteral("9:15-8:30") << QStringLiteral("строка 1: урок кончается не позже");
+    QTest::newRow("overlaps the one before")
+        << QStringLiteral("8:30-9:15\n9:10-9:55") << QStringLiteral("строка 2: урок начинается");
+    QTest::newRow("no lesson") << QStringLiteral("# пусто\n") << QStringLiteral("ни одного урока");
+}
+
+void TestRunRecord::bellScheduleFile()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString teacher = dir.filePath(QStringLiteral("teacher/bells.txt"));
+    const QString install = dir.filePath(QStringLiteral("bells.txt"));
+    QString errorText;
+    const BellSchedule short2{{{QTime(8, 0), QTime(8, 40)}, {QTime(8, 50), QTime(9, 30)}}};
+    QVERIFY(saveBellSchedule(install, short2, errorText));
+
+    // Without the teacher's own file the installation's is taken; it reads back as saved.
+    QCOMPARE(loadBellSchedule({teacher, install}, errorText), short2);
+    QVERIFY(errorText.isEmpty());
+
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("teacher"))));
+    QFile file(teacher);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    const BellSchedule loaded = loadBellSchedule({teacher, install}, errorText);
+    if (error.isEmpty()) {
+        QVERIFY2(errorText.isEmpty(), qPrintable(errorText));
+        QCOMPARE(loaded.lessons.size(), 2);
+        QCOMPARE(loaded.lessons[1], (BellLesson{QTime(9, 25), QTime(10, 10)}));
+    } else {
+        // A broken file of the teacher's is said, and the school day goes on by the default.
+        QVERIFY2(errorText.contains(error), qPrintable(errorText));
+        QVERIFY(errorText.startsWith(teacher));
+        QCOMPARE(loaded, defaultBellSchedule());
+    }
 }
 
 void TestRunRecord::filtersByDateAndLesson()
@@ -253,6 +328,15 @@ void TestRunRecord::filtersByDateAndLesson()
     const QList<Lesson> lessons = lessonsOf(runs);
     QCOMPARE(lessons.size(), 3);
     QCOMPARE(names(filterRuns(runs, {{}, {}, true, &lessons[1]})), QStringLiteral("Б"));
+
+    // A lesson known only by its day and number, as the command line gives it: the run of the
+    // next lesson that day is not in it.
+    Lesson second;
+    second.date = QDate(2026, 12, 21);
+    second.number = 2;
+    const QList<RunRecord> day{datedRun("А", at(21, 9, 14), 5), datedRun("Б", at(21, 9, 15), 5),
+                               datedRun("В", at(21, 10, 10), 5)};
+    QCOMPARE(names(filterRuns(day, {{}, {}, true, &second})), QStringLiteral("Б"));
 }
 
 void TestRunRecord::historyAcrossLessons()
@@ -267,7 +351,7 @@ void TestRunRecord::historyAcrossLessons()
     undated.exercises = {guessed};
     const QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 10, {{5, {}}, {4, {1}}}),
                                 datedRun("Б", at(21, 9, 2), 10, {{2, {0, 1, 2}}}),
-                                datedRun("А", at(21, 9, 30), 10, {{3, {}}}),
+                                datedRun("А", at(21, 9, 12), 10, {{3, {}}}),
                                 datedRun("А", at(22, 11, 0), 10, {{5, {}}}), undated};
     const QList<HistoryEntry> history = pupilHistory(runs, QStringLiteral("А"));
     QCOMPARE(history.size(), 3);

@@ -1,7 +1,7 @@
 // One installation shared by several trainers at once (a shared folder, a terminal server): the
 // teacher's table credits every exercise to the pupil who did it.
-#include "app/journal.h"
-#include "app/runlog.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 #include "support/fakes.h"
 #include "support/pupil.h"
 #include "teacher/classsummary.h"

@@ -1,6 +1,8 @@
 // brelion-teacher --csv / --summary as scripts call it: on a machine without a display.
-#include "app/journal.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 #include "support/fakes.h"
+#include "support/recordedrun.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +50,8 @@ private slots:
     void prints();
     void csvIsTheSpreadsheetFile();
     void printsNoControlCharacter();
+    void choosesLessonsAcrossJournals_data();
+    void choosesLessonsAcrossJournals();
 
 private:
     QTemporaryDir m_dir;
@@ -57,6 +61,8 @@ private:
 void TestTeacherCli::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The teacher's own settings (the bell schedule) from a folder of the test, not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
     m_journal = m_dir.filePath(QStringLiteral("brelion.log"));
     QFile file(m_journal);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -101,9 +107,17 @@ void TestTeacherCli::prints_data()
                                   << m_dir.filePath("none.log");
     QTest::newRow("unknown option") << QStringList{"--xml", journal} << 2 << ""
                                     << "неизвестный параметр --xml";
-    QTest::newRow("two journals") << QStringList{"--summary", journal, journal} << 2 << ""
-                                  << "укажите один журнал";
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "--summary [ЖУРНАЛ]"
+    QTest::newRow("lesson without its number")
+        << QStringList{"--summary", "--lesson", "22.12.2026", journal} << 2 << ""
+        << "урок указывается как ДД.ММ.ГГГГ:N";
+    QTest::newRow("not a date") << QStringList{"--csv", "--from", "22/12/2026", journal} << 2 << ""
+                                << "дата указывается как ДД.ММ.ГГГГ: 22/12/2026";
+    QTest::newRow("no value") << QStringList{"--csv", journal, "--to"} << 2 << ""
+                              << "после --to нужно значение";
+    QTest::newRow("a filter for the window")
+        << QStringList{"--from", "01.12.2026", journal} << 2 << ""
+        << "действует с --csv";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--lesson ДД.ММ.ГГГГ:N"
                           << "";
     QTest::newRow("summary says the runs were rebuilt")
         << QStringList{"--summary", journal} << 0
@@ -167,6 +181,63 @@ void TestTeacherCli::printsNoControlCharacter()
             }
         }
     }
+}
+
+void TestTeacherCli::choosesLessonsAcrossJournals_data()
+{
+    QTest::addColumn<QStringList>("filter");
+    QTest::addColumn<QStringList>("pupils");
+
+    QTest::newRow("everything") << QStringList{} << QStringList{"Андреев", "Борисова", "Власов"};
+    // 8:35 and 9:05 are the first lesson; 9:30, after the 10-minute break, the second.
+    QTest::newRow("first lesson") << QStringList{"--lesson", "21.12.2026:1"}
+                                  << QStringList{"Андреев", "Борисова"};
+    QTest::newRow("second lesson")
+        << QStringList{"--lesson", "21.12.2026:2"} << QStringList{"Власов"};
+    QTest::newRow("a lesson nobody had")
+        << QStringList{"--lesson", "2026-12-22:5"} << QStringList{};
+    QTest::newRow("from the 22nd") << QStringList{"--from", "22.12.2026"} << QStringList{"Андреев"};
+    QTest::newRow("up to the 21st")
+        << QStringList{"--to", "21.12.2026"} << QStringList{"Андреев", "Борисова", "Власов"};
+}
+
+void TestTeacherCli::choosesLessonsAcrossJournals()
+{
+    QFETCH(QStringList, filter);
+    QFETCH(QStringList, pupils);
+    // Two computers with a journal each, and a copy of the first (with its record) taken along.
+    QTemporaryDir dir;
+    const QString pc1 = dir.filePath(QStringLiteral("pc1.log"));
+    const QString pc2 = dir.filePath(QStringLiteral("pc2.log"));
+    const QString copy = dir.filePath(QStringLiteral("copy.log"));
+    const QDate day(2026, 12, 21);
+    writeRecordedRun(pc1, QStringLiteral("Андреев"), {"E1=5"}, QDateTime(day, QTime(8, 35)));
+    writeRecordedRun(pc2, QStringLiteral("Борисова"), {"E2=4"}, QDateTime(day, QTime(9, 5)));
+    writeRecordedRun(pc2, QStringLiteral("Власов"), {"M3=3"}, QDateTime(day, QTime(9, 30)));
+    writeRecordedRun(pc1, QStringLiteral("Андреев"), {"H1=2"},
+                     QDateTime(day.addDays(1), QTime(10, 40)));
+    QVERIFY(QFile::copy(pc1, copy));
+    QVERIFY(QFile::copy(runRecordPathFor(pc1), runRecordPathFor(copy)));
+
+    const Result csv = runTeacher(QStringList{"--csv"} + filter + QStringList{pc1, pc2, copy});
+    QCOMPARE(csv.exitCode, 0);
+    QStringList rows = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+    QStringList shown;
+    for (const QString& row : rows)
+        shown << row.section(QLatin1Char(';'), 0, 0).remove(QLatin1Char('"'));
+    QCOMPARE(shown, pupils);
+    // The copy adds nothing: Andreev's runs count once.
+    if (pupils.contains(QStringLiteral("Андреев")) && filter.isEmpty())
+        QVERIFY2(rows.first().startsWith(QStringLiteral("\"Андреев\";\"2\";")),
+                 qPrintable(rows.first()));
+
+    const Result summary =
+        runTeacher(QStringList{"--summary"} + filter + QStringList{pc1, pc2, copy});
+    QCOMPARE(summary.exitCode, 0);
+    QVERIFY2(summary.out.contains(QStringLiteral("Учеников: %1.").arg(pupils.size())),
+             qPrintable(summary.out));
+    if (filter.value(0) == QStringLiteral("--lesson"))
+        QVERIFY(summary.out.startsWith(QStringLiteral("Урок: ")));
 }
 
 QTEST_GUILESS_MAIN(TestTeacherCli)

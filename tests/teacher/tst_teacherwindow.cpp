@@ -3,19 +3,21 @@
 #include "app/SpinEdit.h"
 #include "app/Unit2.h"
 #include "app/Unit5.h"
-#include "app/appcontext.h"
-#include "app/journal.h"
-#include "app/runlog.h"
-#include "exercise/answerkeys.h"
+#include "exercise/appcontext.h"
 #include "exercise/exercisefactory.h"
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/runlog.h"
 #include "support/fakes.h"
 #include "support/pupil.h"
+#include "support/recordedrun.h"
 #include "support/signin.h"
 #include "teacher/TeacherWindow.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/pdfexport.h"
 #include "teacher/pupiltable.h"
+#include "teachertesting.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -46,102 +48,6 @@
 #include <memory>
 
 namespace {
-
-class FakeFileDialogs final : public FileDialogs
-{
-public:
-    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return answer;
-    }
-    QString answer;
-};
-
-// The window reads on a thread of its own; these wait until it shows what it read.
-bool openAndShow(TeacherWindow& window, const QStringList& paths)
-{
-    QSignalSpy shown(&window, &TeacherWindow::reloaded);
-    return window.openJournals(paths) && (!shown.isEmpty() || shown.wait(20000));
-}
-
-bool reloadAndShow(TeacherWindow& window)
-{
-    QSignalSpy shown(&window, &TeacherWindow::reloaded);
-    window.reload();
-    return !shown.isEmpty() || shown.wait(20000);
-}
-
-QString tableText(const QTableWidget* table, int row, int column)
-{
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
-}
-
-QStringList tableColumn(const QTableWidget* table, int column)
-{
-    QStringList cells;
-    for (int r = 0; r < table->rowCount(); ++r)
-        cells << tableText(table, r, column);
-    return cells;
-}
-
-QStringList tableRow(const QTableWidget* table, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < table->columnCount(); ++c)
-        cells << tableText(table, row, c);
-    return cells;
-}
-
-QString runTool(const QString& tool, const QStringList& arguments)
-{
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty())
-        return QStringLiteral("<%1 is not installed: poppler-utils>").arg(tool);
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Whether the PDF tools run here; the Windows build's tests under Wine have none.
-bool havePdfTools()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
-}
-
-bool isPdf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
-}
-
-// Checks that a PDF was written, then goes on to read it only where poppler's tools are.
-#define READ_PDF_OR_SKIP(path)                                                                     \
-    do {                                                                                           \
-        QVERIFY(isPdf(path));                                                                      \
-        if (!havePdfTools())                                                                       \
-            QSKIP("no pdfinfo here to read the PDF with");                                         \
-    } while (false)
-
-int pdfPages(const QString& path)
-{
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(runTool("pdfinfo", {path}));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-QString pdfText(const QString& path, int page = 0)
-{
-    QStringList arguments{QStringLiteral("-layout")};
-    if (page > 0)
-        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
-    return runTool("pdftotext", arguments << path << "-");
-}
 
 bool writePicture(const QString& installDir, Level level, int variant)
 {
@@ -174,98 +80,6 @@ bool writeClassJournal(const QString& installDir)
         return false;
     run.later(120);
     return run.answer(2);
-}
-
-// Journal lines of one run at the given time: "E1=5" (easy, variant 1, grade 5), "M3=x" (not
-// done), "H8=-" (no outcome yet).
-QStringList runLines(const QString& surname, const QStringList& exercises, QTime time)
-{
-    const auto at = [&time](const QString& message) {
-        const QString line =
-            message + QStringLiteral(" //") + time.toString(QStringLiteral("H:mm:ss"));
-        time = time.addSecs(30);
-        return line;
-    };
-    QStringList lines{at(QString(39, QLatin1Char('*'))), at(QStringLiteral("Программа запущена.")),
-                      at(QStringLiteral("Фамилия: ") + surname), at(kJournalSeparator)};
-    for (const QString& e : exercises) {
-        const QChar level = e.at(0);
-        lines << at(QStringLiteral("Уровень: ") +
-                    (level == QLatin1Char('E')   ? QStringLiteral("Легкий")
-                     : level == QLatin1Char('M') ? QStringLiteral("Средний")
-                                                 : QStringLiteral("Сложный")))
-              << at(QStringLiteral("Вариант: ") + e.at(1));
-        const QChar outcome = e.at(3);
-        if (outcome == QLatin1Char('x'))
-            lines << at(QStringLiteral("Задание не выполнено.")) << at(kJournalSeparator);
-        else if (outcome != QLatin1Char('-'))
-            lines << at(QStringLiteral("Оценка: ") + outcome) << at(kJournalSeparator);
-    }
-    return lines;
-}
-
-void appendLines(const QString& path, const QStringList& lines)
-{
-    QFile journal(path);
-    QVERIFY(journal.open(QIODevice::Append));
-    for (const QString& line : lines)
-        journal.write(encodeJournalText(line) + "\r\n");
-}
-
-// A run on a computer that writes the run record as well: its journal lines and the record's
-// events, dated. Exercises as for runLines; "M3=4:2,5" adds the wrong cells of a graded one.
-void writeRecordedRun(const QString& journalPath, const QString& surname,
-                      const QStringList& exercises, const QDateTime& at,
-                      const QString& computer = QStringLiteral("lab-07"))
-{
-    QStringList plain;
-    for (const QString& e : exercises)
-        plain << e.section(QLatin1Char(':'), 0, 0);
-    const QStringList lines = runLines(surname, plain, at.time());
-    static int runs = 0;
-    RunEvent event;
-    event.runId = QStringLiteral("run-%1").arg(++runs);
-    event.computer = computer;
-    event.account = QStringLiteral("pupil");
-    event.surname = surname;
-    // As the trainer writes it: local time with its offset from UTC, here Moscow's.
-    event.at = QDateTime(at.date(), at.time(), Qt::OffsetFromUTC, 3 * 3600);
-    event.journal = lines.mid(0, 4);
-    event.sequence = 1;
-    QByteArray record = runEventLine(event);
-    int line = 4;
-    for (const QString& e : exercises) {
-        const Level level = e.at(0) == QLatin1Char('E')   ? Level::Easy
-                            : e.at(0) == QLatin1Char('M') ? Level::Medium
-                                                          : Level::Hard;
-        event.level = level;
-        event.variant = e.at(1).digitValue();
-        event.kind = RunEventKind::Start;
-        event.at = event.at.addSecs(30);
-        event.journal = lines.mid(line, 2);
-        line += 2;
-        ++event.sequence;
-        record += runEventLine(event);
-        const QChar outcome = e.at(3);
-        if (outcome == QLatin1Char('-'))
-            continue;
-        event.kind = outcome == QLatin1Char('x') ? RunEventKind::NotDone : RunEventKind::Check;
-        event.grade = outcome.digitValue();
-        event.wrong.clear();
-        for (const QString& cell :
-             e.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            event.wrong << cell.toInt();
-        event.answers = QString(cellCount(level), QLatin1Char('0'));
-        event.at = event.at.addSecs(60);
-        event.journal = lines.mid(line, 2);
-        line += 2;
-        ++event.sequence;
-        record += runEventLine(event);
-    }
-    appendLines(journalPath, lines);
-    QFile file(runRecordPathFor(journalPath));
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(record);
 }
 
 // A class of count pupils "Ученик01", ..., each with a few exercises.
@@ -1058,9 +872,9 @@ void TestTeacherWindow::lessonsAndPeriodChooseTheRuns()
     // The newest lesson first.
     auto* lessons = m_window->findChild<QComboBox*>(QStringLiteral("lessonBox"));
     QCOMPARE(lessons->count(), 3);
-    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("15.12.2026, 11:00")),
+    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("15.12.2026, урок 3 (11:00")),
              qPrintable(lessons->itemText(1)));
-    QVERIFY2(lessons->itemText(2).startsWith(QStringLiteral("14.12.2026, 9:00")),
+    QVERIFY2(lessons->itemText(2).startsWith(QStringLiteral("14.12.2026, урок 1 (9:00")),
              qPrintable(lessons->itemText(2)));
     lessons->setCurrentIndex(2);
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров"}));
@@ -1078,13 +892,13 @@ void TestTeacherWindow::lessonsAndPeriodChooseTheRuns()
     const QString report = m_install->dir() + QStringLiteral("/report.pdf");
     QVERIFY(m_window->exportPdf(report));
     READ_PDF_OR_SKIP(report);
-    QVERIFY(pdfText(report).contains(QStringLiteral("Урок: 14.12.2026, 9:00")));
+    QVERIFY(pdfText(report).contains(QStringLiteral("Урок: 14.12.2026, урок 1")));
 
     // The lesson under way stays chosen while pupils go on.
     lessons->setCurrentIndex(1);
-    writeRecordedRun(journal, QStringLiteral("Петров"), {"E5=4"}, tuesday.addSecs(1200));
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"E5=4"}, tuesday.addSecs(600));
     QVERIFY(reloadAndShow(*m_window));
-    QVERIFY(lessons->currentText().startsWith(QStringLiteral("15.12.2026, 11:00")));
+    QVERIFY(lessons->currentText().startsWith(QStringLiteral("15.12.2026, урок 3 (11:00")));
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров", "Сидоров"}));
     QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("1"));
 

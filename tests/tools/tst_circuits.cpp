@@ -1,7 +1,7 @@
 // The circuit files against the answer keys, the reading rules of a circuit, and the parser's
 // and simulator's handling of every gate kind and of faulty files.
 
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
 #include "tools/circuit.h"
 
 #include <QFile>

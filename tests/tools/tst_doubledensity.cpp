@@ -2,7 +2,6 @@
 // made at twice the size, device pixel for device pixel, and otherwise the plain one; the plain
 // picture alone decides, as ever, whether the exercise opens. Built once for each scale factor.
 
-#include "app/SpinEdit.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/picturearea.h"
 #include "support/signin.h"
@@ -11,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Level)
@@ -94,10 +91,7 @@ void TestDoubleDensity::windowShowsItsPicture()
 
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
-                      Qt::LeftButton);
-    form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QString::number(variant));
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(startExercise(form, level, QString::number(variant)));
 
     QVERIFY2(run.boxes.shown.isEmpty(), qPrintable(run.boxes.shown.value(0).text));
     QPointer<ExerciseWindow> window = factory.newest(level);

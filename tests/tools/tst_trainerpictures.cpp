@@ -1,7 +1,6 @@
 // The built pictures in the trainer: with the build's picture folder as the installation's, every
 // level and variant opens its exercise window showing its own circuit, pixel for pixel.
 
-#include "app/SpinEdit.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/exercisefactory.h"
 #include "exercise/picturearea.h"
@@ -10,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Level)
@@ -58,10 +55,7 @@ void TestTrainerPictures::variantShowsItsCircuit()
 
     TMainForm* form = run.signIn();
     QVERIFY(form);
-    QTest::mouseClick(form->findChild<QRadioButton*>(QLatin1String(levelRadioName(level))),
-                      Qt::LeftButton);
-    form->findChild<SpinEdit*>(QStringLiteral("SpinEdit1"))->setText(QString::number(variant));
-    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(startExercise(form, level, QString::number(variant)));
 
     QVERIFY2(run.boxes.shown.isEmpty(), qPrintable(run.boxes.shown.value(0).text));
     QPointer<ExerciseWindow> window = factory.newest(level);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,7 +8,7 @@
 #include <optional>
 
 // The expected digits ("1" or "0") of a level's truth table for a variant, in cell order; no key
-// for a variant outside 1 to 8.
+// for a variant outside 1 to kVariantCount.
 std::optional<QStringList> FindAnswerKey(Level level, int variant);
 
 // The names of a level's truth table columns: the inputs X, Y (and Z from Medium on), the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ioerror.h"
-#include "app/journallines.h"
+#include "journal/ioerror.h"
+#include "journal/journallines.h"
 
 #include <QByteArray>
 #include <QLocale>

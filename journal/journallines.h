@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/level.h"
+#include "journal/level.h"
 
 #include <QString>
 #include <QStringList>

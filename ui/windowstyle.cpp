@@ -1,4 +1,4 @@
-#include "app/windowstyle.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/qttranslations.h"
+#include "ui/qttranslations.h"
 
 #include "platform/paths.h"
 

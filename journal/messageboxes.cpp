@@ -1,6 +1,6 @@
-#include "app/messageboxes.h"
+#include "journal/messageboxes.h"
 
-#include "app/ioerror.h"
+#include "journal/ioerror.h"
 
 #include <new>
 

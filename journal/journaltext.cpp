@@ -1,6 +1,6 @@
-#include "app/journaltext.h"
+#include "journal/journaltext.h"
 
-#include "app/windows1251.h"
+#include "journal/windows1251.h"
 
 namespace {
 

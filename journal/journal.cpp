@@ -1,11 +1,11 @@
-#include "app/journal.h"
+#include "journal/journal.h"
 
-#include "app/clock.h"
-#include "app/messageboxes.h"
+#include "journal/clock.h"
+#include "journal/messageboxes.h"
 #include "platform/fileappend.h"
 #include "platform/paths.h"
 
-#include "app/windows1251.h"
+#include "journal/windows1251.h"
 
 #include <QList>
 

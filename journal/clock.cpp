@@ -1,4 +1,4 @@
-#include "app/clock.h"
+#include "journal/clock.h"
 
 #include "platform/localtime.h"
 

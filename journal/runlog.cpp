@@ -1,6 +1,6 @@
-#include "app/runlog.h"
+#include "journal/runlog.h"
 
-#include "app/journaltext.h"
+#include "journal/journaltext.h"
 #include "platform/fileappend.h"
 
 #include <QFileInfo>
@@ -491,7 +491,7 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
                 levelKnown = true;
             }
         }
-        if (!levelKnown || variant < 1 || variant > 8)
+        if (!levelKnown || variant < 1 || variant > kVariantCount)
             return std::nullopt;
         event.variant = static_cast<int>(variant);
     }

@@ -1,4 +1,4 @@
-#include "app/clickarea.h"
+#include "ui/clickarea.h"
 
 #include <QMouseEvent>
 

@@ -1,28 +1,28 @@
-#include "exercise/answerkeys.h"
+#include "journal/answerkeys.h"
 
 #include <array>
 #include <string_view>
 
 namespace {
 
-// Variants 1 to 8 of each level, each in cell order (V top to bottom, then K for Hard).
+// The variants of each level, from 1,, each in cell order (V top to bottom, then K for Hard).
 // clang-format off
-constexpr std::array<std::string_view, 8> kEasyKeys{
+constexpr std::array<std::string_view, kVariantCount> kEasyKeys{
     "1110", "1000", "1101", "0010", "1101", "1000", "1110", "0010",
 };
 
-constexpr std::array<std::string_view, 8> kMediumKeys{
+constexpr std::array<std::string_view, kVariantCount> kMediumKeys{
     "00001110", "00001000", "01010100", "00101010",
     "10000000", "10101010", "01010001", "10101011",
 };
 
-constexpr std::array<std::string_view, 8> kHardKeys{
+constexpr std::array<std::string_view, kVariantCount> kHardKeys{
     "00001100" "10100010", "11111111" "10101000", "11110011" "11011101", "00110000" "01000100",
     "11001111" "10001000", "11111100" "00010000", "10001000" "10001000", "11110001" "11100000",
 };
 // clang-format on
 
-const std::array<std::string_view, 8>& keysOf(Level level)
+const std::array<std::string_view, kVariantCount>& keysOf(Level level)
 {
     switch (level) {
     case Level::Easy:
@@ -39,7 +39,7 @@ const std::array<std::string_view, 8>& keysOf(Level level)
 
 std::optional<QStringList> FindAnswerKey(Level level, int variant)
 {
-    if (variant < 1 || variant > 8)
+    if (!isVariant(variant))
         return std::nullopt;
     const std::string_view digits = keysOf(level)[static_cast<size_t>(variant - 1)];
     QStringList key;

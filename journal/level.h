@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
 #include <cstddef>
 
@@ -24,6 +26,7 @@ struct LevelFacts
 {
     Level level;
     const char* name;          // "easy": the circuit file's name without ".txt", for people
+    const char* word;          // UTF-8; the level's word in the windows: "Легкий"
     const char* captionPrefix; // UTF-8; the exercise window's caption, followed by the variant
     const char* pictureFolder; // pictures are <folder>/<prefix><variant>.bmp
     const char* picturePrefix;
@@ -36,13 +39,21 @@ struct LevelFacts
 // this one.
 // clang-format off
 inline constexpr std::array kLevelFacts{
-    LevelFacts{Level::Easy,   "easy",   "Уровень: легкий, вариант ",  "SC1", "sc1", 2, 1, {2, 3, 4}},
-    LevelFacts{Level::Medium, "medium", "Уровень: средний, вариант ", "SC2", "sc2", 3, 1, {4, 6, 8}},
-    LevelFacts{Level::Hard,   "hard",   "Уровень: сложный, вариант ", "SC3", "sc3", 3, 2, {9, 12, 15}},
+    LevelFacts{Level::Easy,   "easy",   "Легкий",  "Уровень: легкий, вариант ",  "SC1", "sc1", 2, 1, {2, 3, 4}},
+    LevelFacts{Level::Medium, "medium", "Средний", "Уровень: средний, вариант ", "SC2", "sc2", 3, 1, {4, 6, 8}},
+    LevelFacts{Level::Hard,   "hard",   "Сложный", "Уровень: сложный, вариант ", "SC3", "sc3", 3, 2, {9, 12, 15}},
 };
 // clang-format on
 
 inline constexpr std::size_t kLevelCount = kLevelFacts.size();
+
+// Every level has as many variants, numbered from 1: one circuit picture and one answer key each.
+inline constexpr int kVariantCount = 8;
+
+constexpr bool isVariant(int variant)
+{
+    return variant >= 1 && variant <= kVariantCount;
+}
 
 // The levels in order, for loops over all of them.
 inline constexpr std::array<Level, kLevelCount> kLevels = [] {
@@ -99,6 +110,12 @@ static_assert(scalesClimb(), "a grading scale in kLevelFacts does not climb to t
 constexpr const LevelFacts& levelFacts(Level level)
 {
     return kLevelFacts[static_cast<std::size_t>(levelIndex(level))];
+}
+
+// The level's word in the windows and the teacher's reports: "Легкий", "Средний", "Сложный".
+inline QString levelName(Level level)
+{
+    return QString::fromUtf8(levelFacts(level).word);
 }
 
 // Inputs of a level's truth table: X, Y for Easy; X, Y, Z otherwise.

@@ -1,4 +1,4 @@
-#include "app/qtmessageboxes.h"
+#include "ui/qtmessageboxes.h"
 
 #include <QMessageBox>
 

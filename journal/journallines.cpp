@@ -1,4 +1,4 @@
-#include "app/journallines.h"
+#include "journal/journallines.h"
 
 QStringList journalHeaderLines(const QString& surname)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messageboxes.h"
+#include "journal/messageboxes.h"
 
 // The program's message boxes: application-modal QMessageBox with one OK button.
 class QtMessageBoxes final : public MessageBoxes

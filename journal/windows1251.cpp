@@ -1,4 +1,4 @@
-#include "app/windows1251.h"
+#include "journal/windows1251.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,20 @@
+#include "journal/run.h"
+
+#include <utility>
+
+Run::Run(std::function<QString()> installDir, const Clock& clock, QString timeFormat)
+    : m_journal(std::move(installDir), clock, std::move(timeFormat)),
+      m_runLog([this] { return runRecordPathFor(m_journal.path()); })
+{
+}
+
+void Run::ToLog(const QString& message)
+{
+    m_journal.ToLog(message);
+    m_runLog.noteJournalLine(m_journal.lastLine());
+}
+
+void Run::record(RunEvent event) noexcept
+{
+    m_runLog.write(std::move(event));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "journal/journal.h"
+#include "journal/runlog.h"
+
+#include <QString>
+
+#include <functional>
+
+class Clock;
+
+// What one sign-in writes: the journal's lines and, beside them, the run record's events. Every
+// window writes through the one Run that the program made, so that each event takes along
+// exactly the journal lines written since the previous one.
+class Run final : public JournalWriter
+{
+public:
+    // installDir is asked afresh for every line. An empty timeFormat means the locale's long time
+    // format.
+    Run(std::function<QString()> installDir, const Clock& clock, QString timeFormat = {});
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // One journal line, noted for the next event. Throws IoError when the journal cannot be
+    // written; the line is then not noted.
+    void ToLog(const QString& message) override;
+    // One run record event with the lines noted since the previous one. Never throws.
+    void record(RunEvent event) noexcept;
+
+    const Journal& journal() const { return m_journal; }
+    const RunLog& runLog() const { return m_runLog; }
+
+private:
+    Journal m_journal;
+    RunLog m_runLog;
+};

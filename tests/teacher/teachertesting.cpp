@@ -1,0 +1,80 @@
+#include "teachertesting.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
+
+bool openAndShow(TeacherWindow& window, const QStringList& paths)
+{
+    QSignalSpy shown(&window, &TeacherWindow::reloaded);
+    return window.openJournals(paths) && (!shown.isEmpty() || shown.wait(20000));
+}
+
+bool reloadAndShow(TeacherWindow& window)
+{
+    QSignalSpy shown(&window, &TeacherWindow::reloaded);
+    window.reload();
+    return !shown.isEmpty() || shown.wait(20000);
+}
+
+QString tableText(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QStringList tableColumn(const QTableWidget* table, int column)
+{
+    QStringList cells;
+    for (int r = 0; r < table->rowCount(); ++r)
+        cells << tableText(table, r, column);
+    return cells;
+}
+
+QStringList tableRow(const QTableWidget* table, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < table->columnCount(); ++c)
+        cells << tableText(table, row, c);
+    return cells;
+}
+
+QString runTool(const QString& tool, const QStringList& arguments)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return QStringLiteral("<%1 is not installed: poppler-utils>").arg(tool);
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool havePdfTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+bool isPdf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+int pdfPages(const QString& path)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(runTool("pdfinfo", {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString pdfText(const QString& path, int page)
+{
+    QStringList arguments{QStringLiteral("-layout")};
+    if (page > 0)
+        arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
+    return runTool("pdftotext", arguments << path << "-");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "teacher/TeacherWindow.h"
+#include "teacher/filedialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+class QTableWidget;
+
+// What the tests of the teacher's window share: file dialogs that answer themselves, waiting
+// for the window's reading thread, the cells of its tables, and reading its PDFs with poppler.
+
+// Answers every dialog with answer: several file names on lines of their own, empty for Cancel.
+class FakeFileDialogs final : public FileDialogs
+{
+public:
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return answer;
+    }
+    QString answer;
+};
+
+// The window reads on a thread of its own; these wait until it shows what it read.
+bool openAndShow(TeacherWindow& window, const QStringList& paths);
+bool reloadAndShow(TeacherWindow& window);
+
+QString tableText(const QTableWidget* table, int row, int column);
+QStringList tableColumn(const QTableWidget* table, int column);
+QStringList tableRow(const QTableWidget* table, int row);
+
+// The standard output of a poppler tool, or a note that it is not installed.
+QString runTool(const QString& tool, const QStringList& arguments);
+// Whether the PDF tools run here; the Windows build's tests under Wine have none.
+bool havePdfTools();
+bool isPdf(const QString& path);
+int pdfPages(const QString& path);
+// The text layer laid out as on the page; one page (from 1) or all.
+QString pdfText(const QString& path, int page = 0);
+
+// Checks that a PDF was written, then goes on to read it only where poppler's tools are.
+#define READ_PDF_OR_SKIP(path)                                                                     \
+    do {                                                                                           \
+        QVERIFY(isPdf(path));                                                                      \
+        if (!havePdfTools())                                                                       \
+            QSKIP("no pdfinfo here to read the PDF with");                                         \
+    } while (false)

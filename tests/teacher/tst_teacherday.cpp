@@ -1,0 +1,225 @@
+// The teacher's window over a school day: the bells that split it into lessons, the class list
+// with its merges, who came to each lesson, and one surname on two computers at once.
+#include "journal/windows1251.h"
+#include "support/fakes.h"
+#include "support/recordedrun.h"
+#include "teacher/TeacherWindow.h"
+#include "teachertesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDate kDay(2026, 12, 21);
+
+QDateTime at(int hour, int minute)
+{
+    return QDateTime(kDay, QTime(hour, minute));
+}
+
+template <typename T> T* child(QObject* parent, const char* name)
+{
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+void save(QDialog* dialog)
+{
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
+}
+
+// The row of the roll whose lesson title starts with start.
+QStringList rollRow(const QTableWidget* roll, const QString& start)
+{
+    for (int r = 0; r < roll->rowCount(); ++r) {
+        if (tableText(roll, r, 0).startsWith(start))
+            return tableRow(roll, r);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestTeacherDay final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bellsSplitTheDay();
+    void classListWithItsMerges();
+    void namesakesAreMarked();
+
+private:
+    std::unique_ptr<TeacherWindow> makeWindow();
+
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<TempInstall> m_install;
+    FakeMessageBoxes m_boxes;
+    FakeFileDialogs m_dialogs;
+};
+
+void TestTeacherDay::init()
+{
+    // The teacher's own folder, where the window keeps the bells and the class list.
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    m_install = std::make_unique<TempInstall>();
+    m_boxes.shown.clear();
+    const QString journal = m_install->journalPath();
+    // 8А in the first lesson, 8Б in the second, after the 10-minute break.
+    writeRecordedRun(journal, QStringLiteral("Алексеева"), {"E1=5", "M2=4"}, at(8, 35), "pc1");
+    writeRecordedRun(journal, QStringLiteral("Макарв"), {"E2=3"}, at(8, 36), "pc2");
+    writeRecordedRun(journal, QStringLiteral("Кузнецов"), {"E3=4"}, at(9, 27), "pc1");
+    writeRecordedRun(journal, QStringLiteral("Вася"), {"E4=2"}, at(9, 28), "pc2");
+}
+
+void TestTeacherDay::cleanup()
+{
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+std::unique_ptr<TeacherWindow> TestTeacherDay::makeWindow()
+{
+    auto window = std::make_unique<TeacherWindow>(m_boxes, m_dialogs, m_install->dir());
+    window->resize(1366, 768);
+    window->show();
+    return window;
+}
+
+void TestTeacherDay::bellsSplitTheDay()
+{
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {m_install->journalPath()}));
+    auto* lessons = child<QComboBox>(window.get(), "lessonBox");
+    QCOMPARE(lessons->count(), 3); // all, lesson 2, lesson 1
+    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("21.12.2026, урок 2 (9:27")),
+             qPrintable(lessons->itemText(1)));
+
+    child<QAction>(window.get(), "bellsAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "bellScheduleDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    auto* table = child<QTableWidget>(dialog, "bellTable");
+    QCOMPARE(table->rowCount(), 8);
+    QCOMPARE(tableRow(table, 1), (QStringList{"9:25", "10:10"}));
+
+    // A first lesson that runs into the second is refused, and the dialog stays.
+    table->item(0, 1)->setText(QStringLiteral("9:40"));
+    save(dialog);
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QVERIFY2(m_boxes.shown[0].text.contains(QStringLiteral("урок 2: урок начинается раньше")),
+             qPrintable(m_boxes.shown[0].text));
+    QVERIFY(dialog->isVisible());
+
+    // A school day of one long lesson: everything is one lesson, and stays so after a restart.
+    table->setCurrentCell(7, 0);
+    for (int i = 0; i < 7; ++i)
+        child<QPushButton>(dialog, "removeLessonButton")->click();
+    QCOMPARE(table->rowCount(), 1);
+    table->item(0, 0)->setText(QStringLiteral("8:00"));
+    table->item(0, 1)->setText(QStringLiteral("12:00"));
+    save(dialog);
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QCOMPARE(lessons->count(), 2);
+    QVERIFY(lessons->itemText(1).startsWith(QStringLiteral("21.12.2026, урок 1 (8:35–9:")));
+
+    std::unique_ptr<TeacherWindow> again = makeWindow();
+    QVERIFY(openAndShow(*again, {m_install->journalPath()}));
+    QCOMPARE(child<QComboBox>(again.get(), "lessonBox")->count(), 2);
+
+    // The default restored.
+    child<QAction>(again.get(), "bellsAction")->trigger();
+    auto* second = child<QDialog>(again.get(), "bellScheduleDialog");
+    child<QPushButton>(second, "defaultBellsButton")->click();
+    save(second);
+    QCOMPARE(child<QComboBox>(again.get(), "lessonBox")->count(), 3);
+}
+
+void TestTeacherDay::classListWithItsMerges()
+{
+    // The list as Excel with Russian settings saves it: Windows-1251, ';', a header.
+    const QString csv = m_install->dir() + QStringLiteral("/8-е классы.csv");
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encodeWindows1251(QStringLiteral("Класс;Фамилия;Имя\r\n8А;Алексеева;Анна\r\n"
+                                                "8А;Макаров;Иван\r\n8А;Семёнов;Пётр\r\n"
+                                                "8Б;Кузнецов;Олег\r\n8Б;Лебедева;Яна\r\n")));
+    file.close();
+
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {m_install->journalPath()}));
+    child<QAction>(window.get(), "classListAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "classListDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    m_dialogs.answer = csv;
+    child<QPushButton>(dialog, "importButton")->click();
+    auto* pupils = child<QTableWidget>(dialog, "pupilsTable");
+    QCOMPARE(tableColumn(pupils, 1),
+             (QStringList{"Алексеева", "Макаров", "Семёнов", "Кузнецов", "Лебедева"}));
+
+    // The journal's surnames that are not on the list, the nearest pupil offered first.
+    child<QTabWidget>(dialog, "classListTabs")->setCurrentIndex(1);
+    auto* surnames = child<QTableWidget>(dialog, "surnamesTable");
+    QCOMPARE(tableColumn(surnames, 0), (QStringList{"Вася", "Макарв"}));
+    QCOMPARE(tableText(surnames, 1, 1), QStringLiteral("нет в списке, похожие есть"));
+    auto* merge = qobject_cast<QComboBox*>(surnames->cellWidget(1, 2));
+    QVERIFY(merge);
+    QCOMPARE(merge->itemText(1), QStringLiteral("Макаров Иван, 8А"));
+    merge->setCurrentIndex(1);
+    save(dialog);
+    QVERIFY(m_boxes.shown.isEmpty());
+
+    // Each lesson named with its class; who was absent, who is not on the list.
+    auto* lessons = child<QComboBox>(window.get(), "lessonBox");
+    QVERIFY2(lessons->itemText(1).startsWith(QStringLiteral("21.12.2026, урок 2, 8Б")),
+             qPrintable(lessons->itemText(1)));
+    QVERIFY(lessons->itemText(2).startsWith(QStringLiteral("21.12.2026, урок 1, 8А")));
+    const auto* roll = child<QTableWidget>(window.get(), "rollTable");
+    const QStringList first = rollRow(roll, QStringLiteral("21.12.2026, урок 1"));
+    QCOMPARE(first.mid(1), (QStringList{"8А", "2", "Семёнов Пётр", "", ""}));
+    const QStringList second = rollRow(roll, QStringLiteral("21.12.2026, урок 2"));
+    QCOMPARE(second.mid(1), (QStringList{"8Б", "1", "Лебедева Яна", "Вася", ""}));
+
+    // The next day's reading keeps the list and the merge.
+    std::unique_ptr<TeacherWindow> again = makeWindow();
+    QVERIFY(openAndShow(*again, {m_install->journalPath()}));
+    const QStringList kept = rollRow(child<QTableWidget>(again.get(), "rollTable"),
+                                     QStringLiteral("21.12.2026, урок 1"));
+    QCOMPARE(kept.mid(1), (QStringList{"8А", "2", "Семёнов Пётр", "", ""}));
+    // The roll follows the lesson chosen.
+    auto* box = child<QComboBox>(again.get(), "lessonBox");
+    box->setCurrentIndex(1);
+    const auto* shown = child<QTableWidget>(again.get(), "rollTable");
+    QCOMPARE(shown->rowCount(), 1);
+    QVERIFY(tableText(shown, 0, 0).startsWith(QStringLiteral("21.12.2026, урок 2")));
+}
+
+void TestTeacherDay::namesakesAreMarked()
+{
+    const QString journal = m_install->journalPath();
+    writeRecordedRun(journal, QStringLiteral("Иванов"), {"E1=5"}, at(10, 31), "pc3");
+    writeRecordedRun(journal, QStringLiteral("Иванов"), {"E1=2"}, at(10, 31), "pc4");
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {journal}));
+    const auto* pupils = child<QTableWidget>(window.get(), "pupilTable");
+    const QStringList surnames = tableColumn(pupils, 0);
+    const int row = static_cast<int>(surnames.indexOf(QStringLiteral("Иванов ×2")));
+    QVERIFY2(row >= 0, qPrintable(surnames.join(QLatin1Char('|'))));
+    QVERIFY(pupils->item(row, 0)->toolTip().contains(QStringLiteral("(pc3, pc4)")));
+    // The pupils who worked one after another on one computer are not.
+    QVERIFY(surnames.contains(QStringLiteral("Алексеева")));
+}
+
+QTEST_MAIN(TestTeacherDay)
+#include "tst_teacherday.moc"
