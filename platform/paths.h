@@ -17,3 +17,8 @@ inline QString installPath(const QString& installDir, const QString& relative)
 // qt6-translations-l10n), the "translations" folder beside the program on Windows, which
 // ships them.
 QString qtTranslationsDir();
+
+// Where the program reads a document that the installation ships, given where the Linux package
+// installs it: that path on Linux, the file of that name beside the program on Windows, whose
+// program folder holds it.
+QString shippedDocumentPath(const QString& installedPath);

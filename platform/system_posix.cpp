@@ -87,6 +87,11 @@ QString qtTranslationsDir()
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
+QString shippedDocumentPath(const QString& installedPath)
+{
+    return installedPath;
+}
+
 QString systemErrorText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));

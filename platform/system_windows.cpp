@@ -11,6 +11,7 @@
 #include "syserror.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -52,6 +53,12 @@ std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
 QString qtTranslationsDir()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+}
+
+QString shippedDocumentPath(const QString& installedPath)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+           QFileInfo(installedPath).fileName();
 }
 
 QString systemErrorText(int code)

@@ -114,6 +114,7 @@ windows_copy_imports() {
 #   platforms/qwindows.dll                Qt's Windows platform plugin
 #   styles/qwindowsvistastyle.dll         the native Windows look
 #   translations/qt*_ru.qm                Qt's own texts in Russian, as the build laid them out
+#   circuits-overview.png                 the teacher's overview sheet of every circuit
 #   SC1, SC2, SC3                         the circuit pictures
 #
 # The folder is an installation folder as it stands: the registry key names it, and the journal
@@ -126,6 +127,7 @@ windows_deploy() {
     cp "$qt/plugins/platforms/qwindows.dll" "$dest/platforms/"
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dest/styles/"
     cp -r "$build/pictures/." "$dest/"
+    cp "$build/circuits-overview.png" "$dest/"
     cp -r "$build/app/translations" "$dest/"
     windows_copy_imports "$dest" "$qt" "$dest"/*.exe "$dest/platforms/qwindows.dll" \
         "$dest/styles/qwindowsvistastyle.dll"
