@@ -54,11 +54,19 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 void Journal::ToLog(const QString& message)
 {
     const QString file = path();
-    QByteArray line = lineBytes(message, m_clock.currentTime());
-    const AppendResult result = appendToFile(file, line);
-    if (!result.ok)
-        throw IoError(result.errorText);
-    m_lastLine = std::move(line);
+    m_held.append(lineBytes(message, m_clock.currentTime()));
+    const AppendResult result =
+        appendToFile(file, m_held.size() == 1 ? m_held.first() : m_held.join());
+    if (!result.ok) {
+        throw IoError(QStringLiteral("Не удалось записать строку в журнал «%1»:\n%2\n"
+                                     "Строк, ждущих записи: %3. Программа допишет их перед "
+                                     "следующей строкой, как только журнал откроется.")
+                          .arg(file, result.errorText.trimmed())
+                          .arg(m_held.size()));
+    }
+    m_lastWritten = std::move(m_held);
+    m_held.clear();
+    m_lastLine = m_lastWritten.last();
 }
 
 namespace {
