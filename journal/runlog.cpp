@@ -218,66 +218,77 @@ private:
                 bytes += c;
                 continue;
             }
-            if (m_p >= m_end)
+            if (!escape(bytes))
                 return false;
-            const char e = *m_p++;
-            switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                bytes += e;
-                break;
-            case 'b':
-                bytes += '\b';
-                break;
-            case 'f':
-                bytes += '\f';
-                break;
-            case 'n':
-                bytes += '\n';
-                break;
-            case 'r':
-                bytes += '\r';
-                break;
-            case 't':
-                bytes += '\t';
-                break;
-            case 'u': {
-                if (m_end - m_p < 4)
-                    return false;
-                char32_t unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int d = hexDigit(*m_p++);
-                    if (d < 0)
-                        return false;
-                    unit = unit * 16 + static_cast<char32_t>(d);
-                }
-                const char16_t code = static_cast<char16_t>(unit);
-                bytes += QString(QChar(code)).toUtf8();
-                if (QChar::isHighSurrogate(code) && m_end - m_p >= 6 && m_p[0] == '\\' &&
-                    m_p[1] == 'u') {
-                    // A pair written as two escapes: join them before taking the bytes.
-                    char32_t low = 0;
-                    bool ok = true;
-                    for (int i = 2; i < 6; ++i) {
-                        const int d = hexDigit(m_p[i]);
-                        ok = ok && d >= 0;
-                        low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
-                    }
-                    if (ok && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
-                        m_p += 6;
-                        bytes.chop(QString(QChar(code)).toUtf8().size());
-                        const char16_t pair[2] = {code, static_cast<char16_t>(low)};
-                        bytes += QString(reinterpret_cast<const QChar*>(pair), 2).toUtf8();
-                    }
-                }
-                break;
-            }
-            default:
-                return false;
-            }
         }
         return false;
+    }
+
+    // The escape after a backslash, as UTF-8 bytes.
+    bool escape(QByteArray& bytes)
+    {
+        if (m_p >= m_end)
+            return false;
+        const char e = *m_p++;
+        switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            bytes += e;
+            return true;
+        case 'b':
+            bytes += '\b';
+            return true;
+        case 'f':
+            bytes += '\f';
+            return true;
+        case 'n':
+            bytes += '\n';
+            return true;
+        case 'r':
+            bytes += '\r';
+            return true;
+        case 't':
+            bytes += '\t';
+            return true;
+        case 'u':
+            return unicodeEscape(bytes);
+        default:
+            return false;
+        }
+    }
+
+    // "\uXXXX", and a surrogate pair written as two of them.
+    bool unicodeEscape(QByteArray& bytes)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        char32_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(*m_p++);
+            if (d < 0)
+                return false;
+            unit = unit * 16 + static_cast<char32_t>(d);
+        }
+        const char16_t code = static_cast<char16_t>(unit);
+        bytes += QString(QChar(code)).toUtf8();
+        if (QChar::isHighSurrogate(code) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+            // A pair written as two escapes: join them before taking the bytes.
+            char32_t low = 0;
+            bool ok = true;
+            for (int i = 2; i < 6; ++i) {
+                const int d = hexDigit(m_p[i]);
+                ok = ok && d >= 0;
+                low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
+            }
+            if (ok && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
+                m_p += 6;
+                bytes.chop(QString(QChar(code)).toUtf8().size());
+                const char16_t pair[2] = {code, static_cast<char16_t>(low)};
+                bytes += QString(reinterpret_cast<const QChar*>(pair), 2).toUtf8();
+            }
+        }
+        return true;
     }
 
     bool value(Value& v, int depth)
@@ -408,13 +419,9 @@ QDateTime isoDateTime(QStringView text)
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
-} // namespace
-
-std::optional<RunEvent> parseRunEvent(QByteArrayView line)
+// A record line's members as read, before they are checked against each other.
+struct RunEventFields
 {
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-        line.chop(1);
-    using Value = FlatJson::Value;
     RunEvent event;
     qint64 schema = 0;
     QString kind;
@@ -424,20 +431,26 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
     QString at;
     bool wrongOk = true;
     bool journalOk = true;
+};
+
+bool readFields(QByteArrayView line, RunEventFields& f)
+{
+    using Value = FlatJson::Value;
+    RunEvent& event = f.event;
     const auto text = [](const Value& v) {
         return v.kind == Value::Kind::String ? withoutControls(v.text) : QString();
     };
     FlatJson json(line);
-    const bool read = json.members([&](const QString& key, const Value& v) {
+    return json.members([&](const QString& key, const Value& v) {
         const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
         if (key == QLatin1StringView("schema"))
-            schema = number;
+            f.schema = number;
         else if (key == QLatin1StringView("run"))
             event.runId = v.kind == Value::Kind::String ? v.text : QString();
         else if (key == QLatin1StringView("seq"))
             event.sequence = number;
         else if (key == QLatin1StringView("at"))
-            at = v.text;
+            f.at = v.text;
         else if (key == QLatin1StringView("computer"))
             event.computer = text(v);
         else if (key == QLatin1StringView("account"))
@@ -445,74 +458,91 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
         else if (key == QLatin1StringView("surname"))
             event.surname = text(v);
         else if (key == QLatin1StringView("event"))
-            kind = v.text;
+            f.kind = v.text;
         else if (key == QLatin1StringView("level"))
-            level = v.text;
+            f.level = v.text;
         else if (key == QLatin1StringView("variant"))
-            variant = number;
+            f.variant = number;
         else if (key == QLatin1StringView("grade"))
-            grade = number;
+            f.grade = number;
         else if (key == QLatin1StringView("answers"))
             event.answers = v.text;
         else if (key == QLatin1StringView("wrong")) {
-            wrongOk = v.kind == Value::Kind::Array;
+            f.wrongOk = v.kind == Value::Kind::Array;
             for (const Value& cell : v.items) {
-                wrongOk = wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 &&
-                          cell.integer < 64;
+                f.wrongOk = f.wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 &&
+                            cell.integer < 64;
                 event.wrong.append(static_cast<int>(cell.integer));
             }
         } else if (key == QLatin1StringView("journal")) {
-            journalOk = v.kind == Value::Kind::Array;
+            f.journalOk = v.kind == Value::Kind::Array;
             for (const Value& journalLine : v.items) {
-                journalOk = journalOk && journalLine.kind == Value::Kind::String;
+                f.journalOk = f.journalOk && journalLine.kind == Value::Kind::String;
                 event.journal.append(withoutControls(journalLine.text));
             }
         }
     });
-    if (!read || schema != kRunRecordSchema || event.runId.isEmpty() || event.sequence < 1)
-        return std::nullopt;
-    event.at = isoDateTime(at);
+}
 
-    bool known = false;
-    for (const KindName& k : kKindNames) {
-        if (kind == k.name) {
-            event.kind = k.kind;
-            known = true;
-        }
-    }
-    if (!known || !journalOk)
-        return std::nullopt;
-
+// The exercise's level, variant, grade, wrong cells and answers, each only where the event has
+// it; false when one of them does not hold together.
+bool takeExercise(RunEventFields& f)
+{
+    RunEvent& event = f.event;
     if (hasExercise(event.kind)) {
         bool levelKnown = false;
         for (Level l : kLevels) {
-            if (level == levelKey(l)) {
+            if (f.level == levelKey(l)) {
                 event.level = l;
                 levelKnown = true;
             }
         }
-        if (!levelKnown || variant < 1 || variant > kVariantCount)
-            return std::nullopt;
-        event.variant = static_cast<int>(variant);
+        if (!levelKnown || f.variant < 1 || f.variant > kVariantCount)
+            return false;
+        event.variant = static_cast<int>(f.variant);
     }
     if (event.kind == RunEventKind::Check) {
-        if (grade < 2 || grade > 5 || !wrongOk)
-            return std::nullopt;
-        event.grade = static_cast<int>(grade);
+        if (f.grade < 2 || f.grade > 5 || !f.wrongOk)
+            return false;
+        event.grade = static_cast<int>(f.grade);
         for (int cell : event.wrong) {
             if (cell >= cellCount(event.level))
-                return std::nullopt;
+                return false;
         }
     } else {
         event.wrong.clear();
     }
     if (event.kind == RunEventKind::Check || event.kind == RunEventKind::NotDone) {
         if (!validAnswers(event.answers, event.level))
-            return std::nullopt;
+            return false;
     } else {
         event.answers.clear();
     }
-    return event;
+    return true;
+}
+
+} // namespace
+
+std::optional<RunEvent> parseRunEvent(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    RunEventFields f;
+    if (!readFields(line, f) || f.schema != kRunRecordSchema || f.event.runId.isEmpty() ||
+        f.event.sequence < 1)
+        return std::nullopt;
+    f.event.at = isoDateTime(f.at);
+
+    bool known = false;
+    for (const KindName& k : kKindNames) {
+        if (f.kind == k.name) {
+            f.event.kind = k.kind;
+            known = true;
+        }
+    }
+    if (!known || !f.journalOk || !takeExercise(f))
+        return std::nullopt;
+    return f.event;
 }
 
 QString runRecordPathFor(const QString& journalPath)

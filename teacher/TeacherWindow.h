@@ -5,6 +5,7 @@
 #include "teacher/journalreader.h"
 #include "teacher/lessons.h"
 #include "teacher/pdfexport.h"
+#include "teacher/tablemodel.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -23,11 +24,16 @@ class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QProgressDialog;
+class QSortFilterProxyModel;
 class QSplitter;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QTimer;
+class QToolBar;
 class TeacherDay;
+
+inline const QString kTeacherTitle = QStringLiteral("Brelion 2.0 — журнал учителя");
+inline const QString kTeacherErrorCaption = QStringLiteral("Ошибка");
 
 // The teacher's window: the journal at a glance. One row per pupil, the grades per level as a
 // chart, the selected pupil's exercises in order, the lines the reader did not understand, and
@@ -94,17 +100,32 @@ private:
         QDateTime modified;
         bool operator==(const FileStamp&) const = default;
     };
+    // One table of the window: its rows, the sorting between them and the view.
+    struct Table
+    {
+        RowTableModel* model = nullptr;
+        QSortFilterProxyModel* sorted = nullptr;
+        QTableView* view = nullptr;
+    };
+
     static QList<FileStamp> stampsOf(const QStringList& paths);
     void loaded(const JournalLoad& load);
+    Table makeTable(const char* name, QList<TableColumn> columns);
+    QToolBar* setUpToolBar();
+    void addColumnsButton(QToolBar* toolBar);
     void setUpFilterBar();
+    void setUpLowerTables();
+    void setUpPanes();
+    void setUpStatusBar();
+    void setUpFollowing();
     void showLessons();
     void applyFilter();
     QString lessonText() const;
-    QString journalLineText(int journal, int line) const;
     void showHistory(const PupilSummary* pupil);
     void showMisses();
     QAction* makeAction(const char* name, const QString& text, void (TeacherWindow::*slot)());
     void showData();
+    QString statusText() const;
     void showPupilTable();
     void showChart();
     void showNotes();
@@ -132,11 +153,13 @@ private:
     ClassSummary m_summary;
     QList<FileStamp> m_stamps; // the journals and their run records at the last reading
 
-    QTableWidget* m_pupilTable;
-    QTableWidget* m_exerciseTable;
-    QTableWidget* m_notesTable;
-    QTableWidget* m_historyTable;
-    QTableWidget* m_missesTable;
+    Table m_pupils;
+    Table m_exercises;
+    Table m_notes;
+    Table m_history;
+    Table m_misses;
+    bool m_showingPupils =
+        false; // the pupil table is being filled: its selection is not the teacher's
     QComboBox* m_lessonBox = nullptr;
     QCheckBox* m_periodBox = nullptr;
     QDateEdit* m_fromEdit = nullptr;

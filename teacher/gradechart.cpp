@@ -117,23 +117,8 @@ GradeChart::Layout GradeChart::layout() const
     Layout out;
 
     out.title = QRect(area.left(), area.top(), area.width(), titleMetrics.height());
-
-    // The legend along the bottom, centred.
-    const int swatch = fm.ascent() * 3 / 4;
+    const int legendTop = placeLegend(out, area);
     const int gap = fm.averageCharWidth();
-    int legendWidth = 0;
-    for (int grade : kGrades)
-        legendWidth += swatch + gap / 2 + fm.horizontalAdvance(gradeText(grade)) + 2 * gap;
-    legendWidth -= 2 * gap;
-    int x = area.left() + std::max(0, (area.width() - legendWidth) / 2);
-    const int legendTop = area.bottom() + 1 - lineHeight;
-    for (int i = 0; i < 4; ++i) {
-        const QString text = gradeText(kGrades[i]);
-        out.legendSwatches[i] = QRect(x, legendTop + (lineHeight - swatch) / 2, swatch, swatch);
-        x += swatch + gap / 2;
-        out.legendTexts[i] = QRect(x, legendTop, fm.horizontalAdvance(text), lineHeight);
-        x += out.legendTexts[i].width() + 2 * gap;
-    }
 
     int highest = 0;
     int widestCount = 0;
@@ -175,6 +160,42 @@ GradeChart::Layout GradeChart::layout() const
                            QRect(area.left(), y - lineHeight / 2, labelWidth, lineHeight)});
     }
 
+    placeBars(out, namesTop, top, upright);
+    return out;
+}
+
+// The legend along the bottom, centred; returns its top.
+int GradeChart::placeLegend(Layout& out, const QRect& area) const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int lineHeight = fm.height();
+    const int swatch = fm.ascent() * 3 / 4;
+    const int gap = fm.averageCharWidth();
+    int legendWidth = 0;
+    for (int grade : kGrades)
+        legendWidth += swatch + gap / 2 + fm.horizontalAdvance(gradeText(grade)) + 2 * gap;
+    legendWidth -= 2 * gap;
+    int x = area.left() + std::max(0, (area.width() - legendWidth) / 2);
+    const int legendTop = area.bottom() + 1 - lineHeight;
+    for (int i = 0; i < 4; ++i) {
+        const QString text = gradeText(kGrades[i]);
+        out.legendSwatches[i] = QRect(x, legendTop + (lineHeight - swatch) / 2, swatch, swatch);
+        x += swatch + gap / 2;
+        out.legendTexts[i] = QRect(x, legendTop, fm.horizontalAdvance(text), lineHeight);
+        x += out.legendTexts[i].width() + 2 * gap;
+    }
+    return legendTop;
+}
+
+// Four bars a level in the plot, each with its count over it, and the level's name below.
+void GradeChart::placeBars(Layout& out, int namesTop, double top, bool upright) const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int lineHeight = fm.height();
+    const int plotHeight = out.plot.height();
+    const auto yFor = [&](int value) {
+        return out.plot.bottom() + 1 - static_cast<int>(value / top * plotHeight + 0.5);
+    };
     const int groupWidth = out.plot.width() / 3;
     const int barWidth = std::max(1, groupWidth * 7 / 10 / 4);
     for (Level level : kLevels) {
@@ -205,7 +226,6 @@ GradeChart::Layout GradeChart::layout() const
             out.bars.append(bar);
         }
     }
-    return out;
 }
 
 QList<GradeChart::AxisLabel> GradeChart::axisLabels() const

@@ -63,6 +63,8 @@ protected:
 private:
     struct Layout;
     Layout layout() const;
+    int placeLegend(Layout& out, const QRect& area) const;
+    void placeBars(Layout& out, int namesTop, double top, bool upright) const;
 
     Counts m_counts{};
 };

@@ -66,6 +66,53 @@ struct CommandLine
     std::optional<Lesson> lesson;
 };
 
+// The pupil table on the standard output; what the reader could not place, namesakes and guesses
+// on the error stream.
+void printCsv(const ClassSummary& summary, const JournalReport& report,
+              const QStringList& shownPaths)
+{
+    print(stdout, classCsv(summary));
+    // The table holds only pupils; what the reader could not place goes to the error stream.
+    for (const JournalNote& note : report.notes) {
+        const QString where = shownPaths.size() > 1
+                                  ? shownPaths.value(note.journal) + QStringLiteral(": ")
+                                  : QString();
+        print(stderr,
+              QStringLiteral("brelion-teacher: %1строка %2: %3: %4\n")
+                  .arg(where, QString::number(note.line), noteKindText(note.kind), note.text)
+                  .toUtf8());
+    }
+    for (const PupilSummary& pupil : summary.pupils) {
+        if (!pupil.namesakeNote.isEmpty())
+            print(stderr, QStringLiteral("brelion-teacher: %1: %2\n")
+                              .arg(pupil.surname, pupil.namesakeNote)
+                              .toUtf8());
+    }
+    if (summary.guessedExercises > 0) {
+        print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
+                                     "заданий, чей ученик под вопросом: %2\n")
+                          .arg(summary.rebuiltRuns)
+                          .arg(summary.guessedExercises)
+                          .toUtf8());
+    }
+}
+
+// The summary as text, with the lesson or period chosen above it.
+void printSummary(const CommandLine& command, const ClassSummary& summary,
+                  const JournalReport& report, const QStringList& shownPaths)
+{
+    QString text = summaryText(shownPaths.join(QStringLiteral("; ")), report, summary);
+    if (command.lesson)
+        text.prepend(QStringLiteral("Урок: %1, урок %2\n")
+                         .arg(command.lesson->date.toString(QStringLiteral("dd.MM.yyyy")))
+                         .arg(command.lesson->number));
+    if (command.filter.from.isValid() || command.filter.to.isValid())
+        text.prepend(QStringLiteral("Период: %1 – %2\n")
+                         .arg(command.filter.from.toString(QStringLiteral("dd.MM.yyyy")),
+                              command.filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
+    print(stdout, text.toUtf8());
+}
+
 int runCommandLine(CommandLine& command)
 {
     const QString dir = installDir();
@@ -125,44 +172,37 @@ int runCommandLine(CommandLine& command)
     const JournalReport report = mergeReports(reports);
     ClassSummary summary = builder.finish();
     markNamesakes(summary, simultaneousNamesakes(spans));
-    if (command.csv) {
-        print(stdout, classCsv(summary));
-        // The table holds only pupils; what the reader could not place goes to the error stream.
-        for (const JournalNote& note : report.notes) {
-            const QString where = shownPaths.size() > 1
-                                      ? shownPaths.value(note.journal) + QStringLiteral(": ")
-                                      : QString();
-            print(stderr,
-                  QStringLiteral("brelion-teacher: %1строка %2: %3: %4\n")
-                      .arg(where, QString::number(note.line), noteKindText(note.kind), note.text)
-                      .toUtf8());
-        }
-        for (const PupilSummary& pupil : summary.pupils) {
-            if (!pupil.namesakeNote.isEmpty())
-                print(stderr, QStringLiteral("brelion-teacher: %1: %2\n")
-                                  .arg(pupil.surname, pupil.namesakeNote)
-                                  .toUtf8());
-        }
-        if (summary.guessedExercises > 0) {
-            print(stderr, QStringLiteral("brelion-teacher: восстановлено по журналу запусков: %1; "
-                                         "заданий, чей ученик под вопросом: %2\n")
-                              .arg(summary.rebuiltRuns)
-                              .arg(summary.guessedExercises)
-                              .toUtf8());
-        }
-    } else {
-        QString text = summaryText(shownPaths.join(QStringLiteral("; ")), report, summary);
-        if (command.lesson)
-            text.prepend(QStringLiteral("Урок: %1, урок %2\n")
-                             .arg(command.lesson->date.toString(QStringLiteral("dd.MM.yyyy")))
-                             .arg(command.lesson->number));
-        if (command.filter.from.isValid() || command.filter.to.isValid())
-            text.prepend(QStringLiteral("Период: %1 – %2\n")
-                             .arg(command.filter.from.toString(QStringLiteral("dd.MM.yyyy")),
-                                  command.filter.to.toString(QStringLiteral("dd.MM.yyyy"))));
-        print(stdout, text.toUtf8());
-    }
+    if (command.csv)
+        printCsv(summary, report, shownPaths);
+    else
+        printSummary(command, summary, report, shownPaths);
     return 0;
+}
+
+// The teacher's window on the journals named, or on the installation's journal.
+int runWindow(const CommandLine& command, int& argc, char* argv[])
+{
+    if (!windowSystemNamed()) {
+        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
+                      "--csv или --summary\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
+    installQtTranslations(app, QLocale::system());
+    QtMessageBoxes boxes;
+    QtFileDialogs dialogs;
+    const QString dir = installDir();
+    TeacherWindow window(boxes, dialogs, dir);
+    window.show();
+    if (!command.files.isEmpty()) {
+        QStringList paths;
+        for (const QString& path : command.files)
+            paths << QFileInfo(path).absoluteFilePath();
+        window.openJournals(paths);
+    } else if (!dir.isEmpty())
+        window.openJournal(Journal::pathFor(dir));
+    return QApplication::exec();
 }
 
 enum class Mode
@@ -260,27 +300,5 @@ int main(int argc, char* argv[])
     case Mode::Window:
         break;
     }
-    const CommandLine& command = args.command;
-
-    if (!windowSystemNamed()) {
-        print(stderr, "brelion-teacher: нет дисплея, окно открыть нельзя; для работы без окна: "
-                      "--csv или --summary\n");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("brelion-teacher"));
-    installQtTranslations(app, QLocale::system());
-    QtMessageBoxes boxes;
-    QtFileDialogs dialogs;
-    const QString dir = installDir();
-    TeacherWindow window(boxes, dialogs, dir);
-    window.show();
-    if (!command.files.isEmpty()) {
-        QStringList paths;
-        for (const QString& path : command.files)
-            paths << QFileInfo(path).absoluteFilePath();
-        window.openJournals(paths);
-    } else if (!dir.isEmpty())
-        window.openJournal(Journal::pathFor(dir));
-    return QApplication::exec();
+    return runWindow(args.command, argc, argv);
 }

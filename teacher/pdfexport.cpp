@@ -105,15 +105,15 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
 
     h += QStringLiteral("<h3>Ученики</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                         "width=\"100%\"><thead><tr>");
-    const QList<PupilTableColumn> columns = pupilTableColumns();
-    for (const PupilTableColumn& column : columns)
+    const QList<TableColumn> columns = pupilTableColumns();
+    for (const TableColumn& column : columns)
         // A header's words stay whole; a column is never narrower than its header.
         h += QStringLiteral("<th style=\"white-space: nowrap\">%1</th>")
                  .arg(html(column.title).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     h += QStringLiteral("</tr></thead>"); // repeated at the top of every page
     for (int r = 0; r < summary.pupils.size(); ++r) {
         h += QStringLiteral("<tr>");
-        const QList<PupilTableCell> row = pupilTableRow(summary.pupils[r], r);
+        const QList<TableCell> row = pupilTableRow(summary.pupils[r], r);
         for (int c = 0; c < row.size(); ++c) {
             h += QStringLiteral("<td%1>%2</td>")
                      .arg(columns.value(c).number ? QStringLiteral(" align=\"right\"") : QString(),

@@ -20,9 +20,9 @@ double mean(const QList<int>& grades)
 
 } // namespace
 
-QList<PupilTableColumn> pupilTableColumns()
+QList<TableColumn> pupilTableColumns()
 {
-    QList<PupilTableColumn> columns{
+    QList<TableColumn> columns{
         {QStringLiteral("Фамилия"), QStringLiteral("Фамилия, как ученик её ввёл"), false},
         {QStringLiteral("Запусков"), QStringLiteral("Сколько раз ученик входил в программу")},
         {QStringLiteral("Начато"), QStringLiteral("Сколько заданий ученик начал")},
@@ -69,10 +69,10 @@ QString levelGradesText(const QList<int>& grades)
     return formatMean(grades) + QStringLiteral(" (") + parts.join(between) + QLatin1Char(')');
 }
 
-QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
+QList<TableCell> pupilTableRow(const PupilSummary& pupil, int order)
 {
-    const auto count = [](int value) { return PupilTableCell{QString::number(value), value, {}}; };
-    PupilTableCell surname{pupil.surname, order, {}};
+    const auto count = [](int value) { return TableCell{QString::number(value), value, {}}; };
+    TableCell surname{pupil.surname, order, {}};
     if (pupil.guessedExercises > 0) {
         surname.text += QLatin1Char(' ') + guessedMark();
         surname.toolTip = guessedExplanation();
@@ -82,7 +82,7 @@ QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
         surname.toolTip +=
             (surname.toolTip.isEmpty() ? QString() : QStringLiteral("\n")) + pupil.namesakeNote;
     }
-    QList<PupilTableCell> row{
+    QList<TableCell> row{
         surname,
         count(pupil.runs),
         count(pupil.started),
@@ -94,10 +94,23 @@ QList<PupilTableCell> pupilTableRow(const PupilSummary& pupil, int order)
     };
     for (Level level : kLevels) {
         const QList<int>& grades = pupil.grades[levelIndex(level)];
-        PupilTableCell cell{levelGradesText(grades), grades.isEmpty() ? -1.0 : mean(grades), {}};
+        TableCell cell{levelGradesText(grades), grades.isEmpty() ? -1.0 : mean(grades), {}};
         if (grades.size() > kListedGrades)
             cell.toolTip = QStringLiteral("Оценки по порядку: ") + formatGrades(grades);
         row.append(cell);
     }
     return row;
+}
+
+QString pupilKey(const PupilSummary& pupil)
+{
+    return pupil.hasSurname ? QLatin1Char('+') + pupil.surname : QStringLiteral("-");
+}
+
+QList<TableRow> pupilTableRows(const ClassSummary& summary)
+{
+    QList<TableRow> rows;
+    for (int r = 0; r < summary.pupils.size(); ++r)
+        rows.append({pupilKey(summary.pupils[r]), pupilTableRow(summary.pupils[r], r)});
+    return rows;
 }

@@ -154,13 +154,67 @@ QString levelFileName(Level level)
     return QLatin1String(levelFacts(level).name);
 }
 
+namespace {
+
+// "variant N" opens the next circuit; an error for anything else after "variant".
+void readVariantLine(const QStringList& words, int lineNumber, CircuitFile& file)
+{
+    bool ok = false;
+    const int variant = words.size() == 2 ? words.at(1).toInt(&ok) : 0;
+    if (!ok || !isVariant(variant)) {
+        file.errors.append(
+            lineError(lineNumber,
+                      QStringLiteral("expected \"variant N\", N from 1 to %1").arg(kVariantCount)));
+        return;
+    }
+    for (const Circuit& earlier : std::as_const(file.circuits)) {
+        if (earlier.variant == variant)
+            file.errors.append(
+                lineError(lineNumber, QStringLiteral("variant %1 again").arg(variant)));
+    }
+    Circuit circuit;
+    circuit.variant = variant;
+    circuit.line = lineNumber;
+    file.circuits.append(circuit);
+}
+
+// "NAME = KIND INPUT ..." of the circuit: the gate in gate, or why the line is not one.
+QString readGate(const QStringList& words, const Circuit& circuit, Level level, Gate& gate)
+{
+    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    gate.name = words.at(0);
+    gate.inputs = words.mid(3);
+    if (!namePattern.match(gate.name).hasMatch() || inputNames(level).contains(gate.name) ||
+        findKind(gate.name) || gate.name == QLatin1String("variant") ||
+        (gate.name.size() == 1 && gate.name.at(0).isUpper() &&
+         !outputNames(level).contains(gate.name)))
+        return QStringLiteral("\"%1\" cannot name a gate").arg(gate.name);
+    if (circuit.indexOf(gate.name) >= 0)
+        return QStringLiteral("gate \"%1\" again").arg(gate.name);
+    const KindInfo* kind = findKind(words.at(2));
+    if (!kind)
+        return QStringLiteral("unknown gate kind \"%1\"").arg(words.at(2));
+    gate.kind = kind->kind;
+    const int count = static_cast<int>(gate.inputs.size());
+    if (count < kind->minInputs || count > kind->maxInputs) {
+        return QStringLiteral("%1 takes %2 inputs, not %3")
+            .arg(words.at(2))
+            .arg(kind->minInputs == kind->maxInputs
+                     ? QString::number(kind->minInputs)
+                     : QStringLiteral("%1 or %2").arg(kind->minInputs).arg(kind->maxInputs))
+            .arg(count);
+    }
+    if (QSet<QString>(gate.inputs.begin(), gate.inputs.end()).size() != count)
+        return QStringLiteral("gate \"%1\" takes a signal twice").arg(gate.name);
+    return {};
+}
+
+} // namespace
+
 CircuitFile parseCircuitFile(const QString& text, Level level)
 {
     CircuitFile file;
     QStringList& errors = file.errors;
-    const QStringList inputs = inputNames(level);
-    const QStringList outputs = outputNames(level);
-    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
     static const QRegularExpression space(QStringLiteral("\\s+"));
 
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -173,28 +227,10 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
         const QStringList words = line.split(space, Qt::SkipEmptyParts);
         if (words.isEmpty())
             continue;
-
         if (words.first() == QLatin1String("variant")) {
-            bool ok = false;
-            const int variant = words.size() == 2 ? words.at(1).toInt(&ok) : 0;
-            if (!ok || !isVariant(variant)) {
-                errors.append(lineError(
-                    lineNumber,
-                    QStringLiteral("expected \"variant N\", N from 1 to %1").arg(kVariantCount)));
-                continue;
-            }
-            for (const Circuit& earlier : std::as_const(file.circuits)) {
-                if (earlier.variant == variant)
-                    errors.append(
-                        lineError(lineNumber, QStringLiteral("variant %1 again").arg(variant)));
-            }
-            Circuit circuit;
-            circuit.variant = variant;
-            circuit.line = lineNumber;
-            file.circuits.append(circuit);
+            readVariantLine(words, lineNumber, file);
             continue;
         }
-
         if (words.size() < 3 || words.at(1) != QLatin1String("=")) {
             errors.append(
                 lineError(lineNumber, QStringLiteral("expected \"NAME = KIND INPUT ...\"")));
@@ -206,47 +242,12 @@ CircuitFile parseCircuitFile(const QString& text, Level level)
         }
         Circuit& circuit = file.circuits.last();
         Gate gate;
-        gate.name = words.at(0);
         gate.line = lineNumber;
-        gate.inputs = words.mid(3);
-
-        if (!namePattern.match(gate.name).hasMatch() || inputs.contains(gate.name) ||
-            findKind(gate.name) || gate.name == QLatin1String("variant") ||
-            (gate.name.size() == 1 && gate.name.at(0).isUpper() && !outputs.contains(gate.name))) {
-            errors.append(
-                lineError(lineNumber, QStringLiteral("\"%1\" cannot name a gate").arg(gate.name)));
-            continue;
-        }
-        if (circuit.indexOf(gate.name) >= 0) {
-            errors.append(
-                lineError(lineNumber, QStringLiteral("gate \"%1\" again").arg(gate.name)));
-            continue;
-        }
-        const KindInfo* kind = findKind(words.at(2));
-        if (!kind) {
-            errors.append(
-                lineError(lineNumber, QStringLiteral("unknown gate kind \"%1\"").arg(words.at(2))));
-            continue;
-        }
-        gate.kind = kind->kind;
-        const int count = static_cast<int>(gate.inputs.size());
-        if (count < kind->minInputs || count > kind->maxInputs) {
-            errors.append(lineError(
-                lineNumber,
-                QStringLiteral("%1 takes %2 inputs, not %3")
-                    .arg(words.at(2))
-                    .arg(kind->minInputs == kind->maxInputs
-                             ? QString::number(kind->minInputs)
-                             : QStringLiteral("%1 or %2").arg(kind->minInputs).arg(kind->maxInputs))
-                    .arg(count)));
-            continue;
-        }
-        if (QSet<QString>(gate.inputs.begin(), gate.inputs.end()).size() != count) {
-            errors.append(lineError(
-                lineNumber, QStringLiteral("gate \"%1\" takes a signal twice").arg(gate.name)));
-            continue;
-        }
-        circuit.gates.append(gate);
+        const QString error = readGate(words, circuit, level, gate);
+        if (!error.isEmpty())
+            errors.append(lineError(lineNumber, error));
+        else
+            circuit.gates.append(gate);
     }
 
     for (const Circuit& circuit : std::as_const(file.circuits))

@@ -22,6 +22,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 static_assert(kLevelCount == BRELION_LEVEL_COUNT,
               "BRELION_LEVELS in the top CMakeLists.txt names every level of kLevelFacts");
@@ -51,6 +52,97 @@ void fail(const QString& message)
     std::fprintf(stderr, "circuitpictures: %s\n", qPrintable(message));
 }
 
+// One circuit of the level, proved against its answer key, laid out, checked and drawn plain and
+// doubled into out; false after the messages when any of that fails.
+bool drawCircuit(const Circuit& circuit, const QString& path, GateShapes shapes, const QFont& font,
+                 LevelPictures& out)
+{
+    const Level level = out.level;
+    const QString where = QStringLiteral("%1: variant %2").arg(path).arg(circuit.variant);
+    const QStringList digits = truthTableDigits(circuit, level);
+    const QStringList key = FindAnswerKey(level, circuit.variant).value_or(QStringList());
+    if (digits != key) {
+        fail(QStringLiteral("%1: the circuit gives %2, the answer key is %3")
+                 .arg(where, digits.join(QString()), key.join(QString())));
+        return false;
+    }
+    QString error;
+    const std::optional<CircuitLayout> layout = layoutCircuit(circuit, level, shapes, font, &error);
+    if (!layout) {
+        fail(QStringLiteral("%1: %2").arg(where, error));
+        return false;
+    }
+    const QStringList problems = checkLayout(*layout);
+    for (const QString& problem : problems)
+        fail(QStringLiteral("%1: %2").arg(where, problem));
+    if (!problems.isEmpty()) {
+        return false;
+    }
+    // Every exercise circuit is chosen so that its wires need not cross; a change that
+    // brings a crossing back is sent back to the circuit file.
+    if (layout->allowedCrossings > 0) {
+        fail(QStringLiteral("%1: the best layout found has %2 wire crossings; choose gates "
+                            "that can be wired without any")
+                 .arg(where)
+                 .arg(layout->allowedCrossings));
+        return false;
+    }
+    QStringList painted;
+    QList<QImage> images;
+    for (const int scale : {1, kHighDensity}) {
+        QImage image(kPictureWidth * scale, kPictureHeight * scale, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintLayout(*layout, font, painter, scale);
+        painter.end();
+        painted.append(checkPainted(*layout, image, scale));
+        images.append(image);
+    }
+    painted.removeDuplicates();
+    for (const QString& problem : std::as_const(painted))
+        fail(QStringLiteral("%1: %2").arg(where, problem));
+    if (!painted.isEmpty()) {
+        return false;
+    }
+    out.images.append(images.at(0));
+    out.doubleImages.append(images.at(1));
+    if (shapes == GateShapes::Gost) {
+        out.compared.append(images.at(0));
+    } else {
+        QImage boxes(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+        const std::optional<CircuitLayout> boxLayout =
+            layoutCircuit(circuit, level, GateShapes::Gost, font, nullptr);
+        QPainter painter(&boxes);
+        if (boxLayout)
+            paintLayout(*boxLayout, font, painter);
+        painter.end();
+        out.compared.append(boxes);
+    }
+    return true;
+}
+
+// Every two pictures of a level differ enough to tell them apart; the closest pair is noted.
+bool picturesDiffer(const QString& path, LevelPictures& out)
+{
+    bool ok = true;
+    for (int a = 0; a < out.images.size(); ++a) {
+        for (int b = a + 1; b < out.images.size(); ++b) {
+            const double difference = inkDifference(out.compared.at(a), out.compared.at(b));
+            if (difference < kMinPictureDifference) {
+                fail(QStringLiteral("%1: the pictures of variants %2 and %3 differ in %4 % of "
+                                    "their pixels, less than %5 %: draw one of them otherwise")
+                         .arg(path)
+                         .arg(out.circuits.at(a).variant)
+                         .arg(out.circuits.at(b).variant)
+                         .arg(difference * 100, 0, 'f', 2)
+                         .arg(kMinPictureDifference * 100));
+                ok = false;
+            }
+            out.closestPair = std::min(out.closestPair, difference);
+        }
+    }
+    return ok;
+}
+
 bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& font,
                LevelPictures& out)
 {
@@ -75,92 +167,11 @@ bool readLevel(const QString& dir, Level level, GateShapes shapes, const QFont& 
 
     out.level = level;
     out.circuits = parsed.circuits;
-    for (const Circuit& circuit : parsed.circuits) {
-        const QString where = QStringLiteral("%1: variant %2").arg(path).arg(circuit.variant);
-        const QStringList digits = truthTableDigits(circuit, level);
-        const QStringList key = FindAnswerKey(level, circuit.variant).value_or(QStringList());
-        if (digits != key) {
-            fail(QStringLiteral("%1: the circuit gives %2, the answer key is %3")
-                     .arg(where, digits.join(QString()), key.join(QString())));
-            ok = false;
-            continue;
-        }
-        QString error;
-        const std::optional<CircuitLayout> layout =
-            layoutCircuit(circuit, level, shapes, font, &error);
-        if (!layout) {
-            fail(QStringLiteral("%1: %2").arg(where, error));
-            ok = false;
-            continue;
-        }
-        const QStringList problems = checkLayout(*layout);
-        for (const QString& problem : problems)
-            fail(QStringLiteral("%1: %2").arg(where, problem));
-        if (!problems.isEmpty()) {
-            ok = false;
-            continue;
-        }
-        // Every exercise circuit is chosen so that its wires need not cross; a change that
-        // brings a crossing back is sent back to the circuit file.
-        if (layout->allowedCrossings > 0) {
-            fail(QStringLiteral("%1: the best layout found has %2 wire crossings; choose gates "
-                                "that can be wired without any")
-                     .arg(where)
-                     .arg(layout->allowedCrossings));
-            ok = false;
-            continue;
-        }
-        QStringList painted;
-        QList<QImage> images;
-        for (const int scale : {1, kHighDensity}) {
-            QImage image(kPictureWidth * scale, kPictureHeight * scale, QImage::Format_RGB32);
-            QPainter painter(&image);
-            paintLayout(*layout, font, painter, scale);
-            painter.end();
-            painted.append(checkPainted(*layout, image, scale));
-            images.append(image);
-        }
-        painted.removeDuplicates();
-        for (const QString& problem : std::as_const(painted))
-            fail(QStringLiteral("%1: %2").arg(where, problem));
-        if (!painted.isEmpty()) {
-            ok = false;
-            continue;
-        }
-        out.images.append(images.at(0));
-        out.doubleImages.append(images.at(1));
-        if (shapes == GateShapes::Gost) {
-            out.compared.append(images.at(0));
-        } else {
-            QImage boxes(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
-            const std::optional<CircuitLayout> boxLayout =
-                layoutCircuit(circuit, level, GateShapes::Gost, font, nullptr);
-            QPainter painter(&boxes);
-            if (boxLayout)
-                paintLayout(*boxLayout, font, painter);
-            painter.end();
-            out.compared.append(boxes);
-        }
-    }
+    for (const Circuit& circuit : parsed.circuits)
+        ok = drawCircuit(circuit, path, shapes, font, out) && ok;
     if (!ok)
         return false;
-    for (int a = 0; a < out.images.size(); ++a) {
-        for (int b = a + 1; b < out.images.size(); ++b) {
-            const double difference = inkDifference(out.compared.at(a), out.compared.at(b));
-            if (difference < kMinPictureDifference) {
-                fail(QStringLiteral("%1: the pictures of variants %2 and %3 differ in %4 % of "
-                                    "their pixels, less than %5 %: draw one of them otherwise")
-                         .arg(path)
-                         .arg(out.circuits.at(a).variant)
-                         .arg(out.circuits.at(b).variant)
-                         .arg(difference * 100, 0, 'f', 2)
-                         .arg(kMinPictureDifference * 100));
-                ok = false;
-            }
-            out.closestPair = std::min(out.closestPair, difference);
-        }
-    }
-    return ok;
+    return picturesDiffer(path, out);
 }
 
 // The truth table of a circuit beside its picture, as the pupil's window shows it.
@@ -245,6 +256,50 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
     return sheet;
 }
 
+// The label font from its file; nullopt after the message when it does not load.
+std::optional<QFont> labelFont(const QString& file)
+{
+    const int fontId = QFontDatabase::addApplicationFont(file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
+    if (fontId < 0 || families.isEmpty()) {
+        fail(QStringLiteral("cannot load the font %1").arg(file));
+        return std::nullopt;
+    }
+    QFont font(families.first());
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+// Every level's pictures and their doubles into SC1, SC2, ... below out; the count written, or -1
+// after the message.
+int writePictures(const QDir& out, const QList<LevelPictures>& levels)
+{
+    int written = 0;
+    for (const LevelPictures& level : levels) {
+        const QString folder = pictureFolder(level.level);
+        if (!out.mkpath(folder)) {
+            fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
+            return -1;
+        }
+        for (int v = 0; v < level.images.size(); ++v) {
+            const QString plain =
+                picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
+            for (const auto& [path, image] :
+                 {std::pair(plain, level.images.at(v)),
+                  std::pair(doubleDensityPicturePath(plain), level.doubleImages.at(v))}) {
+                if (!image.save(path, "BMP")) {
+                    fail(QStringLiteral("cannot write %1").arg(path));
+                    return -1;
+                }
+            }
+            ++written;
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -276,16 +331,10 @@ int main(int argc, char* argv[])
     const GateShapes shapes =
         shapesName == QLatin1String("ansi") ? GateShapes::Ansi : GateShapes::Gost;
 
-    const int fontId = QFontDatabase::addApplicationFont(options.value(QStringLiteral("font")));
-    const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
-    if (fontId < 0 || families.isEmpty()) {
-        fail(QStringLiteral("cannot load the font %1").arg(options.value(QStringLiteral("font"))));
+    const std::optional<QFont> loaded = labelFont(options.value(QStringLiteral("font")));
+    if (!loaded)
         return 1;
-    }
-    QFont font(families.first());
-    font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    const QFont& font = *loaded;
 
     QList<LevelPictures> levels;
     bool ok = true;
@@ -299,27 +348,9 @@ int main(int argc, char* argv[])
         return 1;
 
     const QDir out(options.value(QStringLiteral("out")));
-    int written = 0;
-    for (const LevelPictures& level : std::as_const(levels)) {
-        const QString folder = pictureFolder(level.level);
-        if (!out.mkpath(folder)) {
-            fail(QStringLiteral("cannot make %1").arg(out.filePath(folder)));
-            return 1;
-        }
-        for (int v = 0; v < level.images.size(); ++v) {
-            const QString plain =
-                picturePath(out.absolutePath(), level.level, level.circuits.at(v).variant);
-            for (const auto& [path, image] :
-                 {std::pair(plain, level.images.at(v)),
-                  std::pair(doubleDensityPicturePath(plain), level.doubleImages.at(v))}) {
-                if (!image.save(path, "BMP")) {
-                    fail(QStringLiteral("cannot write %1").arg(path));
-                    return 1;
-                }
-            }
-            ++written;
-        }
-    }
+    const int written = writePictures(out, levels);
+    if (written < 0)
+        return 1;
     if (options.isSet(QStringLiteral("overview"))) {
         const QString path = options.value(QStringLiteral("overview"));
         if (!overview(levels, font).save(path, "PNG")) {

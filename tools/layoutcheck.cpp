@@ -91,21 +91,10 @@ QList<QPoint> keyPoints(const Net& net)
     return points;
 }
 
-void checkNetShape(const Net& net, QStringList& problems)
+// The same wire must not lie on itself or cross itself.
+void checkSelfOverlap(const Net& net, QStringList& problems)
 {
     const QString name = net.signal;
-    for (const QLine& s : net.segments) {
-        if (!horizontal(s) && !vertical(s))
-            problems.append(QStringLiteral("wire %1 runs askew from %2 to %3")
-                                .arg(name, pointText(s.p1()), pointText(s.p2())));
-        else if (s.p1() == s.p2())
-            problems.append(
-                QStringLiteral("wire %1 has an empty stretch at %2").arg(name, pointText(s.p1())));
-    }
-    if (!problems.isEmpty())
-        return;
-
-    // The same wire must not lie on itself or cross itself.
     for (int a = 0; a < net.segments.size(); ++a) {
         for (int b = a + 1; b < net.segments.size(); ++b) {
             const QLine& s = net.segments.at(a);
@@ -127,8 +116,12 @@ void checkNetShape(const Net& net, QStringList& problems)
             }
         }
     }
+}
 
-    // Connected from the source to every sink, as a tree walked from left to right.
+// Connected from the source to every sink, as a tree walked from left to right.
+void checkTree(const Net& net, QStringList& problems)
+{
+    const QString name = net.signal;
     const QList<QPoint> points = keyPoints(net);
     QHash<int, QList<int>> links;
     int edges = 0;
@@ -172,8 +165,12 @@ void checkNetShape(const Net& net, QStringList& problems)
     }
     if (seen.size() != points.size())
         problems.append(QStringLiteral("wire %1 has a stretch that hangs loose").arg(name));
+}
 
-    // Wires leave a source to the right and come into a pin from the left.
+// Wires leave a source to the right and come into a pin from the left.
+void checkEnds(const Net& net, QStringList& problems)
+{
+    const QString name = net.signal;
     for (const QLine& s : net.segments) {
         for (const QPoint& sink : net.sinks) {
             if (onSegment(s, sink) == 1 && (!horizontal(s) || std::min(s.x1(), s.x2()) >= sink.x()))
@@ -185,6 +182,24 @@ void checkNetShape(const Net& net, QStringList& problems)
             problems.append(QStringLiteral("wire %1 leaves %2 other than to the right")
                                 .arg(name, pointText(net.source)));
     }
+}
+
+void checkNetShape(const Net& net, QStringList& problems)
+{
+    const QString name = net.signal;
+    for (const QLine& s : net.segments) {
+        if (!horizontal(s) && !vertical(s))
+            problems.append(QStringLiteral("wire %1 runs askew from %2 to %3")
+                                .arg(name, pointText(s.p1()), pointText(s.p2())));
+        else if (s.p1() == s.p2())
+            problems.append(
+                QStringLiteral("wire %1 has an empty stretch at %2").arg(name, pointText(s.p1())));
+    }
+    if (!problems.isEmpty())
+        return;
+    checkSelfOverlap(net, problems);
+    checkTree(net, problems);
+    checkEnds(net, problems);
 }
 
 // The widest distance between neighbouring input pins of any gate: the spacing a reader's eye

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 
 bool openAndShow(TeacherWindow& window, const QStringList& paths)
 {
@@ -20,24 +20,43 @@ bool reloadAndShow(TeacherWindow& window)
     return !shown.isEmpty() || shown.wait(20000);
 }
 
-QString tableText(const QTableWidget* table, int row, int column)
+int rowsOf(const QTableView* table)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
+    return table->model()->rowCount();
 }
 
-QStringList tableColumn(const QTableWidget* table, int column)
+int columnsOf(const QTableView* table)
+{
+    return table->model()->columnCount();
+}
+
+QModelIndex cellOf(const QTableView* table, int row, int column)
+{
+    return table->model()->index(row, column);
+}
+
+QString tableText(const QTableView* table, int row, int column)
+{
+    return cellOf(table, row, column).data().toString();
+}
+
+QString toolTipOf(const QTableView* table, int row, int column)
+{
+    return cellOf(table, row, column).data(Qt::ToolTipRole).toString();
+}
+
+QStringList tableColumn(const QTableView* table, int column)
 {
     QStringList cells;
-    for (int r = 0; r < table->rowCount(); ++r)
+    for (int r = 0; r < rowsOf(table); ++r)
         cells << tableText(table, r, column);
     return cells;
 }
 
-QStringList tableRow(const QTableWidget* table, int row)
+QStringList tableRow(const QTableView* table, int row)
 {
     QStringList cells;
-    for (int c = 0; c < table->columnCount(); ++c)
+    for (int c = 0; c < columnsOf(table); ++c)
         cells << tableText(table, row, c);
     return cells;
 }

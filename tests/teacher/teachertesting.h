@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-class QTableWidget;
+class QModelIndex;
+class QTableView;
 
 // What the tests of the teacher's window share: file dialogs that answer themselves, waiting
 // for the window's reading thread, the cells of its tables, and reading its PDFs with poppler.
@@ -30,9 +31,14 @@ public:
 bool openAndShow(TeacherWindow& window, const QStringList& paths);
 bool reloadAndShow(TeacherWindow& window);
 
-QString tableText(const QTableWidget* table, int row, int column);
-QStringList tableColumn(const QTableWidget* table, int column);
-QStringList tableRow(const QTableWidget* table, int row);
+// A table's rows and columns as the teacher sees them: in the view's order, through its model.
+int rowsOf(const QTableView* table);
+int columnsOf(const QTableView* table);
+QModelIndex cellOf(const QTableView* table, int row, int column);
+QString tableText(const QTableView* table, int row, int column);
+QString toolTipOf(const QTableView* table, int row, int column);
+QStringList tableColumn(const QTableView* table, int column);
+QStringList tableRow(const QTableView* table, int row);
 
 // The standard output of a poppler tool, or a note that it is not installed.
 QString runTool(const QString& tool, const QStringList& arguments);

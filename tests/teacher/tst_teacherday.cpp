@@ -10,11 +10,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -64,7 +66,6 @@ private slots:
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
 
-    std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<TempInstall> m_install;
     FakeMessageBoxes m_boxes;
     FakeFileDialogs m_dialogs;
@@ -72,9 +73,12 @@ private:
 
 void TestTeacherDay::init()
 {
-    // The teacher's own folder, where the window keeps the bells and the class list.
-    m_config = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    // The teacher's own folder, where the window keeps the bells and the class list: Qt's test
+    // location, emptied before each case. XDG_CONFIG_HOME would move it on Linux only; under Wine
+    // the folder lies in the prefix's profile and would carry one case's lists into the next.
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                .removeRecursively());
     m_install = std::make_unique<TempInstall>();
     m_boxes.shown.clear();
     const QString journal = m_install->journalPath();
@@ -87,7 +91,7 @@ void TestTeacherDay::init()
 
 void TestTeacherDay::cleanup()
 {
-    qunsetenv("XDG_CONFIG_HOME");
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
 }
 
 std::unique_ptr<TeacherWindow> TestTeacherDay::makeWindow()
@@ -212,11 +216,11 @@ void TestTeacherDay::namesakesAreMarked()
     writeRecordedRun(journal, QStringLiteral("Иванов"), {"E1=2"}, at(10, 31), "pc4");
     std::unique_ptr<TeacherWindow> window = makeWindow();
     QVERIFY(openAndShow(*window, {journal}));
-    const auto* pupils = child<QTableWidget>(window.get(), "pupilTable");
+    const auto* pupils = child<QTableView>(window.get(), "pupilTable");
     const QStringList surnames = tableColumn(pupils, 0);
     const int row = static_cast<int>(surnames.indexOf(QStringLiteral("Иванов ×2")));
     QVERIFY2(row >= 0, qPrintable(surnames.join(QLatin1Char('|'))));
-    QVERIFY(pupils->item(row, 0)->toolTip().contains(QStringLiteral("(pc3, pc4)")));
+    QVERIFY(toolTipOf(pupils, row, 0).contains(QStringLiteral("(pc3, pc4)")));
     // The pupils who worked one after another on one computer are not.
     QVERIFY(surnames.contains(QStringLiteral("Алексеева")));
 }

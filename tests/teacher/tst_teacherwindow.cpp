@@ -40,7 +40,7 @@
 #include <QStandardPaths>
 #include <QStyleOptionHeader>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -100,9 +100,9 @@ void writeLargeClass(const QString& path, int count)
 }
 
 // The row of a pupil, whether or not the surname is marked as a guess.
-int rowOf(const QTableWidget* table, const QString& surname)
+int rowOf(const QTableView* table, const QString& surname)
 {
-    for (int r = 0; r < table->rowCount(); ++r) {
+    for (int r = 0; r < rowsOf(table); ++r) {
         const QString cell = tableText(table, r, 0);
         if (cell == surname || cell == surname + QLatin1Char(' ') + guessedMark())
             return r;
@@ -110,14 +110,14 @@ int rowOf(const QTableWidget* table, const QString& surname)
     return -1;
 }
 
-void clickRow(QTableWidget* table, int row)
+void clickRow(QTableView* table, int row)
 {
-    table->scrollToItem(table->item(row, 0));
+    table->scrollTo(cellOf(table, row, 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualItemRect(table->item(row, 0)).center());
+                      table->visualRect(cellOf(table, row, 0)).center());
 }
 
-void clickHeader(QTableWidget* table, int column)
+void clickHeader(QTableView* table, int column)
 {
     QHeaderView* header = table->horizontalHeader();
     QTest::mouseClick(
@@ -171,8 +171,8 @@ private:
     std::unique_ptr<FakeMessageBoxes> m_boxes;
     std::unique_ptr<FakeFileDialogs> m_dialogs;
     std::unique_ptr<TeacherWindow> m_window;
-    QTableWidget* m_pupils = nullptr;
-    QTableWidget* m_exercises = nullptr;
+    QTableView* m_pupils = nullptr;
+    QTableView* m_exercises = nullptr;
 };
 
 void TestTeacherWindow::init()
@@ -187,8 +187,8 @@ void TestTeacherWindow::init()
     }
     m_window = std::make_unique<TeacherWindow>(*m_boxes, *m_dialogs, m_install->dir());
     m_window->show();
-    m_pupils = m_window->findChild<QTableWidget*>(QStringLiteral("pupilTable"));
-    m_exercises = m_window->findChild<QTableWidget*>(QStringLiteral("exerciseTable"));
+    m_pupils = m_window->findChild<QTableView*>(QStringLiteral("pupilTable"));
+    m_exercises = m_window->findChild<QTableView*>(QStringLiteral("exerciseTable"));
     QVERIFY(m_pupils && m_exercises);
 }
 
@@ -237,7 +237,7 @@ void TestTeacherWindow::tableAndChart()
     QVERIFY(writeClassJournal(m_install->dir()));
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
 
-    QCOMPARE(m_pupils->rowCount(), 2);
+    QCOMPARE(rowsOf(m_pupils), 2);
     // The trainer's run record has both runs: no pupil is a guess.
     QCOMPARE(tableRow(m_pupils, 0), (QStringList{"Иванова", "1", "2", "2", "0", "0", "0", "0",
                                                  "5,00 (5)", "2,00 (2)", ""}));
@@ -260,12 +260,12 @@ void TestTeacherWindow::selectingAPupilShowsTheirExercises()
 {
     QVERIFY(writeClassJournal(m_install->dir()));
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
-    QCOMPARE(m_exercises->rowCount(), 0);
+    QCOMPARE(rowsOf(m_exercises), 0);
 
-    const QRect cell = m_pupils->visualItemRect(m_pupils->item(1, 0));
+    const QRect cell = m_pupils->visualRect(cellOf(m_pupils, 1, 0));
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {}, cell.center());
 
-    QCOMPARE(m_exercises->rowCount(), 3);
+    QCOMPARE(rowsOf(m_exercises), 3);
     // The date and the computer come from the run record.
     const RunRecord& run = m_window->report().runs.first();
     const QString date = run.startedAt.date().toString(QStringLiteral("dd.MM.yyyy"));
@@ -281,8 +281,8 @@ void TestTeacherWindow::selectingAPupilShowsTheirExercises()
         QCOMPARE(tableRow(m_exercises, r), expected[r]);
 
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {},
-                      m_pupils->visualItemRect(m_pupils->item(0, 0)).center());
-    QCOMPARE(m_exercises->rowCount(), 2);
+                      m_pupils->visualRect(cellOf(m_pupils, 0, 0)).center());
+    QCOMPARE(rowsOf(m_exercises), 2);
     QCOMPARE(tableText(m_exercises, 1, 6), QStringLiteral("оценка 2"));
 }
 
@@ -318,8 +318,8 @@ void TestTeacherWindow::exportsAPdfReport()
     journal.close();
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     // The line the reader did not understand is listed with its number.
-    const auto* notes = m_window->findChild<QTableWidget*>(QStringLiteral("notesTable"));
-    QCOMPARE(notes->rowCount(), 1);
+    const auto* notes = m_window->findChild<QTableView*>(QStringLiteral("notesTable"));
+    QCOMPARE(rowsOf(notes), 1);
     QCOMPARE(tableRow(notes, 0), (QStringList{"27", "неизвестная строка", "garbage line"}));
     QCOMPARE(m_window->findChild<QTabWidget*>(QStringLiteral("bottomTabs"))->tabText(1),
              QStringLiteral("Непонятные строки (1)"));
@@ -492,7 +492,7 @@ void TestTeacherWindow::reportHeadersKeepTheirWordsWhole()
     READ_PDF_OR_SKIP(path);
     const QStringList words =
         pdfText(path).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const PupilTableColumn& column : pupilTableColumns()) {
+    for (const TableColumn& column : pupilTableColumns()) {
         for (const QString& word :
              column.title.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             QVERIFY2(words.contains(word), qPrintable(word));
@@ -607,13 +607,13 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
     m_window->setPollInterval(200);
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QTest::mouseClick(m_pupils->viewport(), Qt::LeftButton, {},
-                      m_pupils->visualItemRect(m_pupils->item(1, 0)).center());
-    QCOMPARE(m_exercises->rowCount(), 3);
+                      m_pupils->visualRect(cellOf(m_pupils, 1, 0)).center());
+    QCOMPARE(rowsOf(m_exercises), 3);
 
     // The next pupil signs in on another computer, and the first comes back.
     Pupil run(m_install->dir(), QTime(10, 30, 0));
     QVERIFY(run.signIn(QStringLiteral("Борисов")));
-    QTRY_COMPARE(m_pupils->rowCount(), 3);
+    QTRY_COMPARE(rowsOf(m_pupils), 3);
     QCOMPARE(tableText(m_pupils, 0, 0), QStringLiteral("Борисов"));
 
     Pupil again(m_install->dir(), QTime(10, 40, 0));
@@ -622,8 +622,8 @@ void TestTeacherWindow::followsTheJournalAsItGrows()
     QVERIFY(again.answer(3));
     QTRY_COMPARE(tableText(m_pupils, 2, kFirstLevelColumn + 2), QStringLiteral("3,00 (3)"));
     // The selected pupil stays selected, with the new exercise.
-    QCOMPARE(tableText(m_pupils, m_pupils->currentRow(), 0), QStringLiteral("Примеров"));
-    QCOMPARE(m_exercises->rowCount(), 4);
+    QCOMPARE(tableText(m_pupils, m_pupils->currentIndex().row(), 0), QStringLiteral("Примеров"));
+    QCOMPARE(rowsOf(m_exercises), 4);
     QCOMPARE(tableText(m_exercises, 3, 6), QStringLiteral("оценка 3"));
 
     // Without any notice, asking finds the change as well.
@@ -640,13 +640,13 @@ void TestTeacherWindow::waitsForAJournalThatDoesNotExistYet()
 {
     m_window->setPollInterval(200);
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
-    QCOMPARE(m_pupils->rowCount(), 0);
+    QCOMPARE(rowsOf(m_pupils), 0);
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY(status->text().contains(QStringLiteral("Журнал ещё не создан")));
 
     Pupil run(m_install->dir(), QTime(8, 0, 0));
     QVERIFY(run.signIn(QStringLiteral("Первый")));
-    QTRY_COMPARE(m_pupils->rowCount(), 1);
+    QTRY_COMPARE(rowsOf(m_pupils), 1);
     QCOMPARE(tableText(m_pupils, 0, 0), QStringLiteral("Первый"));
     QVERIFY(m_boxes->shown.isEmpty());
 }
@@ -663,7 +663,7 @@ void TestTeacherWindow::reportsFilesItCannotOpenOrWrite()
     QCOMPARE(m_boxes->shown[0].icon, BoxIcon::Error);
     QVERIFY(m_boxes->shown[0].text.contains(QDir::toNativeSeparators(m_install->dir())));
     QCOMPARE(m_window->journalPath(), m_install->journalPath());
-    QCOMPARE(m_pupils->rowCount(), 2);
+    QCOMPARE(rowsOf(m_pupils), 2);
 
     const QString nowhere = m_install->dir() + QStringLiteral("/no such folder/table.csv");
     QVERIFY(!m_window->exportCsv(nowhere));
@@ -697,7 +697,7 @@ void TestTeacherWindow::levelCellsTellLongGradeListsAsCounts()
 void TestTeacherWindow::sortsEveryColumn_data()
 {
     QTest::addColumn<int>("column");
-    const QList<PupilTableColumn> columns = pupilTableColumns();
+    const QList<TableColumn> columns = pupilTableColumns();
     for (int c = 0; c < columns.size(); ++c)
         QTest::newRow(qPrintable(QString(columns[c].title).replace('\n', ' '))) << c;
 }
@@ -730,9 +730,9 @@ void TestTeacherWindow::sortsEveryColumn()
         return text.isEmpty() ? -1.0 : QLocale(QLocale::Russian).toDouble(text.section(' ', 0, 0));
     };
     QStringList order;
-    for (int r = 0; r < m_pupils->rowCount(); ++r)
+    for (int r = 0; r < rowsOf(m_pupils); ++r)
         order << tableText(m_pupils, r, 0);
-    for (int r = 1; r < m_pupils->rowCount(); ++r) {
+    for (int r = 1; r < rowsOf(m_pupils); ++r) {
         const QString before = tableText(m_pupils, r - 1, column);
         const QString after = tableText(m_pupils, r, column);
         const bool ascending =
@@ -764,16 +764,16 @@ void TestTeacherWindow::fitsASchoolScreen()
     QVERIFY(openAndShow(*m_window, {m_install->journalPath()}));
     QVERIFY(m_window->minimumSizeHint().width() <= 1366);
     QVERIFY(m_window->minimumSizeHint().height() <= 768);
-    QCOMPARE(m_pupils->rowCount(), 30);
+    QCOMPARE(rowsOf(m_pupils), 30);
 
     // Every column in view, none of its header or cells cut.
     QCOMPARE(m_pupils->horizontalScrollBar()->maximum(), 0);
     QHeaderView* header = m_pupils->horizontalHeader();
     const QFontMetrics fm = m_pupils->fontMetrics();
-    for (int c = 0; c < m_pupils->columnCount(); ++c) {
+    for (int c = 0; c < columnsOf(m_pupils); ++c) {
         if (m_pupils->isColumnHidden(c))
             continue;
-        const QString title = m_pupils->horizontalHeaderItem(c)->text();
+        const QString title = m_pupils->model()->headerData(c, Qt::Horizontal).toString();
         // Where the style writes the header's text, with the sort mark beside it.
         QStyleOptionHeader option;
         option.rect = QRect(0, 0, header->sectionSize(c), header->height());
@@ -785,15 +785,14 @@ void TestTeacherWindow::fitsASchoolScreen()
         QVERIFY2(label.width() >= header->fontMetrics().size(0, title).width(), qPrintable(title));
         QVERIFY2(label.height() >= header->fontMetrics().size(0, title).height(),
                  qPrintable(title));
-        for (int r = 0; r < m_pupils->rowCount(); ++r) {
+        for (int r = 0; r < rowsOf(m_pupils); ++r) {
             QVERIFY2(m_pupils->columnWidth(c) > fm.horizontalAdvance(tableText(m_pupils, r, c)),
                      qPrintable(tableText(m_pupils, r, c)));
         }
     }
     const int row = rowOf(m_pupils, QStringLiteral("Константинопольская-Преображенская"));
     QCOMPARE(tableText(m_pupils, row, kFirstLevelColumn + 1), QStringLiteral("4,00 (4×30)"));
-    QVERIFY(
-        m_pupils->item(row, kFirstLevelColumn + 1)->toolTip().contains(QStringLiteral("4, 4, 4")));
+    QVERIFY(toolTipOf(m_pupils, row, kFirstLevelColumn + 1).contains(QStringLiteral("4, 4, 4")));
 
     // The chart beside the table and the pupil's exercises below both have room.
     const auto* chart = m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"));
@@ -803,7 +802,7 @@ void TestTeacherWindow::fitsASchoolScreen()
     QVERIFY2(tabs->height() >= m_window->centralWidget()->height() / 3,
              qPrintable(QString::number(tabs->height())));
     clickRow(m_pupils, row);
-    QCOMPARE(m_exercises->rowCount(), 37);
+    QCOMPARE(rowsOf(m_exercises), 37);
     QVERIFY(m_exercises->viewport()->height() >= 8 * m_exercises->rowHeight(0));
 
     // Columns the teacher does not need can be put away, and the table gives the room back.
@@ -829,7 +828,7 @@ void TestTeacherWindow::keepsTheViewOnReload()
     if (m_pupils->horizontalHeader()->sortIndicatorOrder() != Qt::DescendingOrder)
         clickHeader(m_pupils, 2);
     clickRow(m_pupils, rowOf(m_pupils, QStringLiteral("Ученик34")));
-    QCOMPARE(m_exercises->rowCount(), 7);
+    QCOMPARE(rowsOf(m_exercises), 7);
     QScrollBar* scroll = m_pupils->verticalScrollBar();
     QVERIFY(scroll->maximum() > 0);
     scroll->setValue(scroll->maximum() / 2);
@@ -844,16 +843,16 @@ void TestTeacherWindow::keepsTheViewOnReload()
                     runLines(QStringLiteral("Ученик00"), {"E1=5"}, QTime(11, 1)));
     QVERIFY(reloadAndShow(*m_window));
 
-    QCOMPARE(m_pupils->rowCount(), 41);
+    QCOMPARE(rowsOf(m_pupils), 41);
     QCOMPARE(tabs->currentIndex(), 1);
     QCOMPARE(scroll->value(), scrolled);
     QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorSection(), 2);
     QCOMPARE(m_pupils->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(tableText(m_pupils, 0, 2), QStringLiteral("8"));
-    const QList<QTableWidgetItem*> selected = m_pupils->selectedItems();
+    const QModelIndexList selected = m_pupils->selectionModel()->selectedRows();
     QVERIFY(!selected.isEmpty());
-    QCOMPARE(selected.first()->row(), rowOf(m_pupils, QStringLiteral("Ученик34")));
-    QCOMPARE(m_exercises->rowCount(), 8);
+    QCOMPARE(selected.first().row(), rowOf(m_pupils, QStringLiteral("Ученик34")));
+    QCOMPARE(rowsOf(m_exercises), 8);
     QCOMPARE(tableText(m_exercises, 7, 6), QStringLiteral("оценка 5"));
 }
 
@@ -910,7 +909,7 @@ void TestTeacherWindow::lessonsAndPeriodChooseTheRuns()
     QCOMPARE(m_window->shownRuns().size(), 3);
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Иванова", "Петров", "Сидоров"}));
     m_window->findChild<QDateEdit*>(QStringLiteral("toEdit"))->setDate(QDate(2026, 12, 14));
-    QCOMPARE(m_pupils->rowCount(), 0);
+    QCOMPARE(rowsOf(m_pupils), 0);
 }
 
 void TestTeacherWindow::historyAndMissedRows()
@@ -925,9 +924,9 @@ void TestTeacherWindow::historyAndMissedRows()
                      monday.addDays(7));
     QVERIFY(openAndShow(*m_window, {journal}));
 
-    const auto* misses = m_window->findChild<QTableWidget*>(QStringLiteral("missesTable"));
+    const auto* misses = m_window->findChild<QTableView*>(QStringLiteral("missesTable"));
     const int medium = [&] {
-        for (int r = 0; r < misses->rowCount(); ++r) {
+        for (int r = 0; r < rowsOf(misses); ++r) {
             if (tableText(misses, r, 0) == QStringLiteral("Средний"))
                 return r;
         }
@@ -936,7 +935,7 @@ void TestTeacherWindow::historyAndMissedRows()
     QVERIFY(medium >= 0);
     QCOMPARE(tableRow(misses, medium),
              (QStringList{"Средний", "3", "3", "0", "0", "2", "0", "0", "1", "0", "0"}));
-    QVERIFY(misses->item(medium, 5)->toolTip().contains(QStringLiteral("010")));
+    QVERIFY(toolTipOf(misses, medium, 5).contains(QStringLiteral("010")));
     // The easy level has four rows; a hard sheet's row counts once for V and K both wrong.
     QCOMPARE(tableRow(misses, 0),
              (QStringList{"Легкий", "1", "1", "0", "0", "0", "0", "", "", "", ""}));
@@ -945,8 +944,8 @@ void TestTeacherWindow::historyAndMissedRows()
 
     // Ivanova's history: a lesson a week.
     clickRow(m_pupils, rowOf(m_pupils, QStringLiteral("Иванова")));
-    const auto* history = m_window->findChild<QTableWidget*>(QStringLiteral("historyTable"));
-    QCOMPARE(history->rowCount(), 2);
+    const auto* history = m_window->findChild<QTableView*>(QStringLiteral("historyTable"));
+    QCOMPARE(rowsOf(history), 2);
     QCOMPARE(tableRow(history, 0),
              (QStringList{"14.12.2026", "9:00", "1", "2", "2", "", "5,00 (5)", "4,00 (4)", ""}));
     QCOMPARE(tableRow(history, 1),
@@ -972,7 +971,7 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     QVERIFY(shown.wait(20000));
     QCOMPARE(m_window->journalPaths(), (QStringList{first, second}));
     QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев", "Борисова ?", "Васильев"}));
-    QVERIFY(m_pupils->item(1, 0)->toolTip().contains(QStringLiteral("восстановлен по журналу")));
+    QVERIFY(toolTipOf(m_pupils, 1, 0).contains(QStringLiteral("восстановлен по журналу")));
     QCOMPARE(tableText(m_pupils, 1, kGuessedColumn), QStringLiteral("2"));
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
     QVERIFY2(status->text().contains(QStringLiteral("журналов: 2")), qPrintable(status->text()));
@@ -984,7 +983,7 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     QCOMPARE(tableText(m_exercises, 0, 9), QStringLiteral("2: 5"));
     QCOMPARE(tableText(m_exercises, 0, 10), QString());
     clickRow(m_pupils, 1);
-    QCOMPARE(m_exercises->rowCount(), 2);
+    QCOMPARE(rowsOf(m_exercises), 2);
     QVERIFY(tableText(m_exercises, 0, 10).startsWith(guessedMark()));
     QCOMPARE(tableText(m_exercises, 0, 9), QStringLiteral("1: 9"));
 
@@ -1008,11 +1007,11 @@ void TestTeacherWindow::readsWithoutStoppingTheWindow()
     QSignalSpy shown(m_window.get(), &TeacherWindow::reloaded);
     QVERIFY(m_window->openJournal(m_install->journalPath()));
     // Back at once, before anything is read: the reading goes on beside the window.
-    QCOMPARE(m_pupils->rowCount(), 0);
+    QCOMPARE(rowsOf(m_pupils), 0);
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));
     QCOMPARE(status->text(), QStringLiteral("Журнал читается…"));
     QVERIFY(shown.wait(20000));
-    QCOMPARE(m_pupils->rowCount(), 40);
+    QCOMPARE(rowsOf(m_pupils), 40);
     QVERIFY(m_boxes->shown.isEmpty());
 }
 
@@ -1054,7 +1053,7 @@ void TestTeacherWindow::saysWhatItCannotRead()
     QCOMPARE(m_boxes->shown.size(), 1);
     QVERIFY2(m_boxes->shown[0].text.contains(said), qPrintable(m_boxes->shown[0].text));
     QVERIFY(m_boxes->shown[0].text.contains(QDir::toNativeSeparators(path)));
-    QCOMPARE(m_pupils->rowCount(), 0);
+    QCOMPARE(rowsOf(m_pupils), 0);
 }
 
 QTEST_MAIN(TestTeacherWindow)
