@@ -134,3 +134,38 @@ windows_deploy() {
     # Debugging symbols are of no use in a lab and make up most of the size.
     find "$dest" -iname '*.dll' -o -iname '*.exe' | xargs "$BRELION_MINGW-strip" --strip-unneeded
 }
+
+# The oldest Windows the programs are said to run on (README, the installer's launch condition):
+# Windows 10 version 1703.
+BRELION_WINDOWS_MIN_BUILD=15063
+
+# windows_check_imports FOLDER: reads the import table of every module in FOLDER, and fails,
+# naming each, when one imports a system function or DLL that packaging/windows/windows-versions.txt
+# gives a build newer than BRELION_WINDOWS_MIN_BUILD. Prints the newest build an import needs.
+windows_check_imports() {
+    local folder="$1" module
+    while IFS= read -r module; do
+        "$BRELION_MINGW-objdump" -p "$module" |
+            awk -v module="${module#"$folder"/}" '
+                /^\tDLL Name:/ { dll = toupper($3); next }
+                /^$/ { dll = "" }
+                dll != "" && /^\t[0-9a-f]+\t/ { print module, dll, $NF }'
+    done < <(find "$folder" -type f \( -iname '*.dll' -o -iname '*.exe' \) | sort) |
+        awk -v limit="$BRELION_WINDOWS_MIN_BUILD" '
+            FILENAME == ARGV[1] {
+                if ($1 == "dll") dll_build[toupper($2)] = $3
+                else if ($0 !~ /^#/ && NF == 2) function_build[$1] = $2
+                next
+            }
+            {
+                build = 7601
+                if ($2 in dll_build) build = dll_build[$2]
+                if ($3 in function_build && function_build[$3] > build) build = function_build[$3]
+                if (build > newest) { newest = build; newest_import = $2 " " $3 }
+                if (build > limit) { print $1 ": " $2 " " $3 " needs build " build > "/dev/stderr"; bad = 1 }
+            }
+            END {
+                print "newest build an import needs: " newest " (" newest_import ")"
+                exit bad
+            }' "$BRELION_ROOT/packaging/windows/windows-versions.txt" -
+}

@@ -12,3 +12,4 @@ INSERT INTO `CompLocator` (`Signature_`, `ComponentId`, `Type`) VALUES ('KeptJou
 INSERT INTO `CompLocator` (`Signature_`, `ComponentId`, `Type`) VALUES ('KeptRunRecord', '{EB71B791-53DC-4730-84DE-0B76624B6755}', 1)
 INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('JOURNALKEPT', 'KeptJournal')
 INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('RUNRECORDKEPT', 'KeptRunRecord')
+UPDATE `LaunchCondition` SET `Description` = 'Брелион 2.0 работает в Windows 10 версии 1703 и новее (64-разрядной). На этом компьютере установлена более старая Windows.' WHERE `Description` = 'Brelion 2.0 needs a newer Windows.'

@@ -6,7 +6,8 @@
 # MSI is the package scripts/package-windows made from PROGRAM_FOLDER; a newer package of the same
 # folder is made here for the upgrade. Run as root, everything runs as the user nobody.
 #
-# Checked: "msiexec /i MSI /qn" puts every file of the folder, byte for byte, into
+# Checked: on a Windows older than the programs need the package is refused with its Russian
+# message; "msiexec /i MSI /qn" puts every file of the folder, byte for byte, into
 # %ProgramFiles%\Brelion2 and the pictures into %ProgramData%\Brelion2 beside an empty journal and
 # run record; the installation key's default value names that folder in the 64-bit registry view
 # (and nothing in the 32-bit one); the Start menu holds both entries under their Russian names,
@@ -77,6 +78,8 @@ boot_prefix() {
         fail "could not make a Wine prefix"
     fi
     wine_as cp "$run/icacls.exe" "$prefix/drive_c/windows/system32/icacls.exe"
+    # Wine 8.0 says it is Windows 7 unless told otherwise.
+    wine_as wine winecfg /v win10 </dev/null >/dev/null 2>&1 || fail "could not make the prefix Windows 10"
 }
 boot_prefix
 
@@ -118,6 +121,24 @@ installed_versions() {
         $1 == "Publisher" && $0 ~ /REG_SZ +Brelion 2\.0 developers$/ { ours = 1 }
         END { if (ours) print version }' | sort -u
 }
+
+# 0. An older Windows than the programs run on is refused, with the installation untouched.
+windows_key='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion'
+build="$(wine_as wine reg query "$windows_key" /v CurrentBuildNumber /reg:64 </dev/null 2>/dev/null |
+    tr -d '\r' | sed -nE 's/^ +CurrentBuildNumber +REG_SZ +//p')"
+[ "$build" -ge "$BRELION_WINDOWS_MIN_BUILD" ] || fail "this Wine says it is Windows build \"$build\""
+wine_as wine reg add "$windows_key" /v CurrentBuildNumber /d 9600 /f /reg:64 </dev/null >/dev/null 2>&1
+wine_as wine msiexec /i 'Z:'"${run//\//\\}"'\brelion2.msi' /qn /l*v 'Z:'"${run//\//\\}"'\old-windows.log' \
+    </dev/null >/dev/null 2>&1 && fail "the package installed on Windows 8.1 (build 9600)"
+[ ! -e "$program" ] && [ -z "$(reg_default 64)" ] || fail "the refused package changed the computer"
+# Wine shows the refusal's text in the UI only: it is read from the package.
+grep -qF "WINDOWSBUILD = 9600" "$run/old-windows.log" ||
+    fail "the package did not read the Windows build: $(grep -a WINDOWSBUILD "$run/old-windows.log")"
+msiinfo export "$msi" LaunchCondition | grep -qF \
+    "WINDOWSBUILD >= $BRELION_WINDOWS_MIN_BUILD"$'\t'"Брелион 2.0 работает в Windows 10 версии 1703 и новее" ||
+    fail "the package's launch condition lacks the build or its Russian text"
+wine_as wine reg add "$windows_key" /v CurrentBuildNumber /d "$build" /f /reg:64 </dev/null >/dev/null 2>&1
+echo "installer: Windows 8.1 (build 9600) is refused with the Russian message; this Wine is build $build"
 
 # 1. The first installation.
 msiexec /i 'Z:'"${run//\//\\}"'\brelion2.msi'
