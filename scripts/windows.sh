@@ -169,3 +169,25 @@ windows_check_imports() {
                 exit bad
             }' "$BRELION_ROOT/packaging/windows/windows-versions.txt" -
 }
+
+# windows_check_resources FOLDER: fails, naming what is missing, unless both programs in FOLDER
+# carry their icon, their version information with the project's version and an application
+# manifest that starts them with the user's own rights, on Windows 10 and 11, aware of each
+# monitor's DPI.
+windows_check_resources() {
+    local folder="$1" exe list manifest version want
+    version="$(sed -nE 's/^project\(Brelion VERSION ([0-9.]+) .*/\1/p' "$BRELION_ROOT/CMakeLists.txt")"
+    for exe in brelion.exe brelion-teacher.exe; do
+        list="$(wrestool -l "$folder/$exe" 2>/dev/null)"
+        for want in "type=group_icon" "type=version" "--type=24 --name=1"; do
+            grep -qF -- "$want" <<<"$list" || { echo "windows: $exe has no $want resource" >&2; return 1; }
+        done
+        wrestool -x --raw --type=16 --name=1 "$folder/$exe" | iconv -f utf-16le -t utf-8 2>/dev/null |
+            tr -d '\0' | grep -qF "$version" || { echo "windows: $exe's version is not $version" >&2; return 1; }
+        manifest="$(wrestool -x --raw --type=24 --name=1 "$folder/$exe")"
+        for want in 'level="asInvoker"' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' '>PerMonitorV2<'; do
+            grep -qF -- "$want" <<<"$manifest" || { echo "windows: $exe's manifest lacks $want" >&2; return 1; }
+        done
+    done
+    echo "Windows programs: both carry their icon, version $version and their manifest"
+}
