@@ -5,6 +5,7 @@
 #include "journal/clock.h"
 #include "journal/run.h"
 #include "platform/installkey.h"
+#include "platform/paths.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/qttranslations.h"
 #include "ui/windowstyle.h"
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
     AppContext context{boxes, clock, *installKey,
                        [](int status) { QCoreApplication::exit(status); }};
     Run run([&context] { return context.InstallDir; }, clock);
+    if (const QString writer = installedRecordWriter(); !writer.isEmpty())
+        run.useWriter(writer);
     context.run = &run;
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;

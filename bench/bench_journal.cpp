@@ -6,6 +6,7 @@
 
 #include "journal/clock.h"
 #include "journal/journal.h"
+#include "journal/runlog.h"
 #include "platform/fileappend.h"
 
 #include <QDir>
@@ -53,6 +54,35 @@ double writeWithToLog(const QString& dir, int lines)
     timer.start();
     for (int i = 0; i < lines; ++i)
         journal.ToLog(kMessages.at(i % kMessages.size()));
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The run record's events of a lesson, each with the journal lines it wrote: a sign-in with its
+// four lines, then exercises of a start with two and a check or a not-done with two.
+double writeRecord(const QString& path, const std::vector<QByteArray>& journalLines, int events)
+{
+    QFile::remove(path);
+    RunLog log([&path] { return path; });
+    QElapsedTimer timer;
+    timer.start();
+    size_t line = 0;
+    for (int i = 0; i < events; ++i) {
+        RunEvent event;
+        const int step = i % 5;
+        event.kind = step == 0   ? RunEventKind::SignIn
+                     : step == 2 ? RunEventKind::Check
+                     : step == 4 ? RunEventKind::NotDone
+                                 : RunEventKind::Start;
+        event.surname = QStringLiteral("Примеров");
+        event.level = Level::Medium;
+        event.variant = 3;
+        event.grade = 4;
+        event.answers = QStringLiteral("00001110");
+        event.wrong = {5};
+        for (int n = 0; n < (step == 0 ? 4 : 2); ++n)
+            log.noteJournalLine(journalLines[line++ % journalLines.size()]);
+        log.write(std::move(event));
+    }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -149,6 +179,21 @@ int main(int argc, char* argv[])
     }
     QFile::remove(journal.path());
     const Summary plain = summarize(plainMs);
+
+    // The run record's append, per event, against ToLog per line: each event the trainer records
+    // costs one record line beside its journal lines.
+    const QString recordPath = dir + QStringLiteral("/brelion-runs.jsonl");
+    std::vector<double> recordMs, lineMs;
+    writeRecord(recordPath, plainLines, lines);
+    for (int i = 0; i < rounds; ++i) {
+        recordMs.push_back(writeRecord(recordPath, plainLines, lines));
+        lineMs.push_back(writeWithToLog(dir, lines));
+    }
+    QFile::remove(recordPath);
+    QFile::remove(journal.path());
+    printRow({"RunLog::write, " + std::to_string(lines) + " events", "ms", summarize(recordMs),
+              "ToLog, " + linesText, summarize(lineMs), "ratio <= 1.50", 1.50});
+
     printRow({"  part of ToLog: the local time, " + linesText, "ms", summarize(clockMs),
               "open(O_APPEND)+write+close", plain, "", 0});
     printRow({"  part of ToLog: the line's bytes, " + linesText, "ms", summarize(bytesMs),

@@ -279,6 +279,9 @@ void ExerciseWindow::BitBtn1Click()
 {
     runGuarded(m_context.boxes, [this] {
         Run& run = *m_context.run;
+        // A privileged writer grades the sheet itself before it takes the journal's grade line.
+        if (m_sheet->IsComplete() && !m_sheet->isGraded())
+            run.noteAnswers(sheetEvent(RunEventKind::Check).answers);
         // The run record takes the check with the journal's grade line, before the grade box.
         m_sheet->RunCheck(m_context.boxes, run,
                           [this, &run] { run.record(sheetEvent(RunEventKind::Check)); });

@@ -2,6 +2,8 @@
 
 #include "journal/clock.h"
 #include "journal/messageboxes.h"
+#include "journal/writerlink.h"
+#include "journal/writerprotocol.h"
 #include "platform/fileappend.h"
 #include "platform/paths.h"
 
@@ -53,19 +55,39 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 
 void Journal::ToLog(const QString& message)
 {
-    const QString file = path();
     m_held.append(lineBytes(message, m_clock.currentTime()));
-    const AppendResult result =
-        appendToFile(file, m_held.size() == 1 ? m_held.first() : m_held.join());
-    if (!result.ok) {
+    QString error;
+    if (m_link) {
+        // The writer takes one line at a time: the kept ones first, in order.
+        QList<QByteArray> written;
+        while (!m_held.isEmpty()) {
+            const WriterLink::Reply reply =
+                m_link->send(writerprotocol::kLine, m_held.first().chopped(2));
+            if (!reply.ok) {
+                error = reply.text;
+                break;
+            }
+            written.append(m_held.takeFirst());
+        }
+        if (error.isEmpty())
+            m_lastWritten = std::move(written);
+    } else {
+        const AppendResult result =
+            appendToFile(path(), m_held.size() == 1 ? m_held.first() : m_held.join());
+        if (result.ok) {
+            m_lastWritten = std::move(m_held);
+            m_held.clear();
+        } else {
+            error = result.errorText;
+        }
+    }
+    if (!error.isEmpty()) {
         throw IoError(QStringLiteral("Не удалось записать строку в журнал «%1»:\n%2\n"
                                      "Строк, ждущих записи: %3. Программа допишет их перед "
                                      "следующей строкой, как только журнал откроется.")
-                          .arg(file, result.errorText.trimmed())
+                          .arg(path(), error.trimmed())
                           .arg(m_held.size()));
     }
-    m_lastWritten = std::move(m_held);
-    m_held.clear();
     m_lastLine = m_lastWritten.last();
 }
 

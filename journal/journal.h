@@ -12,6 +12,7 @@
 #include <functional>
 
 class Clock;
+class WriterLink;
 
 // One call writes one journal line or throws IoError. The windows and the exercise sheet write
 // through this interface.
@@ -71,6 +72,9 @@ public:
     // kept for later.
     void ToLog(const QString& message) override;
 
+    // Where the installation has a privileged writer, the lines go to it rather than to the file.
+    void sendThrough(WriterLink* link) { m_link = link; }
+
     QString path() const;
     // The bytes of the last line written, line end included.
     const QByteArray& lastLine() const { return m_lastLine; }
@@ -96,6 +100,7 @@ private:
     QByteArray m_lastLine;
     QList<QByteArray> m_lastWritten;
     QList<QByteArray> m_held;
+    WriterLink* m_link = nullptr;
 };
 
 // Windows-1251 bytes of a journal line's text, with every control character (CR, LF, NUL, Tab, ESC,

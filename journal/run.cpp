@@ -15,6 +15,13 @@ void Run::ToLog(const QString& message)
         m_runLog.noteJournalLine(line);
 }
 
+void Run::useWriter(const QString& program)
+{
+    m_writerLink = std::make_unique<WriterLink>(program);
+    m_journal.sendThrough(m_writerLink.get());
+    m_runLog.sendThrough(m_writerLink.get());
+}
+
 void Run::record(RunEvent event) noexcept
 {
     m_runLog.write(std::move(event));

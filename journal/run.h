@@ -2,10 +2,12 @@
 
 #include "journal/journal.h"
 #include "journal/runlog.h"
+#include "journal/writerlink.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Clock;
 
@@ -27,11 +29,19 @@ public:
     void ToLog(const QString& message) override;
     // One run record event with the lines noted since the previous one. Never throws.
     void record(RunEvent event) noexcept;
+    // The sheet the check is about to grade (RunLog::noteAnswers). Never throws.
+    void noteAnswers(const QString& answers) noexcept { m_runLog.noteAnswers(answers); }
+
+    // Sends the journal's lines and the record's events to the privileged record writer at
+    // program, started at the first of them, instead of appending them here.
+    void useWriter(const QString& program);
 
     const Journal& journal() const { return m_journal; }
     const RunLog& runLog() const { return m_runLog; }
 
 private:
+    // Made before the journal and the record and gone after them, which send through it.
+    std::unique_ptr<WriterLink> m_writerLink;
     Journal m_journal;
     RunLog m_runLog;
 };

@@ -1,12 +1,13 @@
 #include "journal/runlog.h"
 
 #include "journal/journaltext.h"
+#include "journal/writerlink.h"
+#include "journal/writerprotocol.h"
 #include "platform/fileappend.h"
 
+#include "platform/localtime.h"
+
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSysInfo>
 
@@ -71,37 +72,13 @@ bool validAnswers(const QString& answers, Level level)
 
 } // namespace
 
-QByteArray runEventLine(const RunEvent& event)
+QLatin1StringView runEventKindName(RunEventKind kind)
 {
-    QJsonObject object{
-        {QStringLiteral("schema"), kRunRecordSchema},
-        {QStringLiteral("run"), event.runId},
-        {QStringLiteral("seq"), event.sequence},
-        {QStringLiteral("at"), event.at.toString(Qt::ISODateWithMs)},
-        {QStringLiteral("computer"), event.computer},
-        {QStringLiteral("account"), event.account},
-        {QStringLiteral("surname"), event.surname},
-    };
     for (const KindName& k : kKindNames) {
-        if (k.kind == event.kind)
-            object.insert(QStringLiteral("event"), QString(k.name));
+        if (k.kind == kind)
+            return k.name;
     }
-    if (hasExercise(event.kind)) {
-        object.insert(QStringLiteral("level"), QString(levelKey(event.level)));
-        object.insert(QStringLiteral("variant"), event.variant);
-    }
-    if (event.kind == RunEventKind::Check)
-        object.insert(QStringLiteral("grade"), event.grade);
-    if (event.kind == RunEventKind::Check || event.kind == RunEventKind::NotDone)
-        object.insert(QStringLiteral("answers"), event.answers);
-    if (event.kind == RunEventKind::Check) {
-        QJsonArray wrong;
-        for (int cell : event.wrong)
-            wrong.append(cell);
-        object.insert(QStringLiteral("wrong"), wrong);
-    }
-    object.insert(QStringLiteral("journal"), QJsonArray::fromStringList(event.journal));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    return {};
 }
 
 namespace {
@@ -545,6 +522,16 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line)
     return f.event;
 }
 
+QDateTime recordTimeNow()
+{
+    const LocalTimeOfDay now = localTimeOfDay();
+    if (!now.valid)
+        return QDateTime::currentDateTimeUtc();
+    return QDateTime(QDate(now.year, now.month, now.day),
+                     QTime(now.hour, now.minute, now.second, now.millisecond), Qt::OffsetFromUTC,
+                     now.utcOffsetSeconds);
+}
+
 QString runRecordPathFor(const QString& journalPath)
 {
     const QFileInfo info(journalPath);
@@ -556,8 +543,7 @@ QString runRecordPathFor(const QString& journalPath)
 }
 
 RunLog::RunLog(std::function<QString()> recordPath, Now now)
-    : m_recordPath(std::move(recordPath)),
-      m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); })),
+    : m_recordPath(std::move(recordPath)), m_now(now ? std::move(now) : Now(recordTimeNow)),
       m_runId(newRunId()), m_computer(QSysInfo::machineHostName()), m_account(accountName())
 {
 }
@@ -570,15 +556,39 @@ void RunLog::noteJournalLine(const QByteArray& bytes)
     m_lines.append(decodeJournalLine(line));
 }
 
+void RunLog::noteAnswers(const QString& answers) noexcept
+{
+    try {
+        if (m_link)
+            (void)m_link->send(writerprotocol::kAnswers, answers.toLatin1());
+    } catch (...) {
+    }
+}
+
 void RunLog::write(RunEvent event) noexcept
 {
     try {
+        if (m_link) {
+            // The writer knows the run, the time, the account and the journal lines itself.
+            QByteArray data;
+            if (event.kind == RunEventKind::SignIn)
+                data = event.surname.toUtf8();
+            else if (event.kind == RunEventKind::Start)
+                data = QByteArray(levelFacts(event.level).name) + ' ' +
+                       QByteArray::number(event.variant);
+            else
+                data = event.answers.toLatin1();
+            m_lines.clear();
+            // As with the file, a lost record line is not the pupil's concern.
+            const QLatin1StringView word = runEventKindName(event.kind);
+            (void)m_link->send(QByteArrayView(word.data(), word.size()), data);
+            return;
+        }
         if (event.kind == RunEventKind::SignIn)
             m_surname = event.surname;
         event.runId = m_runId;
         event.sequence = ++m_sequence;
-        const QDateTime now = m_now();
-        event.at = now.toOffsetFromUtc(now.offsetFromUtc());
+        event.at = m_now();
         event.computer = m_computer;
         event.account = m_account;
         event.surname = m_surname;

@@ -46,15 +46,34 @@ struct RunEvent
     QStringList journal; // the journal lines the event wrote, without the line end
 };
 
-// One record line, ending in LF.
+// "signin", "start", "check" or "notdone": the event's name in the record.
+QLatin1StringView runEventKindName(RunEventKind kind);
+
+// One record line, ending in LF (journal/runeventline.cpp describes the format).
 QByteArray runEventLine(const RunEvent& event);
+
+// What a signed line has between its last data member and its MAC.
+inline constexpr QByteArrayView kRecordMacMember = ",\"mac\":\"";
+// The MAC of a record line: 64 lower-case hex digits of HMAC-SHA256 under key over previousMac
+// (the run's previous line's MAC as hex, empty for its first line) followed by body (the line's
+// bytes up to kRecordMacMember).
+QByteArray recordMac(QByteArrayView key, QByteArrayView previousMac, QByteArrayView body);
+// The event's line with its MAC as the last member, chained to the MAC in chain, which then holds
+// this line's MAC.
+QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteArray& chain);
 // The event of one record line (its line end may be there or not); nothing for a line that is
 // not one of ours, of a newer schema, or whose data does not hold together.
 std::optional<RunEvent> parseRunEvent(QByteArrayView line);
 
+// Now, as local date and time with its offset from UTC, from the same look at the zone as the
+// journal's clock: asking Qt for the local time looks the zone up afresh for every event.
+QDateTime recordTimeNow();
+
 // The record file that belongs to a journal: its name with "-runs.jsonl" for ".log", in the same
 // folder ("brelion.log" gives "brelion-runs.jsonl").
 QString runRecordPathFor(const QString& journalPath);
+
+class WriterLink;
 
 // The trainer's side: one run's writer. Writing the record never stops the trainer and never
 // shows anything: a failed line is lost, the teacher's program then rebuilds the run from the
@@ -67,8 +86,16 @@ public:
     // recordPath is asked afresh for every line, like the journal's path.
     explicit RunLog(std::function<QString()> recordPath, Now now = {});
 
+    // Where the installation has a privileged writer, it writes the record: the events go to it,
+    // and it keeps the journal lines it wrote itself.
+    void sendThrough(WriterLink* link) { m_link = link; }
+
     // A journal line the run has just written; the next event takes it along.
     void noteJournalLine(const QByteArray& bytes);
+
+    // The sheet that the check is about to grade: the privileged writer works out the grade of
+    // the journal's next line from it. Never throws.
+    void noteAnswers(const QString& answers) noexcept;
 
     // Writes the event with the lines noted since the previous one; the surname of a SignIn
     // stays with the run. Never throws.
@@ -85,4 +112,5 @@ private:
     QString m_account;
     QString m_surname;
     QStringList m_lines;
+    WriterLink* m_link = nullptr;
 };

@@ -15,5 +15,9 @@ struct AppendResult
 // CR LF so that they start a line of their own.
 AppendResult appendToFile(const QString& path, const QByteArray& bytes);
 
+// The same for a file that must be there already (POSIX only): a program that runs with more
+// rights than its caller never creates a file, which would be the caller's.
+AppendResult appendToExistingFile(const QString& path, const QByteArray& bytes);
+
 // The operating system's words for its error code (errno here, GetLastError on Windows).
 QString systemErrorText(int code);

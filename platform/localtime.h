@@ -1,6 +1,8 @@
 #pragma once
 
-// A local time of day, as the system gives it; not valid when the system could not tell it.
+// A local time of day, as the system gives it; not valid when the system could not tell it. The
+// date and the offset from UTC come from the same look at the zone, so that the run record can
+// write the whole instant without asking the zone again.
 struct LocalTimeOfDay
 {
     int hour = 0;
@@ -8,6 +10,10 @@ struct LocalTimeOfDay
     int second = 0;
     int millisecond = 0;
     bool valid = false;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int utcOffsetSeconds = 0; // local time minus UTC
 };
 
 // The local time of day now, in the time zone the system has at this moment: a change of the zone

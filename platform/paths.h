@@ -22,3 +22,9 @@ QString qtTranslationsDir();
 // installs it: that path on Linux, the file of that name beside the program on Windows, whose
 // program folder holds it.
 QString shippedDocumentPath(const QString& installedPath);
+// The privileged record writer, when the installation has one: the program installed setgid at
+// the place the build names. Empty where there is none (the build tree, an installation by hand,
+// Windows): the trainer then appends to the class files itself.
+QString installedRecordWriter();
+// The same rule for a program at path: path when it is a regular file with the setgid bit.
+QString setgidProgramAt(const QString& path);

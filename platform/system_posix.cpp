@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,11 +51,10 @@ bool lockForLine(int fd)
 // waited too long for the lock appends without it, and the end of its line may not be there yet
 // (the system shows a write that crosses a page as it copies it), so a last byte other than LF
 // counts as a cut line only when the file has stopped growing; a line still arriving is left be.
-QByteArray lineBreakNeeded(int fd)
+QByteArray lineBreakNeeded(int fd, off_t end)
 {
     constexpr int kLooks = 5;
     constexpr useconds_t kSettleUs = 2000;
-    off_t end = ::lseek(fd, 0, SEEK_END);
     for (int look = 0; look < kLooks; ++look) {
         char last = 0;
         if (end <= 0 || ::pread(fd, &last, 1, end - 1) != 1 || last == '\n')
@@ -82,6 +82,23 @@ std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
     return std::make_unique<KeyFile>(QString::fromUtf8(BRELION_INSTALL_KEY));
 }
 
+QString installedRecordWriter()
+{
+    return setgidProgramAt(QString::fromUtf8(BRELION_RECORD_WRITER));
+}
+
+QString setgidProgramAt(const QString& path)
+{
+    struct stat info
+    {
+    };
+    // Only the package makes it setgid; a copy laid out by hand has no group to write as.
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || (info.st_mode & S_ISGID) == 0)
+        return {};
+    return path;
+}
+
 QString qtTranslationsDir()
 {
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -97,7 +114,9 @@ QString systemErrorText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-AppendResult appendToFile(const QString& path, const QByteArray& bytes)
+namespace {
+
+AppendResult appendLine(const QString& path, const QByteArray& bytes, bool create)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.contains('\0'))
@@ -107,21 +126,34 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     // same file never split each other's lines; 0666 lets the umask decide who may append. One
     // descriptor both looks at the end and appends. A journal that pupils may append to but not
     // read is opened for writing only and gets no look.
-    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
+    // Where pupils can write to the folder, one of them may plant a link in the journal's place
+    // (the append would land in the victim's own file) or a FIFO (the open or the write would
+    // wait for a reader for ever): links are not followed, the open never waits, and only a
+    // regular file is written to.
+    const int flags = O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
     bool readable = true;
-    int fd = ::open(native.constData(), O_RDWR | kFlags, 0666);
+    int fd = ::open(native.constData(), O_RDWR | flags, 0666);
     if (fd < 0 && errno == EACCES) {
         readable = false;
-        fd = ::open(native.constData(), O_WRONLY | kFlags, 0666);
+        fd = ::open(native.constData(), O_WRONLY | flags, 0666);
     }
     if (fd < 0)
         return {false, systemErrorText(errno)};
-
     // The lock keeps the other writers' appends out while this one looks at the end of the file:
     // a write in progress may show a line that is only half there yet.
+    const bool look = readable && lockForLine(fd);
+    // Of what a pupil can make, only a regular file can seek: a FIFO or a socket cannot (a
+    // directory does not open for writing, a device node needs root). The seek that finds the end
+    // tells it at a tenth of the cost of an fstat.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        const int error = errno;
+        ::close(fd);
+        return {false, systemErrorText(error)};
+    }
     QByteArray line = bytes;
-    if (readable && lockForLine(fd))
-        line.prepend(lineBreakNeeded(fd));
+    if (look)
+        line.prepend(lineBreakNeeded(fd, end));
 
     AppendResult result{true, QString()};
     // One write holds the whole line. Only a file that cannot take it all (a full disk, a size
@@ -144,6 +176,18 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     return result;
 }
 
+} // namespace
+
+AppendResult appendToFile(const QString& path, const QByteArray& bytes)
+{
+    return appendLine(path, bytes, true);
+}
+
+AppendResult appendToExistingFile(const QString& path, const QByteArray& bytes)
+{
+    return appendLine(path, bytes, false);
+}
+
 LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
 {
     if (g_zoneCheckedAt.exchange(seconds) != seconds)
@@ -155,7 +199,9 @@ LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
     if (::localtime_r(&at, &local) == nullptr)
         return {};
     // A leap second (tm_sec 60) is shown as the last second of its minute.
-    return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), milliseconds, true};
+    return {local.tm_hour,    local.tm_min,  std::min(local.tm_sec, 59),
+            milliseconds,     true,          local.tm_year + 1900,
+            local.tm_mon + 1, local.tm_mday, static_cast<int>(local.tm_gmtoff)};
 }
 
 LocalTimeOfDay localTimeOfDay()

@@ -61,6 +61,17 @@ QString shippedDocumentPath(const QString& installedPath)
            QFileInfo(installedPath).fileName();
 }
 
+QString installedRecordWriter()
+{
+    // Windows has no privileged writer yet.
+    return {};
+}
+
+QString setgidProgramAt(const QString&)
+{
+    return {};
+}
+
 QString systemErrorText(int code)
 {
     return QString::fromStdWString(win32::systemMessage(static_cast<DWORD>(code)));
@@ -76,6 +87,32 @@ AppendResult appendToFile(const QString& path, const QByteArray& bytes)
     return {true, QString()};
 }
 
+namespace {
+
+// The local time with its date, and its offset from UTC in whole minutes (the two times may lie a
+// millisecond apart when read one after the other).
+LocalTimeOfDay withDateAndOffset(const SYSTEMTIME& local, const SYSTEMTIME& utc)
+{
+    FILETIME localTicks{};
+    FILETIME utcTicks{};
+    int offset = 0;
+    if (SystemTimeToFileTime(&local, &localTicks) && SystemTimeToFileTime(&utc, &utcTicks)) {
+        const auto ticks = [](const FILETIME& t) {
+            return static_cast<long long>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) |
+                                          t.dwLowDateTime);
+        };
+        const long long difference = ticks(localTicks) - ticks(utcTicks); // 100 ns steps
+        constexpr long long kMinute = 60LL * 10000000LL;
+        const long long minutes =
+            (difference + (difference >= 0 ? kMinute / 2 : -kMinute / 2)) / kMinute;
+        offset = static_cast<int>(minutes * 60);
+    }
+    return {local.wHour,  local.wMinute, local.wSecond, local.wMilliseconds, true, local.wYear,
+            local.wMonth, local.wDay,    offset};
+}
+
+} // namespace
+
 LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
 {
     // FILETIME counts 100 ns steps since 1601-01-01 UTC.
@@ -89,15 +126,17 @@ LocalTimeOfDay localTimeOfDayAt(long long seconds, int milliseconds)
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&at, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         return {};
-    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
+    return withDateAndOffset(local, utc);
 }
 
 LocalTimeOfDay localTimeOfDay()
 {
     // The system keeps the local time with the zone and summer time as they are now.
     SYSTEMTIME local{};
+    SYSTEMTIME utc{};
     GetLocalTime(&local);
-    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, true};
+    GetSystemTime(&utc);
+    return withDateAndOffset(local, utc);
 }
 
 void keepStandardStreamsBinary()

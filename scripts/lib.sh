@@ -132,7 +132,8 @@ sanitizer_environment() {
 }
 
 # The libFuzzer targets that scripts/fuzz runs.
-BRELION_FUZZ_TARGETS=(fuzz_keyfile fuzz_variant fuzz_journalline fuzz_journalreader fuzz_picture)
+BRELION_FUZZ_TARGETS=(fuzz_keyfile fuzz_variant fuzz_journalline fuzz_journalreader fuzz_picture
+    fuzz_runwriter)
 
 # The format check runs exactly this clang-format, Debian's clang-format 14: other versions lay
 # out some code differently, so that a tree formatted with one fails the check of another.

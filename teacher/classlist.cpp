@@ -82,6 +82,7 @@ QList<QStringList> csvRows(const QString& text)
     return rows;
 }
 
+// The list's own files are read back as written: no formula guard, which would change a name.
 QByteArray csvLine(const QStringList& fields)
 {
     QStringList quoted;

@@ -227,14 +227,17 @@ QString outcomeText(const ExerciseRecord& exercise)
     return QStringLiteral("без итога");
 }
 
+QByteArray spreadsheetCsvLine(const QStringList& fields)
+{
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted << csvField(field);
+    return quoted.join(QLatin1Char(';')).toUtf8() + "\r\n";
+}
+
 QByteArray classCsv(const ClassSummary& summary)
 {
-    const auto line = [](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& field : fields)
-            quoted << csvField(field);
-        return quoted.join(QLatin1Char(';')).toUtf8() + "\r\n";
-    };
+    const auto line = spreadsheetCsvLine;
     QByteArray csv("\xEF\xBB\xBF");
     csv += line(pupilColumns() + pupilMarkColumns());
     for (const PupilSummary& pupil : summary.pupils)

@@ -108,6 +108,8 @@ QString outcomeText(const ExerciseRecord& exercise);
 // The pupil table as CSV for LibreOffice Calc and Excel with Russian settings: UTF-8 with a
 // byte-order mark, ';' between fields, CR LF, every field quoted.
 QByteArray classCsv(const ClassSummary& summary);
+// One line of such a CSV: the fields quoted, a field that starts like a formula kept as text.
+QByteArray spreadsheetCsvLine(const QStringList& fields);
 
 // Shown beside a pupil or an exercise whose owner is a guess, and its explanation.
 QString guessedMark(); // "?"

@@ -12,3 +12,5 @@ class QWidget;
 QPushButton* dialogButton(QWidget* parent, const char* name, const QString& text);
 // "Сохранить" (accept) and "Отмена" (reject), named "buttonBox".
 QDialogButtonBox* saveCancelButtons(QDialog* dialog);
+// "Закрыть" (reject).
+QDialogButtonBox* closeButton(QDialog* dialog);

@@ -192,44 +192,56 @@ QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& su
     return history;
 }
 
-QList<VariantMisses> variantMisses(const QList<RunRecord>& runs)
+QList<VariantMisses> variantMisses(const QList<RunRecord>& runs, bool firstAttemptsOnly)
 {
-    std::array<std::array<VariantMisses, kVariantCount>, kLevelCount> table{};
-    for (Level level : kLevels) {
-        for (int v = 0; v < kVariantCount; ++v) {
-            VariantMisses& m = table[levelIndex(level)][v];
-            m.level = level;
-            m.variant = v + 1;
-            m.cellMisses = QList<int>(cellCount(level), 0);
-            m.rowMisses = QList<int>(rowCount(level), 0);
-        }
-    }
-    for (const RunRecord& run : runs) {
+    // Per level and variant, per pupil: the cells they got wrong in the attempts that count. A
+    // pupil who repeats a variant until it is right is one pupil, not five checks.
+    struct Pupil
+    {
+        QSet<int> cells;
+    };
+    std::array<std::array<QHash<QString, Pupil>, kVariantCount>, kLevelCount> byPupil;
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const RunRecord& run = runs[r];
+        // A run without its surname line is somebody of its own.
+        const QString pupil = run.hasSurname ? run.surname : QStringLiteral("\n%1").arg(r);
         for (const ExerciseRecord& exercise : run.exercises) {
             // Only the run record knows the answers; an empty answer text means unknown.
             if (exercise.outcome != Outcome::Graded || exercise.answers.isEmpty() ||
-                exercise.variant < 1 || exercise.variant > 8)
+                exercise.variant < 1 || exercise.variant > kVariantCount)
                 continue;
-            VariantMisses& m = table[levelIndex(exercise.level)][exercise.variant - 1];
-            ++m.graded;
-            QList<bool> rowWrong(rowCount(exercise.level), false);
+            auto& pupils = byPupil[levelIndex(exercise.level)][exercise.variant - 1];
+            if (firstAttemptsOnly && pupils.contains(pupil))
+                continue;
+            Pupil& own = pupils[pupil];
             for (int cell : exercise.wrongCells) {
-                if (cell < 0 || cell >= cellCount(exercise.level))
-                    continue;
-                ++m.cellMisses[cell];
-                rowWrong[cell % rowCount(exercise.level)] = true;
-            }
-            for (qsizetype row = 0; row < rowWrong.size(); ++row) {
-                if (rowWrong[row])
-                    ++m.rowMisses[row];
+                if (cell >= 0 && cell < cellCount(exercise.level))
+                    own.cells.insert(cell);
             }
         }
     }
     QList<VariantMisses> found;
-    for (const auto& level : table) {
-        for (const VariantMisses& m : level) {
-            if (m.graded > 0)
-                found.append(m);
+    for (Level level : kLevels) {
+        for (int v = 0; v < kVariantCount; ++v) {
+            const auto& pupils = byPupil[levelIndex(level)][v];
+            if (pupils.isEmpty())
+                continue;
+            VariantMisses m;
+            m.level = level;
+            m.variant = v + 1;
+            m.graded = static_cast<int>(pupils.size());
+            m.cellMisses = QList<int>(cellCount(level), 0);
+            m.rowMisses = QList<int>(rowCount(level), 0);
+            for (const Pupil& pupil : pupils) {
+                QSet<int> rows;
+                for (int cell : pupil.cells) {
+                    ++m.cellMisses[cell];
+                    rows.insert(cell % rowCount(level));
+                }
+                for (int row : rows)
+                    ++m.rowMisses[row];
+            }
+            found.append(m);
         }
     }
     return found;

@@ -73,16 +73,18 @@ struct HistoryEntry
 QList<HistoryEntry> pupilHistory(const QList<RunRecord>& runs, const QString& surname,
                                  const BellSchedule& bells = defaultBellSchedule());
 
-// How often each row of a variant's truth table was answered wrong, from the graded exercises
-// whose answers the run record holds.
+// How many pupils got each row and each cell of a variant's truth table wrong, from the graded
+// exercises whose answers the run record holds: a pupil counts once however often they checked,
+// and with firstAttemptsOnly only their first check of the variant counts. The cells keep V and K
+// apart (the cells of K follow those of V); a row counts a pupil with either wrong.
 struct VariantMisses
 {
     Level level = Level::Easy;
     int variant = 0;
-    int graded = 0;        // graded exercises with their wrong cells known
-    QList<int> cellMisses; // per cell in cell order: how many got it wrong
-    QList<int> rowMisses;  // per row: how many got any cell of the row wrong
+    int graded = 0;        // pupils with a graded exercise whose wrong cells are known
+    QList<int> cellMisses; // per cell in cell order: how many pupils got it wrong
+    QList<int> rowMisses;  // per row: how many pupils got any cell of the row wrong
 };
 
 // Every level and variant that has such an exercise, by level, then variant.
-QList<VariantMisses> variantMisses(const QList<RunRecord>& runs);
+QList<VariantMisses> variantMisses(const QList<RunRecord>& runs, bool firstAttemptsOnly = false);

@@ -2,30 +2,27 @@
 
 #include "exercise/circuitpicture.h"
 #include "journal/answerkeys.h"
+#include "teacher/pdfpages.h"
 #include "teacher/pupiltable.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
-#include <QFont>
 #include <QImage>
 #include <QLocale>
-#include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
-#include <QTextDocument>
 
-#include <memory>
 #include <optional>
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("DejaVu Sans");
-constexpr int kDpi = 300;
-
 QString html(const QString& text)
 {
     return text.toHtmlEscaped();
+}
+
+// The text escaped, with no-break spaces for its spaces.
+QString unbreakable(const QString& text)
+{
+    return html(text).replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
 }
 
 QString cell(const QString& text, const char* tag = "td")
@@ -37,60 +34,6 @@ QString lowerLevelName(Level level)
 {
     return levelName(level).toLower();
 }
-
-// A PDF written into a file that only replaces the old one once it is complete.
-class PdfFile final
-{
-public:
-    PdfFile(const QString& path, QPageLayout::Orientation orientation, const QString& title)
-        : m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            return;
-        m_writer = std::make_unique<QPdfWriter>(&m_file);
-        m_writer->setResolution(kDpi);
-        m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,
-                                            QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
-        m_writer->setTitle(title);
-        m_writer->setCreator(QStringLiteral("Brelion 2.0"));
-    }
-
-    QPdfWriter* writer() { return m_writer.get(); }
-
-    // Stops: the file at the path stays as it was.
-    void cancel()
-    {
-        m_writer.reset();
-        m_file.cancelWriting();
-        m_file.commit();
-        m_cancelled = true;
-    }
-
-    bool cancelled() const { return m_cancelled; }
-
-    bool commit(QString& errorText)
-    {
-        if (m_cancelled) {
-            errorText = QStringLiteral("сохранение прервано");
-            return false;
-        }
-        if (!m_writer) {
-            errorText = m_file.errorString();
-            return false;
-        }
-        m_writer.reset(); // finishes the document
-        if (!m_file.commit()) {
-            errorText = m_file.errorString();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    QSaveFile m_file;
-    std::unique_ptr<QPdfWriter> m_writer;
-    bool m_cancelled = false;
-};
 
 QString reportHtml(const ReportHeading& heading, const JournalReport& report,
                    const ClassSummary& summary)
@@ -142,12 +85,14 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
         h += QStringLiteral("<p><b>%1</b><br>").arg(html(pupil.surname));
         QStringList items;
         for (const PupilExercise& e : pupil.exercises) {
-            items << html(QStringLiteral("%1 %2, вариант %3: %4")
-                              .arg(e.exercise.startTime, levelName(e.exercise.level))
-                              .arg(e.exercise.variant ? QString::number(e.exercise.variant)
-                                                      : QStringLiteral("?"))
-                              .arg(outcomeText(e.exercise))) +
-                         (e.guessed ? QStringLiteral(" ") + guessedMark() : QString());
+            // An exercise is one unit on paper: a line breaks between exercises, never inside one,
+            // so that a grade stays beside its word.
+            items << unbreakable(QStringLiteral("%1 %2, вариант %3: %4")
+                                     .arg(e.exercise.startTime, levelName(e.exercise.level))
+                                     .arg(e.exercise.variant ? QString::number(e.exercise.variant)
+                                                             : QStringLiteral("?"))
+                                     .arg(outcomeText(e.exercise))) +
+                         (e.guessed ? QStringLiteral("&nbsp;") + guessedMark() : QString());
         }
         h += items.isEmpty() ? QStringLiteral("заданий нет") : items.join(QStringLiteral("; "));
         h += QStringLiteral("</p>");
@@ -166,26 +111,12 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
     return h;
 }
 
-// Millimetres to the writer's device pixels.
-double mm(double value)
-{
-    return value * kDpi / 25.4;
-}
-
 // Table rules as fine as a printed form's.
 void useThinLines(QPainter& painter)
 {
     QPen pen = painter.pen();
-    pen.setWidthF(mm(0.25));
+    pen.setWidthF(pdfMm(0.25));
     painter.setPen(pen);
-}
-
-QFont pdfFont(double points, bool bold = false)
-{
-    QFont font(kFontFamily);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
 }
 
 // The truth table of a level at top-left (x, y) in millimetres, its output cells left empty.
@@ -199,15 +130,15 @@ void drawTruthTable(QPainter& painter, double x, double y, Level level, double s
     const int rows = rowCount(level);
     painter.setFont(pdfFont(9 * scale, true));
     for (int c = 0; c < columns.size(); ++c) {
-        const QRectF box(mm(x + c * cellWidth), mm(y), mm(cellWidth), mm(cellHeight));
+        const QRectF box(pdfMm(x + c * cellWidth), pdfMm(y), pdfMm(cellWidth), pdfMm(cellHeight));
         painter.drawRect(box);
         painter.drawText(box, Qt::AlignCenter, columns.at(c));
     }
     painter.setFont(pdfFont(9 * scale));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns.size(); ++c) {
-            const QRectF box(mm(x + c * cellWidth), mm(y + (r + 1) * cellHeight), mm(cellWidth),
-                             mm(cellHeight));
+            const QRectF box(pdfMm(x + c * cellWidth), pdfMm(y + (r + 1) * cellHeight),
+                             pdfMm(cellWidth), pdfMm(cellHeight));
             painter.drawRect(box);
             if (c < inputs)
                 painter.drawText(box, Qt::AlignCenter,
@@ -245,11 +176,12 @@ void drawLevelPage(QPainter& painter, Level level, const QString& installDir,
                    QStringList& missingPictures)
 {
     painter.setFont(pdfFont(14, true));
-    painter.drawText(QPointF(mm(0), mm(6)), QStringLiteral("Уровень: ") + lowerLevelName(level));
+    painter.drawText(QPointF(pdfMm(0), pdfMm(6)),
+                     QStringLiteral("Уровень: ") + lowerLevelName(level));
     painter.setFont(pdfFont(10));
-    painter.drawText(QPointF(mm(70), mm(6)), kNameLine);
+    painter.drawText(QPointF(pdfMm(70), pdfMm(6)), kNameLine);
     painter.setFont(pdfFont(8));
-    painter.drawText(QPointF(mm(0), mm(12)),
+    painter.drawText(QPointF(pdfMm(0), pdfMm(12)),
                      QStringLiteral("Заполните выходные столбцы таблицы своего варианта нулями и "
                                     "единицами."));
 
@@ -259,10 +191,10 @@ void drawLevelPage(QPainter& painter, Level level, const QString& installDir,
         const double x = ((variant - 1) % 2) * blockWidth;
         const double y = 16.0 + ((variant - 1) / 2) * blockHeight;
         painter.setFont(pdfFont(10, true));
-        painter.drawText(QPointF(mm(x), mm(y + 4)),
+        painter.drawText(QPointF(pdfMm(x), pdfMm(y + 4)),
                          QStringLiteral("Вариант ") + QString::number(variant));
-        drawPicture(painter, QRectF(mm(x), mm(y + 6), mm(54), mm(40)), installDir, level, variant,
-                    missingPictures);
+        drawPicture(painter, QRectF(pdfMm(x), pdfMm(y + 6), pdfMm(54), pdfMm(40)), installDir,
+                    level, variant, missingPictures);
         drawTruthTable(painter, x + 57, y + 6, level);
     }
 }
@@ -273,30 +205,30 @@ void drawVariantPage(QPainter& painter, Level level, int variant, const QString&
 {
     painter.setFont(pdfFont(16, true));
     painter.drawText(
-        QPointF(mm(0), mm(8)),
+        QPointF(pdfMm(0), pdfMm(8)),
         QStringLiteral("Уровень: %1. Вариант %2").arg(lowerLevelName(level)).arg(variant));
     painter.setFont(pdfFont(12));
-    painter.drawText(QPointF(mm(0), mm(20)), kNameLine + QStringLiteral("  Дата __________"));
+    painter.drawText(QPointF(pdfMm(0), pdfMm(20)), kNameLine + QStringLiteral("  Дата __________"));
     painter.setFont(pdfFont(10));
-    painter.drawText(QPointF(mm(0), mm(29)),
+    painter.drawText(QPointF(pdfMm(0), pdfMm(29)),
                      QStringLiteral("Заполните выходные столбцы таблицы нулями и единицами."));
 
     // 257 x 153 pixels: 160 mm wide keeps the gate labels easy to read.
-    drawPicture(painter, QRectF(mm(13), mm(36), mm(160), mm(96)), installDir, level, variant,
-                missingPictures);
+    drawPicture(painter, QRectF(pdfMm(13), pdfMm(36), pdfMm(160), pdfMm(96)), installDir, level,
+                variant, missingPictures);
     const double scale = 2.0;
     const double tableWidth = 7.0 * scale * (inputCount(level) + outputCount(level));
     drawTruthTable(painter, (186.0 - tableWidth) / 2, 142, level, scale);
     painter.setFont(pdfFont(12));
-    painter.drawText(QPointF(mm(0), mm(260)), QStringLiteral("Оценка ________"));
+    painter.drawText(QPointF(pdfMm(0), pdfMm(260)), QStringLiteral("Оценка ________"));
 }
 
 void drawAnswerPage(QPainter& painter)
 {
     painter.setFont(pdfFont(14, true));
-    painter.drawText(QPointF(mm(0), mm(6)), QStringLiteral("Ответы к листам заданий"));
+    painter.drawText(QPointF(pdfMm(0), pdfMm(6)), QStringLiteral("Ответы к листам заданий"));
     painter.setFont(pdfFont(8));
-    painter.drawText(QPointF(mm(0), mm(12)),
+    painter.drawText(QPointF(pdfMm(0), pdfMm(12)),
                      QStringLiteral("Для уровня «сложный» в клетке сначала V, затем K."));
 
     double y = 18.0;
@@ -305,21 +237,21 @@ void drawAnswerPage(QPainter& painter)
     const double rowHeight = 6.0;
     for (Level level : kLevels) {
         painter.setFont(pdfFont(11, true));
-        painter.drawText(QPointF(mm(0), mm(y + 4)),
+        painter.drawText(QPointF(pdfMm(0), pdfMm(y + 4)),
                          QStringLiteral("Уровень: ") + lowerLevelName(level));
         y += 6.0;
         const QStringList inputs = inputNames(level);
         const int rows = rowCount(level);
         painter.setFont(pdfFont(9, true));
         for (int c = 0; c < inputs.size(); ++c) {
-            const QRectF box(mm(c * inputWidth), mm(y), mm(inputWidth), mm(rowHeight));
+            const QRectF box(pdfMm(c * inputWidth), pdfMm(y), pdfMm(inputWidth), pdfMm(rowHeight));
             painter.drawRect(box);
             painter.drawText(box, Qt::AlignCenter, inputs.at(c));
         }
         const double keysLeft = inputs.size() * inputWidth;
         for (int variant = 1; variant <= kVariantCount; ++variant) {
-            const QRectF box(mm(keysLeft + (variant - 1) * variantWidth), mm(y), mm(variantWidth),
-                             mm(rowHeight));
+            const QRectF box(pdfMm(keysLeft + (variant - 1) * variantWidth), pdfMm(y),
+                             pdfMm(variantWidth), pdfMm(rowHeight));
             painter.drawRect(box);
             painter.drawText(box, Qt::AlignCenter,
                              QStringLiteral("в. ") + QString::number(variant));
@@ -328,7 +260,8 @@ void drawAnswerPage(QPainter& painter)
         for (int r = 0; r < rows; ++r) {
             const double top = y + (r + 1) * rowHeight;
             for (int c = 0; c < inputs.size(); ++c) {
-                const QRectF box(mm(c * inputWidth), mm(top), mm(inputWidth), mm(rowHeight));
+                const QRectF box(pdfMm(c * inputWidth), pdfMm(top), pdfMm(inputWidth),
+                                 pdfMm(rowHeight));
                 painter.drawRect(box);
                 painter.drawText(box, Qt::AlignCenter,
                                  QString::number((r >> (inputs.size() - 1 - c)) & 1));
@@ -338,8 +271,8 @@ void drawAnswerPage(QPainter& painter)
                 QStringList digits;
                 for (int output = 0; output < outputCount(level); ++output)
                     digits << key.value(output * rows + r);
-                const QRectF box(mm(keysLeft + (variant - 1) * variantWidth), mm(top),
-                                 mm(variantWidth), mm(rowHeight));
+                const QRectF box(pdfMm(keysLeft + (variant - 1) * variantWidth), pdfMm(top),
+                                 pdfMm(variantWidth), pdfMm(rowHeight));
                 painter.drawRect(box);
                 painter.drawText(box, Qt::AlignCenter, digits.join(QLatin1Char(' ')));
             }
@@ -351,7 +284,7 @@ void drawAnswerPage(QPainter& painter)
             const QStringList notes = answerKeyNotes(level, variant);
             if (notes.isEmpty())
                 continue;
-            painter.drawText(QPointF(mm(0), mm(y + 3)),
+            painter.drawText(QPointF(pdfMm(0), pdfMm(y + 3)),
                              QStringLiteral("Вариант %1: ").arg(variant) +
                                  notes.join(QStringLiteral("; ")));
             y += 4.5;
@@ -365,41 +298,8 @@ void drawAnswerPage(QPainter& painter)
 bool writeReportPdf(const QString& path, const ReportHeading& heading, const JournalReport& report,
                     const ClassSummary& summary, QString& errorText, const ExportProgress& progress)
 {
-    PdfFile pdf(path, QPageLayout::Landscape, QStringLiteral("Отчёт по журналу"));
-    if (QPdfWriter* writer = pdf.writer()) {
-        QTextDocument document;
-        // Laid out for the writer's resolution, so that what is measured is what is printed.
-        document.documentLayout()->setPaintDevice(writer);
-        document.setDefaultFont(pdfFont(9));
-        document.setHtml(reportHtml(heading, report, summary));
-
-        const QRectF page = writer->pageLayout().paintRectPixels(writer->resolution());
-        const double footer = mm(7);
-        document.setPageSize(QSizeF(page.width(), page.height() - footer));
-        const double height = page.height() - footer;
-        const int pages = document.pageCount();
-        QPainter painter(writer);
-        for (int p = 0; p < pages; ++p) {
-            if (progress && !progress(p, pages)) {
-                painter.end();
-                pdf.cancel();
-                break;
-            }
-            if (p > 0)
-                writer->newPage();
-            painter.save();
-            painter.translate(0, -p * height);
-            document.drawContents(&painter, QRectF(0, p * height, page.width(), height));
-            painter.restore();
-            painter.setFont(pdfFont(8));
-            painter.drawText(QRectF(0, height, page.width(), footer),
-                             Qt::AlignRight | Qt::AlignBottom,
-                             QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages));
-        }
-        if (progress && !pdf.cancelled())
-            progress(pages, pages);
-    }
-    return pdf.commit(errorText);
+    return writeHtmlPdf(path, QPageLayout::Landscape, QStringLiteral("Отчёт по журналу"),
+                        reportHtml(heading, report, summary), errorText, progress);
 }
 
 bool writeWorksheetsPdf(const QString& path, const QString& installDir,

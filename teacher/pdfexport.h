@@ -3,16 +3,13 @@
 #include "exercise/picturepath.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
+#include "teacher/pdfpages.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-
-// Told how far a long export has come: pages done of pages in all. Returning false stops it, and
-// the file is left as it was.
-using ExportProgress = std::function<bool(int done, int total)>;
 
 // The report on a journal: the totals, the pupil table, the grades per level, each pupil's
 // exercises and the lines the reader did not understand. A4 landscape, numbered pages.

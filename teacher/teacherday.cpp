@@ -4,6 +4,9 @@
 #include "teacher/bellscheduledialog.h"
 #include "teacher/classlistdialog.h"
 #include "teacher/classroll.h"
+#include "teacher/gradebookdialog.h"
+#include "teacher/mistakesdialog.h"
+#include "teacher/progressdialog.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -18,7 +21,8 @@ const QString kCaption = QStringLiteral("Журнал учителя");
 TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString& installDir,
                        QWidget* window)
     : QObject(window), m_boxes(boxes), m_dialogs(dialogs), m_window(window),
-      m_menu(new QMenu(QStringLiteral("Класс"), window)), m_roll(new QTableWidget(0, 6, window))
+      m_installDir(installDir), m_menu(new QMenu(QStringLiteral("Класс"), window)),
+      m_roll(new QTableWidget(0, 6, window))
 {
     QString error;
     m_bells = loadBellSchedule(bellSchedulePaths(installDir), error);
@@ -38,6 +42,15 @@ TeacherDay::TeacherDay(MessageBoxes& boxes, FileDialogs& dialogs, const QString&
     QAction* listAction =
         m_menu->addAction(QStringLiteral("Список классов…"), this, &TeacherDay::editClassList);
     listAction->setObjectName(QStringLiteral("classListAction"));
+    QAction* marksAction = m_menu->addAction(QStringLiteral("Оценки для журнала…"), this,
+                                             &TeacherDay::gradebookClicked);
+    marksAction->setObjectName(QStringLiteral("gradebookAction"));
+    QAction* mistakesAction = m_menu->addAction(QStringLiteral("Работа над ошибками…"), this,
+                                                &TeacherDay::mistakesClicked);
+    mistakesAction->setObjectName(QStringLiteral("mistakesAction"));
+    QAction* progressAction =
+        m_menu->addAction(QStringLiteral("Успехи по урокам…"), this, &TeacherDay::progressClicked);
+    progressAction->setObjectName(QStringLiteral("progressAction"));
 
     m_roll->setObjectName(QStringLiteral("rollTable"));
     m_roll->setAccessibleName(QStringLiteral("Посещаемость по урокам"));
@@ -62,6 +75,8 @@ void TeacherDay::showRoll(const QList<RunRecord>& runs, const QList<Lesson>& les
                           const RunFilter& filter)
 {
     m_runs = runs;
+    m_lessons = lessons;
+    m_filter = filter;
     m_roll->setRowCount(0);
     // The newest lesson on top, as the lesson box lists them.
     for (qsizetype i = lessons.size() - 1; i >= 0; --i) {
@@ -134,4 +149,40 @@ void TeacherDay::saveList(const ClassList& list)
                      kCaption, BoxIcon::Warning);
     m_list = list;
     emit changed();
+}
+
+QList<Lesson> TeacherDay::periodLessons() const
+{
+    // The lessons of the period chosen; a single lesson chosen still gives the whole period.
+    RunFilter period = m_filter;
+    period.lesson = nullptr;
+    QList<Lesson> lessons;
+    for (const Lesson& lesson : m_lessons) {
+        if (!lesson.runs.isEmpty() && passesFilter(m_runs[lesson.runs.first()], period))
+            lessons << lesson;
+    }
+    return lessons;
+}
+
+void TeacherDay::gradebookClicked()
+{
+    const QList<Lesson> lessons = periodLessons();
+    auto* dialog = new GradebookDialog(m_list, m_runs, lessons, m_boxes, m_dialogs, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void TeacherDay::mistakesClicked()
+{
+    auto* dialog = new MistakesDialog(filterRuns(m_runs, m_filter), m_installDir, m_boxes,
+                                      m_dialogs, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void TeacherDay::progressClicked()
+{
+    auto* dialog = new ProgressDialog(m_list, m_runs, periodLessons(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }

@@ -26,7 +26,8 @@ public:
     const BellSchedule& bells() const { return m_bells; }
     const ClassList& classList() const { return m_list; }
 
-    // "Класс": the bells, the class list.
+    // "Класс": the bells, the class list, the marks for the gradebook, the mistakes,
+    // the progress.
     QMenu* menu() const { return m_menu; }
     // A row per lesson shown: its class, who came, who was absent, names not on the list.
     QTableWidget* rollTable() const { return m_roll; }
@@ -39,6 +40,9 @@ public:
 
     void editBells();
     void editClassList();
+    void gradebookClicked();
+    void mistakesClicked();
+    void progressClicked();
 
 signals:
     // The bells or the list changed: the lessons are to be found again.
@@ -46,13 +50,17 @@ signals:
 
 private:
     void saveList(const ClassList& list);
+    QList<Lesson> periodLessons() const;
 
     MessageBoxes& m_boxes;
     FileDialogs& m_dialogs;
     QWidget* m_window;
+    QString m_installDir; // where the circuits' pictures are
     BellSchedule m_bells;
     ClassList m_list;
-    QList<RunRecord> m_runs;
+    QList<RunRecord> m_runs; // all the journals hold
+    QList<Lesson> m_lessons; // theirs
+    RunFilter m_filter;      // the lesson or period the window shows
     QMenu* m_menu;
     QTableWidget* m_roll;
 };

@@ -119,7 +119,7 @@ QList<TableRow> historyRows(const QList<HistoryEntry>& history)
 QList<TableColumn> missColumns()
 {
     QStringList titles{QStringLiteral("Уровень"), QStringLiteral("Вариант"),
-                       QStringLiteral("Проверено")};
+                       QStringLiteral("Учеников")};
     QList<int> numbers{1, 2};
     for (int row = 1; row <= mostRows(); ++row) {
         numbers << static_cast<int>(titles.size());

@@ -13,6 +13,10 @@ key_path="$4"
 install_dir="$5"
 shift 5
 cmake_options=("$@")
+# The writer's group for this test's package and layouts, made here and removed at the end, so
+# that the machine's own group brelion is never touched.
+group=brelion-pkgtest
+second_pupil=brelion-pupil2
 
 failures=0
 fail() {
@@ -26,7 +30,7 @@ check() { # check DESCRIPTION COMMAND...
 }
 
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian \
-    chattr lsattr setpriv; do
+    chattr lsattr setpriv iconv unshare; do
     command -v "$tool" >/dev/null || {
         echo "FAIL: $tool is missing (scripts/test installs it)" >&2
         exit 1
@@ -61,7 +65,8 @@ if [ "$have_renderer" != 1 ]; then
 fi
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DBRELION_INSTALL_KEY="$key_path" -DBRELION_INSTALL_DIR="$install_dir" "${cmake_options[@]}" \
+    -DBRELION_INSTALL_KEY="$key_path" -DBRELION_INSTALL_DIR="$install_dir" \
+    -DBRELION_GROUP="$group" "${cmake_options[@]}" \
     >"$work/configure.log" || {
     cat "$work/configure.log"
     exit 1
@@ -105,6 +110,8 @@ expect_entry() { # expect_entry PATH MODE [LINK]
 }
 
 expect_entry /usr/bin/brelion -rwxr-xr-x
+# The record writer: setgid only once the postinst has given it its group.
+expect_entry /usr/libexec/brelion2/brelion-writer -rwxr-xr-x
 expect_entry "$key_path" -rw-r--r--
 expect_entry "$install_dir" drwxr-xr-x
 expect_entry /usr/share/brelion2 drwxr-xr-x
@@ -156,6 +163,10 @@ printf '%s\n' "$install_dir" | cmp -s - "$root$key_path" ||
 # The program reads the key file that the package installs.
 grep -aqF "$key_path" "$root/usr/bin/brelion" ||
     fail "the program was built for another key file than $key_path"
+grep -aqF /usr/libexec/brelion2/brelion-writer "$root/usr/bin/brelion" ||
+    fail "the program does not look for the record writer where the package puts it"
+grep -aqF /etc/brelion2/record.key "$root/usr/libexec/brelion2/brelion-writer" ||
+    fail "the record writer was built for another record key"
 
 for picture in "${pictures[@]}"; do
     [ "$(head -c 2 "$root/usr/share/brelion2/$picture")" = BM ] ||
@@ -184,83 +195,132 @@ if grep -q '^E:' "$work/lintian.txt"; then
     fail "lintian reports errors"
 fi
 
-# --- The postinst makes a journal every pupil can append to, and never touches an existing one.
-# Its folders are open to all, so that a pupil's account can reach the journal; a journal made
-# append-only keeps the attribute until the end of the test, which removes it to clean up.
+# --- The postinst makes the class files that only the writer's group may write, the group, the
+# writer setgid, the key and the budgets; it never touches existing ones. It needs root: it makes
+# a system group. The folders are open to all, so that a pupil's account can reach the files; a
+# file made append-only keeps the attribute until the end of the test, which removes it to clean
+# up, with the group and the second pupil's account that the test made.
 fake_root="$work/dpkg-root"
-(umask 022 && mkdir -p "$fake_root$install_dir")
-chmod go+rx "$work" "$fake_root"
 journal="$fake_root$install_dir/brelion.log"
 record="$fake_root$install_dir/brelion-runs.jsonl"
+hand="$work/hand"
+made_group=0
+made_pupil=0
 unprotect() {
     for file in "$@"; do
         [ -f "$file" ] && chattr -a "$file" 2>/dev/null || true
     done
 }
-trap 'unprotect "$journal" "$record" "$work/no-attribute$install_dir/brelion.log" \
-    "$work/no-attribute$install_dir/brelion-runs.jsonl"' EXIT
-as_pupil() { # as_pupil COMMAND...: runs COMMAND as the unprivileged user nobody
-    if [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
-    else
-        "$@"
-    fi
+cleanup() {
+    unprotect "$journal" "$record" "$work/no-attribute$install_dir/brelion.log" \
+        "$work/no-attribute$install_dir/brelion-runs.jsonl" "$hand/var/lib/brelion2/brelion.log" \
+        "$hand/var/lib/brelion2/brelion-runs.jsonl"
+    [ "$made_pupil" = 1 ] && userdel "$second_pupil" 2>/dev/null
+    [ "$made_group" = 1 ] && groupdel "$group" 2>/dev/null
+    true
 }
-DPKG_ROOT="$fake_root" sh "$control/postinst" configure >"$work/postinst.log" 2>&1 ||
-    fail "postinst configure failed: $(cat "$work/postinst.log")"
-sed 's/^/postinst: /' "$work/postinst.log"
-if [ -f "$journal" ]; then
-    [ "$(stat -c '%a %s' "$journal")" = "666 0" ] ||
-        fail "the new journal has mode and size $(stat -c '%a %s' "$journal"), expected 666 0"
-else
-    fail "postinst made no journal"
-fi
-[ "$(stat -c '%a %s' "$record" 2>&1)" = "666 0" ] ||
-    fail "the new run record is '$(stat -c '%a %s' "$record" 2>&1)', expected 666 0"
-if lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 !~ /a/ }'; then
-    echo "The new journal is append-only: $(lsattr -d "$journal")"
-    printf 'pupil\r\n' | as_pupil sh -c 'cat >>"$1"' sh "$journal" ||
-        fail "a pupil cannot append to the append-only journal"
-    as_pupil truncate -s 0 "$journal" 2>/dev/null && fail "a pupil truncated the journal"
-    as_pupil sh -c ': >"$1"' sh "$journal" 2>/dev/null && fail "a pupil emptied the journal"
-    as_pupil dd if=/dev/zero of="$journal" bs=1 count=1 conv=notrunc status=none 2>/dev/null &&
-        fail "a pupil wrote over the journal's first byte"
-    [ "$(cat "$journal")" = $'pupil\r' ] || fail "the journal holds '$(cat "$journal")'"
-    echo "A pupil's append went through; truncate, emptying and writing in place were refused."
-    chattr -a "$journal"
-else
-    grep -q 'could not be made append-only: .' "$work/postinst.log" ||
-        fail "the journal is not append-only and postinst gave no reason"
-fi
+trap cleanup EXIT
+as_user() { # as_user USER COMMAND...: runs COMMAND as USER with no group but the user's own
+    local user="$1"
+    shift
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups -- "$@"
+}
+# Each pupil's attempts on the class files: appending a forged line to either, reading either.
+pupils_refused() { # pupils_refused JOURNAL RECORD WHERE
+    local pupil
+    for pupil in "${pupils[@]}"; do
+        # shellcheck disable=SC2016
+        as_user "$pupil" sh -c 'printf "Оценка: 5 //9:44:50\r\n" >>"$1"' sh "$1" 2>/dev/null &&
+            fail "$3: $pupil appended to the journal"
+        # shellcheck disable=SC2016
+        as_user "$pupil" sh -c 'echo "{\"schema\":1,\"event\":\"check\",\"grade\":5}" >>"$1"' \
+            sh "$2" 2>/dev/null && fail "$3: $pupil appended to the run record"
+        as_user "$pupil" cat "$1" "$2" >/dev/null 2>&1 && fail "$3: $pupil read the class files"
+        as_user "$pupil" truncate -s 0 "$2" 2>/dev/null && fail "$3: $pupil truncated the record"
+    done
+    echo "$3: ${pupils[*]} could neither append to, read nor truncate either class file."
+}
 
-# A file system without the attribute: postinst still makes the journal and says why it is not
-# protected.
-fake_bin="$work/fake-bin"
-mkdir -p "$fake_bin" "$work/no-attribute$install_dir"
-printf '#!/bin/sh\necho "chattr: Operation not supported while setting flags on $2" >&2\nexit 1\n' \
-    >"$fake_bin/chattr"
-chmod +x "$fake_bin/chattr"
-PATH="$fake_bin:$PATH" DPKG_ROOT="$work/no-attribute" sh "$control/postinst" configure \
-    >"$work/postinst-no-attribute.log" 2>&1 || fail "postinst failed where chattr +a is refused"
-[ "$(stat -c '%a %s' "$work/no-attribute$install_dir/brelion.log" 2>&1)" = "666 0" ] ||
-    fail "without the attribute, postinst made no journal every pupil can append to"
-grep -q 'could not be made append-only: chattr: Operation not supported' \
-    "$work/postinst-no-attribute.log" || fail "postinst does not say why the journal is not append-only"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the postinst and the pupils' attempts need root (a system group, other accounts)"
+else
+    if ! getent group "$group" >/dev/null; then made_group=1; fi
+    if ! getent passwd "$second_pupil" >/dev/null; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin --user-group "$second_pupil"
+        made_pupil=1
+    fi
+    pupils=(nobody "$second_pupil")
+    (umask 022 && mkdir -p "$fake_root" && dpkg-deb -x "$deb" "$fake_root")
+    chmod go+rx "$work" "$fake_root"
+    DPKG_ROOT="$fake_root" sh "$control/postinst" configure >"$work/postinst.log" 2>&1 ||
+        fail "postinst configure failed: $(cat "$work/postinst.log")"
+    if getent group "$group" >/dev/null; then made_group=1; fi
+    sed 's/^/postinst: /' "$work/postinst.log"
+    for file in "$journal" "$record"; do
+        [ "$(stat -c '%a %s %U %G' "$file" 2>&1)" = "660 0 root $group" ] ||
+            fail "the new $(basename "$file") is '$(stat -c '%a %s %U %G' "$file" 2>&1)'," \
+                "expected 660 0 root $group"
+    done
+    writer_stat="$(stat -c '%a %U %G' "$fake_root/usr/libexec/brelion2/brelion-writer")"
+    [ "$writer_stat" = "2755 root $group" ] ||
+        fail "the record writer is '$writer_stat', expected 2755 root $group (setgid)"
+    [ "$(stat -c '%a %s %U %G' "$fake_root/etc/brelion2/record.key")" = "640 32 root $group" ] ||
+        fail "the record key is '$(stat -c '%a %s %U %G' "$fake_root/etc/brelion2/record.key")'"
+    [ "$(stat -c '%a %U %G' "$fake_root/var/lib/brelion2-writer")" = "770 root $group" ] ||
+        fail "the writer's budgets folder is '$(stat -c '%a %U %G' "$fake_root/var/lib/brelion2-writer")'"
+    pupils_refused "$journal" "$record" "package"
+    if lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 !~ /a/ }'; then
+        echo "The new journal is append-only: $(lsattr -d "$journal")"
+        printf 'writer\r\n' >>"$journal" || fail "the journal's group cannot append to it"
+        truncate -s 0 "$journal" 2>/dev/null && fail "root truncated the append-only journal"
+        (: >"$journal") 2>/dev/null && fail "root emptied the append-only journal"
+        dd if=/dev/zero of="$journal" bs=1 count=1 conv=notrunc status=none 2>/dev/null &&
+            fail "root wrote over the append-only journal's first byte"
+        [ "$(cat "$journal")" = $'writer\r' ] || fail "the journal holds '$(cat "$journal")'"
+        echo "An append went through; truncate, emptying and writing in place were refused."
+        chattr -a "$journal"
+    else
+        grep -q 'could not be made append-only: .' "$work/postinst.log" ||
+            fail "the journal is not append-only and postinst gave no reason"
+    fi
 
-printf 'kept\r\n' >"$journal"
-chmod 0662 "$journal"
-DPKG_ROOT="$fake_root" sh "$control/postinst" configure 2.0.0-1 || fail "postinst upgrade failed"
-[ "$(stat -c %a "$journal")" = 662 ] || fail "an upgrade changed the journal's mode"
-[ "$(cat "$journal")" = $'kept\r' ] || fail "an upgrade changed the journal's content"
-lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 ~ /a/ }' ||
-    fail "an upgrade made an existing journal append-only"
+    # A file system without the attribute: postinst still makes the files and says why they are
+    # not protected.
+    fake_bin="$work/fake-bin"
+    mkdir -p "$fake_bin" "$work/no-attribute$install_dir" "$work/no-attribute/etc/brelion2" \
+        "$work/no-attribute/var/lib"
+    printf '#!/bin/sh\necho "chattr: Operation not supported while setting flags on $2" >&2\nexit 1\n' \
+        >"$fake_bin/chattr"
+    chmod +x "$fake_bin/chattr"
+    PATH="$fake_bin:$PATH" DPKG_ROOT="$work/no-attribute" sh "$control/postinst" configure \
+        >"$work/postinst-no-attribute.log" 2>&1 || fail "postinst failed where chattr +a is refused"
+    [ "$(stat -c '%a %s %G' "$work/no-attribute$install_dir/brelion.log" 2>&1)" = "660 0 $group" ] ||
+        fail "without the attribute, postinst made no journal for the writer's group"
+    grep -q 'could not be made append-only: chattr: Operation not supported' \
+        "$work/postinst-no-attribute.log" || fail "postinst does not say why the journal is not append-only"
+
+    # An upgrade keeps the administrator's modes and the record key.
+    printf 'kept\r\n' >"$journal"
+    chmod 0662 "$journal"
+    key_before="$(od -An -tx1 "$fake_root/etc/brelion2/record.key")"
+    DPKG_ROOT="$fake_root" sh "$control/postinst" configure 2.0.0-1 >/dev/null ||
+        fail "postinst upgrade failed"
+    [ "$(stat -c %a "$journal")" = 662 ] || fail "an upgrade changed the journal's mode"
+    [ "$(cat "$journal")" = $'kept\r' ] || fail "an upgrade changed the journal's content"
+    lsattr -d "$journal" 2>/dev/null | awk '{ exit $1 ~ /a/ }' ||
+        fail "an upgrade made an existing journal append-only"
+    [ "$(od -An -tx1 "$fake_root/etc/brelion2/record.key")" = "$key_before" ] ||
+        fail "an upgrade made a new record key"
+fi
 
 # --- A hand installation (no DESTDIR) into a folder of its own: it makes the journal itself and
 # links the picture folders into its own prefix.
-hand="$work/hand"
 cmake -S "$source_dir" -B "$build" -DCMAKE_INSTALL_PREFIX="$hand/usr" \
     -DBRELION_INSTALL_KEY="$hand/etc/brelion2/installdir" \
-    -DBRELION_INSTALL_DIR="$hand/var/lib/brelion2" >>"$work/configure.log"
+    -DBRELION_INSTALL_DIR="$hand/var/lib/brelion2" \
+    -DBRELION_RECORD_WRITER="$hand/usr/libexec/brelion2/brelion-writer" \
+    -DBRELION_RECORD_KEY="$hand/etc/brelion2/record.key" \
+    -DBRELION_WRITER_STATE="$hand/var/lib/brelion2-writer" >>"$work/configure.log"
 cmake --build "$build" -j 4 >>"$work/build.log"
 cmake --install "$build" >"$work/install.log"
 hand_journal="$hand/var/lib/brelion2/brelion.log"
@@ -286,6 +346,51 @@ cmake --install "$build" >>"$work/install.log"
 [ "$(cat "$hand/var/lib/brelion2/SC2/sc21.bmp" 2>&1)" = own ] ||
     fail "installing again replaced the administrator's picture folder"
 [ -L "$hand/var/lib/brelion2/SC1" ] || fail "installing again lost the link SC1"
+
+# --- The same layout made as the package makes it, by the hand build's own postinst: a pupil
+# cannot write the class files, but the setgid writer he starts can, and only as a trainer would;
+# in a user namespace of the pupil's it refuses.
+if [ "$(id -u)" -eq 0 ]; then
+    hand_dir="$hand/var/lib/brelion2"
+    rm -f "$hand_dir/brelion.log" "$hand_dir/brelion-runs.jsonl"
+    # The system's own folders are open to all; the builder's umask made these ones closed.
+    chmod go+rx "$hand" "$hand/etc" "$hand/usr" "$hand/usr/libexec" "$hand/usr/libexec/brelion2" \
+        "$hand/var" "$hand/var/lib"
+    sh "$build/packaging/debian/postinst" configure >"$work/postinst-hand.log" 2>&1 ||
+        fail "the hand build's postinst failed: $(cat "$work/postinst-hand.log")"
+    pupils_refused "$hand_dir/brelion.log" "$hand_dir/brelion-runs.jsonl" "writer layout"
+    hand_writer="$hand/usr/libexec/brelion2/brelion-writer"
+    lesson() { # the messages of a sign-in, in the journal's code page
+        local line
+        for line in '***************************************' 'Программа запущена.' \
+            'Фамилия: Пробный' '-=-=-=-=-=-=-=-=-=-=-=-=-=-'; do
+            printf 'line %s //9:41:00\n' "$line"
+        done | iconv -f utf-8 -t cp1251
+        printf 'signin Пробный\n'
+    }
+    replies="$(lesson | as_user nobody env TZ=Etc/GMT-14 USER=ivanov "$hand_writer" 2>&1 || true)"
+    [ "$replies" = "$(printf 'ready\nok\nok\nok\nok\nok')" ] ||
+        fail "the setgid writer run by nobody answered: $replies"
+    [ "$(iconv -f cp1251 -t utf-8 "$hand_dir/brelion.log" | sed -n 3p)" = $'Фамилия: Пробный //9:41:00\r' ] ||
+        fail "the writer's journal lines are not the trainer's"
+    grep -q '"account":"nobody".*"event":"signin".*"mac":"[0-9a-f]\{64\}"}$' \
+        "$hand_dir/brelion-runs.jsonl" || fail "the record has no signed sign-in of nobody's: \
+$(cat "$hand_dir/brelion-runs.jsonl")"
+    forged="$(printf 'line %s //9:41:00\n' 'Оценка: 5' | iconv -f utf-8 -t cp1251 |
+        as_user nobody "$hand_writer" 2>&1 | sed -n 2p || true)"
+    [[ "$forged" == refused* ]] || fail "the writer took a grade before any sign-in: $forged"
+    # Inside a chroot, or where the kernel forbids them, nobody can make a user namespace at all,
+    # and so neither can a pupil: then there is nothing to refuse.
+    if as_user nobody unshare --user --map-root-user true 2>/dev/null; then
+        in_namespace="$(lesson | as_user nobody unshare --user --map-root-user --uts "$hand_writer" 2>&1 ||
+            true)"
+        [[ "$in_namespace" == refused* ]] ||
+            fail "the writer ran in a pupil's user namespace: $in_namespace"
+        echo "The setgid writer wrote nobody's signed sign-in, refused a forged grade and a namespace."
+    else
+        echo "The setgid writer wrote nobody's signed sign-in and refused a forged grade; this system makes no user namespace for nobody (a chroot, or switched off), so that refusal was not tried."
+    fi
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed" >&2

@@ -1,4 +1,5 @@
 #include "platform/fileappend.h"
+#include "platform/paths.h"
 #include "support/lockholder.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +61,11 @@ private slots:
     void failures_data();
     void failures();
     void readOnlyFile();
+    void plantedInThePlace_data();
+    void plantedInThePlace();
     void lockHeldElsewhere();
+    void writerOnlyWhenSetgid_data();
+    void writerOnlyWhenSetgid();
 };
 
 void TestFileAppend::createsThenAppends()
@@ -117,6 +123,45 @@ void TestFileAppend::readOnlyFile()
     QCOMPARE(file.readAll(), QByteArray("a\r\n"));
 }
 
+// What a pupil may plant in the journal's place where the folder is writable: the append is
+// refused at once, and neither the link's target nor anything else is written or created.
+void TestFileAppend::plantedInThePlace_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("link to a victim's file") << u"link"_qs;
+    QTest::newRow("link to a file not there yet") << u"dangling"_qs;
+    QTest::newRow("FIFO nobody reads") << u"fifo"_qs;
+}
+
+void TestFileAppend::plantedInThePlace()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brelion.log"_qs);
+    const QString victim = dir.filePath(u"profile"_qs);
+    if (planted == u"link") {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("mine\n"), 5);
+    }
+    if (planted == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    else
+        QVERIFY(QFile::link(victim, path));
+
+    // A blocked open would never come back: the test would hang, not pass.
+    const AppendResult result = appendToFile(path, "line\r\n");
+    QVERIFY(!result.ok);
+    QVERIFY(!result.errorText.isEmpty());
+    QFile file(victim);
+    if (planted == u"link") {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("mine\n"));
+    } else {
+        QVERIFY(!file.exists());
+    }
+}
+
 // Whoever keeps the writers' lock, a line waits for it a bounded time and is then appended all the
 // same, whole and where it belongs.
 void TestFileAppend::lockHeldElsewhere()
@@ -138,6 +183,36 @@ void TestFileAppend::lockHeldElsewhere()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("first\r\nsecond\r\nthird\r\n"));
+}
+
+// The trainer talks to a record writer only where one was installed with its group's rights; a
+// copy laid out by hand (no setgid bit) leaves the appends to the trainer.
+void TestFileAppend::writerOnlyWhenSetgid_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("installed setgid") << u"setgid"_qs << true;
+    QTest::newRow("copied by hand") << u"plain"_qs << false;
+    QTest::newRow("a folder of that name") << u"folder"_qs << false;
+    QTest::newRow("not there") << QString() << false;
+}
+
+void TestFileAppend::writerOnlyWhenSetgid()
+{
+    QFETCH(QString, made);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brelion-writer"_qs);
+    if (made == u"folder") {
+        QVERIFY(QDir(dir.path()).mkdir(u"brelion-writer"_qs));
+    } else if (!made.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const mode_t mode = made == u"setgid" ? 02755 : 0755;
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    QCOMPARE(setgidProgramAt(path), used ? path : QString());
 }
 
 QTEST_APPLESS_MAIN(TestFileAppend)

@@ -101,9 +101,18 @@ void TestLocalTime::followsTheZoneOfTheMoment()
 
     ZoneScope zone;
     zone.set(zoneBefore);
-    QCOMPARE(asTime(localTimeOfDayAt(before, 0)), timeBefore);
+    const LocalTimeOfDay first = localTimeOfDayAt(before, 0);
+    QCOMPARE(asTime(first), timeBefore);
     zone.set(zoneAfter);
-    QCOMPARE(asTime(localTimeOfDayAt(after, 250)), timeAfter.addMSecs(250));
+    const LocalTimeOfDay second = localTimeOfDayAt(after, 250);
+    QCOMPARE(asTime(second), timeAfter.addMSecs(250));
+    // The date and the offset of the same look name the same instant (what the run record writes).
+    for (const auto& [local, utc] : {std::pair{first, before}, std::pair{second, after}}) {
+        const QDateTime instant(QDate(local.year, local.month, local.day),
+                                QTime(local.hour, local.minute, local.second), Qt::OffsetFromUTC,
+                                local.utcOffsetSeconds);
+        QCOMPARE(instant.toSecsSinceEpoch(), utc);
+    }
 }
 
 // The running clock, not a given instant: a zone set while the program runs shows within a

@@ -15,6 +15,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -150,8 +152,12 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
 
     switch (fault) {
     case Fault::FullDevice:
-        QVERIFY(QFile::exists(QStringLiteral("/dev/full")));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), journal));
+        // The journal's append follows no link, so the full device itself takes the journal's
+        // place; making a device node is root's alone.
+        if (::geteuid() != 0)
+            QSKIP("a device node in the journal's place needs root");
+        QCOMPARE(::mknod(QFile::encodeName(journal).constData(), S_IFCHR | 0666, ::makedev(1, 7)),
+                 0);
         repair = [journal] { QVERIFY(QFile::remove(journal)); };
         break;
     case Fault::FillsUpInsideTheLine: {

@@ -24,6 +24,9 @@ public:
         m_run.context.exercises = &m_factory;
     }
 
+    // Runs the trainer with the privileged record writer at program, as an installation with one.
+    void useWriter(const QString& program) { m_run.run.useWriter(program); }
+
     // Each step says whether it happened, and the caller checks: a step that fails leaves no
     // window for the next one to use.
     [[nodiscard]] bool signIn(const QString& surname) { return m_run.signIn(surname) != nullptr; }

@@ -1,5 +1,6 @@
 #include "teachertesting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -96,4 +97,10 @@ QString pdfText(const QString& path, int page)
     if (page > 0)
         arguments << "-f" << QString::number(page) << "-l" << QString::number(page);
     return runTool("pdftotext", arguments << path << "-");
+}
+
+void useEmptyTeacherFolder()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
 }

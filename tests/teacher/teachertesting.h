@@ -27,6 +27,11 @@ public:
     QString answer;
 };
 
+// The teacher's own folder (the bells, the class list) made empty, in Qt's test location for this
+// test program rather than the user's: XDG_CONFIG_HOME would move it on Linux only, and under
+// Wine the folder lies in the prefix's profile, where one case would leave its lists to the next.
+void useEmptyTeacherFolder();
+
 // The window reads on a thread of its own; these wait until it shows what it read.
 bool openAndShow(TeacherWindow& window, const QStringList& paths);
 bool reloadAndShow(TeacherWindow& window);

@@ -375,14 +375,21 @@ void TestRunRecord::rowsMissedPerVariant()
     unknown.outcome = Outcome::Graded;
     unknown.grade = 2;
     rebuilt.exercises = {unknown};
-    const QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 10, {{4, {1}}, {5, {}}}),
-                                datedRun("Б", at(21, 9, 0), 10, {{2, {0, 1, 2}}}), rebuilt};
+    // А checks the variant three times over two runs, wrong in row 1 twice and in row 4 once
+    // later: one pupil, not three checks.
+    const QList<RunRecord> runs{datedRun("А", at(21, 9, 0), 10, {{4, {1}}, {3, {1}}}),
+                                datedRun("Б", at(21, 9, 0), 10, {{2, {0, 1, 2}}}), rebuilt,
+                                datedRun("А", at(21, 9, 20), 10, {{4, {4}}})};
     const QList<VariantMisses> misses = variantMisses(runs);
     QCOMPARE(misses.size(), 1);
     QCOMPARE(misses[0].level, Level::Medium);
     QCOMPARE(misses[0].variant, 3);
-    QCOMPARE(misses[0].graded, 3);
-    QCOMPARE(misses[0].rowMisses, (QList<int>{1, 2, 1, 0, 0, 0, 0, 0}));
+    QCOMPARE(misses[0].graded, 2);
+    QCOMPARE(misses[0].rowMisses, (QList<int>{1, 2, 1, 0, 1, 0, 0, 0}));
+    // Their first attempts alone: А's later slip in row 4 does not count.
+    const QList<VariantMisses> first = variantMisses(runs, true);
+    QCOMPARE(first[0].graded, 2);
+    QCOMPARE(first[0].rowMisses, (QList<int>{1, 2, 1, 0, 0, 0, 0, 0}));
 
     // Hard's K column adds the same rows again: a row with both cells wrong counts once.
     RunRecord hard = datedRun("В", at(21, 9, 0), 10);

@@ -4,20 +4,23 @@
 #include "support/fakes.h"
 #include "support/recordedrun.h"
 #include "teacher/TeacherWindow.h"
+#include "teacher/classlist.h"
+#include "teacher/gradebook.h"
 #include "teachertesting.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <memory>
 
@@ -62,6 +65,9 @@ private slots:
     void bellsSplitTheDay();
     void classListWithItsMerges();
     void namesakesAreMarked();
+    void marksForTheGradebook();
+    void mistakesOfAPupilAndTheClass();
+    void progressAcrossLessons();
 
 private:
     std::unique_ptr<TeacherWindow> makeWindow();
@@ -73,12 +79,7 @@ private:
 
 void TestTeacherDay::init()
 {
-    // The teacher's own folder, where the window keeps the bells and the class list: Qt's test
-    // location, emptied before each case. XDG_CONFIG_HOME would move it on Linux only; under Wine
-    // the folder lies in the prefix's profile and would carry one case's lists into the next.
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-                .removeRecursively());
+    useEmptyTeacherFolder();
     m_install = std::make_unique<TempInstall>();
     m_boxes.shown.clear();
     const QString journal = m_install->journalPath();
@@ -91,7 +92,7 @@ void TestTeacherDay::init()
 
 void TestTeacherDay::cleanup()
 {
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+    useEmptyTeacherFolder();
 }
 
 std::unique_ptr<TeacherWindow> TestTeacherDay::makeWindow()
@@ -223,6 +224,119 @@ void TestTeacherDay::namesakesAreMarked()
     QVERIFY(toolTipOf(pupils, row, 0).contains(QStringLiteral("(pc3, pc4)")));
     // The pupils who worked one after another on one computer are not.
     QVERIFY(surnames.contains(QStringLiteral("Алексеева")));
+}
+
+void TestTeacherDay::marksForTheGradebook()
+{
+    // The teacher's list made earlier, with Makarov's slip merged.
+    ClassList list;
+    list.pupils = {{"8А", "Алексеева", "Анна"},
+                   {"8А", "Макаров", "Иван"},
+                   {"8А", "Семёнов", "Пётр"},
+                   {"8Б", "Кузнецов", "Олег"}};
+    list.merges = {{QStringLiteral("Макарв"), list.pupils[1]}};
+    QString error;
+    QVERIFY(saveClassList(teacherClassListPath(), list, error));
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {m_install->journalPath()}));
+
+    child<QAction>(window.get(), "gradebookAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "gradebookDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    auto* rule = child<QComboBox>(dialog, "ruleBox");
+    rule->setCurrentIndex(rule->findText(markRuleText(MarkRule::Best)));
+    const auto* table = child<QTableWidget>(dialog, "gradebookTable");
+    QCOMPARE(tableRow(table, 0), (QStringList{"Алексеева Анна", "5"}));
+    QCOMPARE(tableRow(table, 2), (QStringList{"Семёнов Пётр", "н"}));
+
+    const QString csv = m_install->dir() + QStringLiteral("/оценки.csv");
+    m_dialogs.answer = csv;
+    child<QPushButton>(dialog, "saveCsvButton")->click();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")),
+             (QStringList{"\uFEFF\"Класс 8А; оценка: лучшая оценка за урок\"",
+                          "\"№\";\"Ученик\";\"21.12.2026\"", "\"1\";\"Алексеева Анна\";\"5\"",
+                          "\"2\";\"Макаров Иван\";\"3\"", "\"3\";\"Семёнов Пётр\";\"н\"", ""}));
+
+    // 8Б's page, printed.
+    child<QComboBox>(dialog, "classBox")->setCurrentIndex(1);
+    const QString pdf = m_install->dir() + QStringLiteral("/оценки.pdf");
+    m_dialogs.answer = pdf;
+    child<QPushButton>(dialog, "savePdfButton")->click();
+    QVERIFY(m_boxes.shown.isEmpty());
+    READ_PDF_OR_SKIP(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Оценки за уроки: класс 8Б")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("лучшая оценка за урок")));
+    QVERIFY(QRegularExpression(QStringLiteral("1\\s+Кузнецов Олег\\s+4")).match(text).hasMatch());
+}
+
+void TestTeacherDay::mistakesOfAPupilAndTheClass()
+{
+    // Medium variant 3: Orlova wrong in rows 3 and 6, then again in row 3 only; Petrov in row 3.
+    const QString journal = m_install->journalPath();
+    writeRecordedRun(journal, QStringLiteral("Орлова"), {"M3=3:2,5", "M3=4:2"}, at(10, 31), "pc5");
+    writeRecordedRun(journal, QStringLiteral("Петров"), {"M3=4:2"}, at(10, 32), "pc6");
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {journal}));
+    child<QAction>(window.get(), "mistakesAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "mistakesDialog");
+    QVERIFY(dialog && dialog->isVisible());
+
+    auto* pupil = child<QComboBox>(dialog, "pupilBox");
+    pupil->setCurrentIndex(pupil->findText(QStringLiteral("Орлова")));
+    auto* exercise = child<QComboBox>(dialog, "exerciseBox");
+    QCOMPARE(exercise->count(), 2);
+    exercise->setCurrentIndex(0);
+    const QString sheet = child<QTextBrowser>(dialog, "sheetView")->toPlainText();
+    QVERIFY2(sheet.contains(QStringLiteral("Орлова, 21.12.2026 10:3")), qPrintable(sheet));
+    QCOMPARE(sheet.count(QStringLiteral("✗")), 3); // two cells and the legend
+    QVERIFY(sheet.contains(QStringLiteral("Ошибок: 2")));
+
+    const QString pdf = m_install->dir() + QStringLiteral("/ошибки.pdf");
+    m_dialogs.answer = pdf;
+    child<QPushButton>(dialog, "savePdfButton")->click();
+    QVERIFY(m_boxes.shown.isEmpty());
+
+    // The class: pupils, not checks; with first attempts only, the same here for row 3.
+    const auto* misses = child<QTableWidget>(dialog, "classMissesTable");
+    QCOMPARE(tableColumn(misses, 3), (QStringList{"010", "101"}));
+    QCOMPARE(tableRow(misses, 0), (QStringList{"Средний", "3", "2", "010", "2", ""}));
+    QCOMPARE(tableRow(misses, 1), (QStringList{"Средний", "3", "2", "101", "1", ""}));
+    READ_PDF_OR_SKIP(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("Работа над ошибками")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Уровень: средний, вариант 3. Оценка: 3. Ошибок: 2.")));
+}
+
+void TestTeacherDay::progressAcrossLessons()
+{
+    // Alekseeva again a week later, better.
+    writeRecordedRun(m_install->journalPath(), QStringLiteral("Алексеева"), {"H1=5"},
+                     at(8, 40).addDays(7), "pc1");
+    std::unique_ptr<TeacherWindow> window = makeWindow();
+    QVERIFY(openAndShow(*window, {m_install->journalPath()}));
+    child<QAction>(window.get(), "progressAction")->trigger();
+    auto* dialog = child<QDialog>(window.get(), "progressDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    const auto* table = child<QTableWidget>(dialog, "progressTable");
+    // Pupils by surname without a list; a column per lesson, the levels, the trend.
+    QCOMPARE(tableColumn(table, 0), (QStringList{"Алексеева", "Вася", "Кузнецов", "Макарв"}));
+    QCOMPARE(tableRow(table, 0),
+             (QStringList{"Алексеева", "4,50", "", "5,00", "сдан", "сдан", "сдан", "растёт"}));
+    QCOMPARE(tableRow(table, 1),
+             (QStringList{"Вася", "", "2,00", "", "не сдан", "не сдан", "не сдан", ""}));
+    const QString notPassed = child<QLabel>(dialog, "notPassedLabel")->text();
+    QVERIFY2(notPassed.contains(QStringLiteral("Не сдали уровень «Сложный» (оценка 3 или выше): "
+                                               "Вася, Кузнецов, Макарв")),
+             qPrintable(notPassed));
+
+    child<QComboBox>(dialog, "progressPupilBox")->setCurrentIndex(1);
+    const QString said =
+        dialog->findChild<QWidget*>(QStringLiteral("progressChart"))->accessibleDescription();
+    QVERIFY2(said.startsWith(QStringLiteral("21.12.2026, урок 1 (8:35–")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("класс 4,00, Алексеева 4,50")), qPrintable(said));
 }
 
 QTEST_MAIN(TestTeacherDay)

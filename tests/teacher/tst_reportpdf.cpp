@@ -1,0 +1,99 @@
+// The PDF report on a class as a printer and a screen reader take it: text that crosses a page
+// once, a grade beside its word, headings clear of the tables above them.
+#include "teacher/pdfexport.h"
+#include "teachertesting.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A class large enough for the pupils' exercises to fill pages: every exercise line is told
+// apart by its time, so that one printed twice is seen.
+ClassSummary largeClass(int pupils, int exercises)
+{
+    ClassSummary summary;
+    for (int p = 0; p < pupils; ++p) {
+        PupilSummary pupil;
+        pupil.surname = QStringLiteral("Ученик%1").arg(p, 2, 10, QLatin1Char('0'));
+        for (int e = 0; e < exercises; ++e) {
+            PupilExercise exercise;
+            exercise.exercise.level = kLevels[e % 3];
+            exercise.exercise.variant = (p + e) % 9;
+            // Lines of every length: some not done, variants of one and two digits.
+            exercise.exercise.outcome = (p * 7 + e) % 5 == 0 ? Outcome::NotDone : Outcome::Graded;
+            exercise.exercise.grade = 2 + (p + e) % 4;
+            exercise.exercise.startTime = QStringLiteral("%1:%2:%3")
+                                              .arg(9 + p / 60)
+                                              .arg(p % 60, 2, 10, QLatin1Char('0'))
+                                              .arg(e, 2, 10, QLatin1Char('0'));
+            pupil.exercises.append(exercise);
+            if (exercise.exercise.outcome == Outcome::Graded) {
+                pupil.grades[levelIndex(exercise.exercise.level)] << exercise.exercise.grade;
+                ++pupil.graded;
+            }
+        }
+        pupil.started = exercises;
+        pupil.runs = 1;
+        summary.pupils.append(pupil);
+        summary.runs += 1;
+        summary.started += pupil.started;
+        summary.graded += pupil.graded;
+    }
+    return summary;
+}
+
+} // namespace
+
+class TestReportPdf final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printsEveryExerciseOnce_data();
+    void printsEveryExerciseOnce();
+};
+
+void TestReportPdf::printsEveryExerciseOnce_data()
+{
+    QTest::addColumn<int>("pupils");
+    // Classes whose exercise lists cross pages at different places in their paragraphs.
+    for (int pupils : {4, 13, 22, 30})
+        QTest::addRow("%d pupils", pupils) << pupils;
+}
+
+void TestReportPdf::printsEveryExerciseOnce()
+{
+    QFETCH(int, pupils);
+    const int exercises = 40;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QString error;
+    QVERIFY2(writeReportPdf(path, {QStringLiteral("brelion.log"), QStringLiteral("Урок: тест")}, {},
+                            largeClass(pupils, exercises), error),
+             qPrintable(error));
+    READ_PDF_OR_SKIP(path);
+    QVERIFY(pdfPages(path) > 1);
+    const QString text = pdfText(path);
+
+    // Each exercise once, though its line stands at the foot of a page.
+    const QRegularExpression time(QStringLiteral("\\b(\\d{1,2}:\\d\\d:\\d\\d)\\b"));
+    QHash<QString, int> seen;
+    for (auto it = time.globalMatch(text); it.hasNext();)
+        ++seen[it.next().captured(1)];
+    QCOMPARE(seen.size(), pupils * exercises);
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + QStringLiteral(" printed twice")));
+
+    // A line, and so a page, never ends between a grade and its word or a variant and its number.
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString end = line.trimmed().section(QLatin1Char(' '), -1);
+        QVERIFY2(end != QStringLiteral("оценка") && end != QStringLiteral("вариант") &&
+                     end != QStringLiteral("не"),
+                 qPrintable(line));
+    }
+}
+
+QTEST_MAIN(TestReportPdf)
+#include "tst_reportpdf.moc"
