@@ -48,19 +48,39 @@ EOF
 }
 
 # windows_wine_boot WRAPPER PREFIX_ROOT [USER]: makes the Wine prefix that the wrapper uses (as
-# USER when given).
+# USER when given), with the windows' fonts mapped.
 windows_wine_boot() {
     local wrapper="$1" root="$2" user="${3:-}" home log
     home="$root/${user:-$(id -un)}"
-    [ -d "$home/prefix" ] && return 0
-    mkdir -p "$home"
-    [ -n "$user" ] && chown "$user:$(id -gn "$user")" "$home"
     log="$home/wineboot.log"
-    if ! BRELION_WINE_HOMES="$root" BRELION_WINE_USER="$user" "$wrapper" wineboot -i </dev/null >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "wine: could not make a Wine prefix" >&2
-        return 1
+    if [ ! -d "$home/prefix" ]; then
+        mkdir -p "$home"
+        [ -n "$user" ] && chown "$user:$(id -gn "$user")" "$home"
+        if ! BRELION_WINE_HOMES="$root" BRELION_WINE_USER="$user" "$wrapper" wineboot -i </dev/null >"$log" 2>&1; then
+            cat "$log" >&2
+            echo "wine: could not make a Wine prefix" >&2
+            return 1
+        fi
     fi
+    BRELION_WINE_HOMES="$root" BRELION_WINE_USER="$user" windows_map_fonts "$wrapper"
+}
+
+# windows_map_fonts WINE: gives Wine the trainer's windows' font "MS Sans Serif" and Wine's own
+# interface font Tahoma (the teacher's window's), which it lacks, as Liberation Sans of the same
+# metrics (Debian's fonts-liberation2), much as Windows maps "MS Sans Serif" to Microsoft Sans
+# Serif: without them Qt falls back to a serif font (C059) and every run under Wine measures its
+# text in the wrong font. Wine's own replacement list is used: Qt looks the family up among the
+# fonts there are, where the FontSubstitutes key's names do not appear (with only that key, the
+# windows stayed serif). WINE runs a Windows program: the wrapper, or a function that runs "wine".
+windows_map_fonts() {
+    local family
+    for family in "MS Sans Serif" "Tahoma"; do
+        "$1" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /d "Liberation Sans" \
+            /f </dev/null >/dev/null 2>&1 || {
+            echo "wine: could not map the font $family" >&2
+            return 1
+        }
+    done
 }
 
 # windows_configure BUILD QT WRAPPER [cmake options...]: configures the cross-build of the whole

@@ -10,7 +10,7 @@
 # Checked: a missing registry key ends the run with "Программа установлена некорректно." and
 # status 1; with the key, a pupil with a Cyrillic surname signs in, does an exercise and gets a
 # grade, and the journal holds exactly the Windows-1251 bytes with CR LF; brelion-teacher.exe
-# --csv reads that journal, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
+# --csv reads that journal, its window shows the overview sheet, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
 # console to a pipe and to that console; with the journal held without sharing during a check the
 # box names the journal and the grade reaches it before the next exercise's lines; a missing picture ends the run with "Файл не найден ..." and status 1.
 set -euo pipefail
@@ -299,3 +299,17 @@ start_as_yozh
 expect_box "Ошибка" "Файл не найден $install_windows\\SC1\\sc11.bmp" missing-picture
 [ "$(program_status)" = 1 ] || fail "a missing picture ended with status $(cat "$run/status"), not 1"
 echo "endtoend: a missing picture gives \"Файл не найден ...\" and status 1"
+
+# 6. The teacher's window on the journal; "Схемы заданий" shows the overview sheet, which the
+# program folder ships beside the program.
+start_program ./brelion-teacher.exe
+teacher="$(window "Brelion 2.0 — журнал учителя.*")"
+shot "$teacher" teacher
+click "$teacher" 712 11 # "Схемы заданий" on the tool bar
+overview="$(window "Схемы заданий")"
+shot "$overview" overview
+keys Escape
+click "$teacher" 400 200
+keys alt+F4
+[ "$(program_status)" = 0 ] || fail "the teacher's window ended with status $(cat "$run/status")"
+echo "endtoend: the teacher's window shows the overview sheet from beside the program"

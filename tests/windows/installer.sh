@@ -47,6 +47,9 @@ wine_env=("${BRELION_WINE_LAYOUT[@]}" env HOME="$run/home" WINEPREFIX="$prefix" 
 wine_as() {
     "${as_user[@]}" "${wine_env[@]}" "$@"
 }
+wine_as_wine() {
+    wine_as wine "$@"
+}
 xvfb=""
 cleanup() {
     wine_as wineserver -k >/dev/null 2>&1 || true
@@ -80,6 +83,7 @@ boot_prefix() {
     wine_as cp "$run/icacls.exe" "$prefix/drive_c/windows/system32/icacls.exe"
     # Wine 8.0 says it is Windows 7 unless told otherwise.
     wine_as wine winecfg /v win10 </dev/null >/dev/null 2>&1 || fail "could not make the prefix Windows 10"
+    windows_map_fonts wine_as_wine || fail "could not map the windows' fonts"
 }
 boot_prefix
 
