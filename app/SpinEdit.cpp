@@ -1,6 +1,7 @@
 #include "app/SpinEdit.h"
 
 #include "app/textrules.h"
+#include "ui/windowstyle.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -81,8 +82,12 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
 
+    if (isAltCharacter(*event)) {
+        refuseKey(event);
+        return;
+    }
     // Control shortcuts (Ctrl+C, Ctrl+V, ...) pass; a printable character goes through the typing
-    // rule whatever the modifiers, so Alt+A and the AltGr characters, which Windows reports as
+    // rule whatever the other modifiers, so the AltGr characters, which Windows reports as
     // Ctrl+Alt, are refused like any other letter.
     const QString typed = event->text();
     const Qt::KeyboardModifiers modifiers = event->modifiers();

@@ -22,7 +22,8 @@ QRadioButton* makeLevelButton(QGroupBox* box, const char* name, const QString& c
     auto* button = new QRadioButton(caption, box);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(16, top, 113, 17);
-    // No level is a Tab stop until one is selected; Qt then keeps only the selected one as a stop.
+    // One level is the group's Tab stop (see makeLevelTabStop); Qt moves it to whichever level
+    // takes the focus.
     button->setFocusPolicy(Qt::ClickFocus);
     return button;
 }
@@ -59,6 +60,8 @@ TMainForm::TMainForm(AppContext& context)
     setTabOrder(m_radioButton3, m_spinEdit1);
     setTabOrder(m_spinEdit1, m_button1);
 
+    makeLevelTabStop(m_radioButton1);
+
     connect(m_radioButton1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             RadioButton1Click();
@@ -76,6 +79,32 @@ TMainForm::TMainForm(AppContext& context)
 
     m_context.MainForm = this;
     m_context.returnWindow = this;
+    applyStartOptions();
+}
+
+// Tab reaches the levels through one button: the selected level, or the first while none is
+// selected, so that a pupil without a mouse can choose one. The focus alone selects nothing:
+// Space or an arrow key does.
+void TMainForm::makeLevelTabStop(QRadioButton* stop)
+{
+    for (QRadioButton* button : {m_radioButton1, m_radioButton2, m_radioButton3})
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// The level chosen by the command line is selected as a click would select it, and is the group's
+// Tab stop as a clicked level is.
+void TMainForm::applyStartOptions()
+{
+    const StartOptions& start = m_context.start;
+    if (start.variant)
+        m_spinEdit1->setText(QString::number(*start.variant));
+    if (!start.level)
+        return;
+    QRadioButton* const buttons[] = {m_radioButton1, m_radioButton2, m_radioButton3};
+    static_assert(std::size(buttons) == kLevelCount);
+    QRadioButton* chosen = buttons[levelIndex(*start.level)];
+    chosen->setChecked(true);
+    makeLevelTabStop(chosen);
 }
 
 TMainForm::~TMainForm()

@@ -41,6 +41,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void applyStartOptions();
+    void makeLevelTabStop(QRadioButton* stop);
+
     AppContext& m_context;
     ClickArea* m_image1;
     QGroupBox* m_groupBox1;

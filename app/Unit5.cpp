@@ -10,6 +10,7 @@
 #include "platform/installkey.h"
 #include "ui/windowstyle.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +35,22 @@ public:
     }
 };
 
+// Refuses in the surname box, with the system beep, what Alt types there (see isAltCharacter).
+class AltCharacterFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isAltCharacter(*static_cast<QKeyEvent*>(event)))
+            return false;
+        QApplication::beep();
+        return true;
+    }
+};
+
 } // namespace
 
 TLoginForm::TLoginForm(AppContext& context) : m_context(context)
@@ -50,9 +67,12 @@ TLoginForm::TLoginForm(AppContext& context) : m_context(context)
     // system gives.
     m_label1->move(16, 8);
     m_label1->adjustSize();
+    // A screen reader names the edit box by its label.
+    m_label1->setBuddy(m_edit1);
     m_edit1->setObjectName(QStringLiteral("Edit1"));
     m_edit1->setGeometry(16, 24, 185, 21);
     m_edit1->setValidator(new Windows1251Validator(m_edit1));
+    m_edit1->installEventFilter(new AltCharacterFilter(m_edit1));
     // The box sets no length limit of its own: Qt's default of 32767 would cut a long paste.
     m_edit1->setMaxLength(std::numeric_limits<int>::max());
     m_button1->setObjectName(QStringLiteral("Button1"));

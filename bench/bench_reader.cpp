@@ -2,10 +2,11 @@
 // journals of a school year's size, its wall time and its peak resident memory.
 //
 //   bench_reader TEACHER FOLDER [--runs N] [--lines N...]
+#include "bench/termjournal.h"
 #include "benchstats.h"
 #include "journal/journal.h"
-#include "journal/level.h"
 #include "journal/runlog.h"
+#include "procstatus.h"
 #include "teacher/journalreader.h"
 
 #include <QDir>
@@ -73,113 +74,27 @@ Sample runOnce(const std::string& program, const std::vector<std::string>& argum
     return sample;
 }
 
-// A journal as a school's shared installation collects it: lessons of 25 pupils from a school's
-// 300 surnames, each run a header and six exercises, some graded, some not done; with its run
-// record when record is set. Returns the number of lines written.
-qint64 writeJournal(const QString& path, qint64 lines, bool record)
-{
-    QFile journal(path);
-    QFile runs(runRecordPathFor(path));
-    if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    if (record && !runs.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    if (!record)
-        QFile::remove(runRecordPathFor(path));
-
-    const QStringList surnames = [] {
-        const QStringList stems{"Иванов",  "Петров",   "Сидоров", "Смирнов",  "Кузнецов",
-                                "Попов",   "Васильев", "Соколов", "Михайлов", "Новиков",
-                                "Фёдоров", "Морозов",  "Волков",  "Алексеев", "Лебедев"};
-        QStringList all;
-        for (int i = 0; i < 300; ++i)
-            all << stems[i % stems.size()] + (i % 2 ? QStringLiteral("а") : QString()) +
-                       QString::number(i / stems.size() + 1);
-        return all;
-    }();
-    QByteArray journalBuffer;
-    QByteArray recordBuffer;
-    qint64 written = 0;
-    int second = 8 * 3600;
-    qint64 run = 0;
-    const auto time = [&second] {
-        return QStringLiteral(" //") + QTime(0, 0).addSecs(second % 86400).toString("H:mm:ss");
-    };
-    QStringList eventLines;
-    const auto line = [&](const QString& message) {
-        const QString text = message + time();
-        journalBuffer += encodeJournalText(text) + "\r\n";
-        eventLines << text;
-        ++written;
-    };
-    RunEvent event;
-    const auto recordEvent = [&](RunEventKind kind) {
-        if (record) {
-            event.kind = kind;
-            ++event.sequence;
-            event.journal = eventLines;
-            recordBuffer += runEventLine(event);
-        }
-        eventLines.clear();
-    };
-    while (written < lines) {
-        event = RunEvent();
-        event.runId = QStringLiteral("%1").arg(run, 32, 16, QLatin1Char('0'));
-        event.computer = QStringLiteral("pc-%1").arg(run % 25 + 1);
-        event.account = QStringLiteral("pupil");
-        event.surname = surnames[static_cast<int>((run * 7) % surnames.size())];
-        event.at =
-            QDateTime(QDate(2026, 9, 1).addDays(run / 100), QTime(0, 0).addSecs(second % 86400));
-        for (const QString& header : journalHeaderLines(event.surname))
-            line(header);
-        recordEvent(RunEventKind::SignIn);
-        for (int e = 0; e < 6 && written < lines; ++e) {
-            const Level level = kLevels[static_cast<size_t>((run + e) % kLevelCount)];
-            event.level = level;
-            event.variant = static_cast<int>((run + e) % 8) + 1;
-            second += 20;
-            line(journalLevelLine(level));
-            line(journalVariantLine(event.variant));
-            recordEvent(RunEventKind::Start);
-            second += 150;
-            event.answers = QString(cellCount(level), QLatin1Char('1'));
-            if ((run + e) % 5 == 0) {
-                line(kJournalNotDone);
-                line(kJournalSeparator);
-                recordEvent(RunEventKind::NotDone);
-            } else {
-                event.grade = static_cast<int>((run + e) % 4) + 2;
-                event.wrong = {0};
-                line(journalGradeLine(event.grade));
-                line(kJournalSeparator);
-                recordEvent(RunEventKind::Check);
-            }
-        }
-        ++run;
-        if (journalBuffer.size() > (1 << 22)) {
-            journal.write(journalBuffer);
-            journalBuffer.clear();
-            if (record) {
-                runs.write(recordBuffer);
-                recordBuffer.clear();
-            }
-        }
-    }
-    journal.write(journalBuffer);
-    if (record)
-        runs.write(recordBuffer);
-    return written;
-}
-
 // The window's look after a pupil's line, once the file has been read: update() and report(),
 // twenty times, each after one more line appended. Milliseconds.
-std::vector<double> updateAfterALine(const QString& path)
+// The window's look after a pupil's line, once the file has been read: update() and report(),
+// twenty times, each after one more line appended, the report kept as the window keeps it.
+// Milliseconds; the process's resident memory after the first read and after the looks, MiB.
+struct Looks
 {
-    std::vector<double> samples;
+    std::vector<double> ms;
+    double firstMib = 0;
+    double afterMib = 0;
+};
+
+Looks updateAfterALine(const QString& path)
+{
+    Looks looks;
     JournalReader reader(path);
     QString error;
     if (!reader.update(error))
-        return samples;
+        return looks;
+    JournalReport held = reader.report();
+    looks.firstMib = static_cast<double>(procStatusKib("VmRSS:")) / 1024.0;
     for (int round = 0; round < 20; ++round) {
         QFile file(path);
         if (!file.open(QIODevice::Append))
@@ -189,14 +104,39 @@ std::vector<double> updateAfterALine(const QString& path)
         const auto start = std::chrono::steady_clock::now();
         if (!reader.update(error))
             return {};
-        const JournalReport report = reader.report();
-        samples.push_back(
+        held = reader.report();
+        looks.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (report.lineCount == 0)
+        if (held.lineCount == 0)
             return {};
     }
-    return samples;
+    looks.afterMib = static_cast<double>(procStatusKib("VmRSS:")) / 1024.0;
+    return looks;
+}
+
+// The floor of any reader: a plain line splitter, the file read in chunks and its line ends
+// counted. Milliseconds, in a process of its own as the reader runs.
+int splitLines(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    std::vector<char> buffer(std::size_t(1) << 20);
+    qint64 lines = 0;
+    while (true) {
+        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n <= 0)
+            break;
+        const char* p = buffer.data();
+        const char* end = p + n;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
+            ++lines;
+            ++p;
+        }
+    }
+    std::printf("%lld\n", static_cast<long long>(lines));
+    return lines > 0 ? 0 : 1;
 }
 
 Summary of(const std::vector<Sample>& samples, bool memory)
@@ -220,6 +160,8 @@ int main(int argc, char* argv[])
         const JournalReport report = reader.report();
         return report.runs.isEmpty() ? 1 : 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--split") == 0)
+        return splitLines(argv[2]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_reader TEACHER FOLDER [--runs N] [--lines N...]\n");
         return 2;
@@ -274,7 +216,23 @@ int main(int argc, char* argv[])
                 }
                 window.push_back(s);
             }
-            const bool goal = size == 2000000 && !record;
+            // The floor: plain splitters of the same files, the journal's and the record's.
+            std::vector<Sample> split;
+            for (int r = 0; r < runs; ++r) {
+                Sample s = runOnce(self, {"--split", path.toStdString()}, peakFile);
+                if (record) {
+                    const Sample second =
+                        runOnce(self, {"--split", runRecordPathFor(path).toStdString()}, peakFile);
+                    s.ms += second.ms;
+                    s.ok = s.ok && second.ok;
+                }
+                if (!s.ok) {
+                    std::fprintf(stderr, "bench_reader: splitting %s failed\n", qPrintable(path));
+                    return 1;
+                }
+                split.push_back(s);
+            }
+            const bool big = size == 2000000;
             const std::string what =
                 "--summary, " + std::to_string(size) + " lines, " + std::to_string(bytes >> 20) +
                 " MiB" +
@@ -288,35 +246,42 @@ int main(int argc, char* argv[])
                       of(samples, false),
                       "",
                       {},
-                      goal ? "<= 1000 ms" : "",
-                      goal ? 1000.0 : 0.0});
+                      big ? "<= 1000 ms" : "",
+                      big ? 1000.0 : 0.0});
+            printRow({"  the same against plain line splitters of its files", "ms",
+                      of(samples, false), record ? "two splitters" : "one splitter",
+                      of(split, false), big ? (record ? "<= 10" : "<= 8") : "",
+                      big ? (record ? 10.0 : 8.0) : 0.0});
             printRow({"  peak RSS of the same",
                       "MiB",
                       of(samples, true),
                       "",
                       {},
-                      goal ? "<= 100 MiB" : "",
-                      goal ? 100.0 : 0.0});
+                      big ? (record ? "<= 64 MiB" : "<= 100 MiB") : "",
+                      big ? (record ? 64.0 : 100.0) : 0.0});
             printRow({"  the window's first read of the same, every run kept",
                       "ms",
                       of(window, false),
                       "",
                       {},
-                      "",
-                      0});
+                      big ? "<= 1500 ms" : "",
+                      big ? 1500.0 : 0.0});
             printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
-            const std::vector<double> looks = updateAfterALine(path);
-            if (looks.empty()) {
+            const Looks looks = updateAfterALine(path);
+            if (looks.ms.empty()) {
                 std::fprintf(stderr, "bench_reader: following %s failed\n", qPrintable(path));
                 return 1;
             }
             printRow({"  the window's look after one more line (20 looks)",
                       "ms",
-                      summarize(looks),
+                      summarize(looks.ms),
                       "",
                       {},
                       "",
                       0});
+            printRow({"  the window's memory after those looks", "MiB", summarize({looks.afterMib}),
+                      "its first read", summarize({looks.firstMib}), big ? "<= 1.2" : "",
+                      big ? 1.2 : 0.0});
             if (!keep) {
                 QFile::remove(path);
                 QFile::remove(runRecordPathFor(path));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Clock;
 class InstallKeyStore;
@@ -33,6 +34,14 @@ public:
     virtual void comeBack() = 0;
 };
 
+// What a classroom tool may ask of the start on the command line: the level chosen and the variant
+// typed in the level and variant window once the pupil has signed in.
+struct StartOptions
+{
+    std::optional<Level> level;
+    std::optional<qint32> variant; // 1 to 8
+};
+
 // What the windows of one run share: the services they use and the run's process-wide state.
 struct AppContext
 {
@@ -44,10 +53,12 @@ struct AppContext
     // The journal and the run record that every window writes through; the program makes it.
     Run* run = nullptr;
     ExerciseWindows* exercises = nullptr;
+    // The level and variant the command line asked for, set in the level and variant window.
+    StartOptions start = {};
 
     // The installation folder that the sign-in found; empty before, and when the key holds a
     // value of the wrong kind.
-    QString InstallDir;
+    QString InstallDir = {};
     QWidget* LoginForm = nullptr;
     TMainForm* MainForm = nullptr;
     // The level and variant window while it exists, as the exercise windows see it.

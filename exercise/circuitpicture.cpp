@@ -11,10 +11,15 @@
 
 namespace {
 
-// A circuit picture fills a 257 x 153 area; anything beyond a few thousand pixels a side is a
-// damaged or hostile header, refused before any memory is reserved for it.
-constexpr int kMaxPictureSide = 4096;
-constexpr int kAllocationLimitMb = 64;
+// A picture of more pixels than this would, decoded at 32 bits a pixel, pass the memory limit;
+// refused before any memory is reserved for it. No side has a bound of its own: a school may put
+// a large scan in place of a picture, of which the window shows the top-left corner.
+constexpr qint64 kMaxPicturePixels = qint64(kPictureMemoryLimitMb) * 1024 * 1024 / 4;
+
+bool fitsTheLimit(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= kMaxPicturePixels / height;
+}
 
 quint32 read32(const QByteArray& bytes, int at)
 {
@@ -64,8 +69,7 @@ bool isCutShort(const QString& path)
         height = static_cast<qint32>(read32(head, 22));
         bitsPerPixel = read16(head, 28);
     }
-    if (width <= 0 || height == 0 || bitsPerPixel <= 0 || width > kMaxPictureSide ||
-        qAbs(height) > kMaxPictureSide)
+    if (bitsPerPixel <= 0 || !fitsTheLimit(width, qAbs(height)))
         return false; // the reader refuses these
     return file.size() < qint64(pixelsAt) + rowBytesOf(width, bitsPerPixel) * qAbs(height);
 }
@@ -101,8 +105,8 @@ std::optional<PlainLayout> plainLayout(const QByteArray& head, qint64 fileSize)
     // Qt's reader takes the offset as a signed number and does not go back for one that points
     // into the headers; such files are left to it.
     const qint64 pixelsAt = read32(head, 10);
-    if (width < 1 || width > kMaxPictureSide || height == 0 || qAbs(height) > kMaxPictureSide ||
-        pixelsAt < kPlainHeadBytes || pixelsAt > std::numeric_limits<qint32>::max())
+    if (!fitsTheLimit(width, qAbs(height)) || pixelsAt < kPlainHeadBytes ||
+        pixelsAt > std::numeric_limits<qint32>::max())
         return std::nullopt;
     PlainLayout layout;
     layout.width = static_cast<int>(width);
@@ -199,13 +203,12 @@ std::optional<QImage> loadCircuitPicture(const QString& path)
         return std::nullopt;
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
-    reader.setAllocationLimit(kAllocationLimitMb);
+    reader.setAllocationLimit(kPictureMemoryLimitMb);
     // A bitmap stored top row first has a negative height in its header, and the reader gives
     // the size as the header has it.
     const QSize size = reader.size();
     const qint64 height = qAbs(qint64(size.height()));
-    if (size.width() <= 0 || height == 0 || size.width() > kMaxPictureSide ||
-        height > kMaxPictureSide)
+    if (!fitsTheLimit(size.width(), height))
         return std::nullopt;
     QImage picture = reader.read();
     if (picture.isNull())

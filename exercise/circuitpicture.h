@@ -5,8 +5,13 @@
 
 #include <optional>
 
+// The most memory a decoded picture may take, in megabytes: enough for a 600-dpi scan of an A4
+// page at 32 bits a pixel (4961 x 7016, 133 MiB), and a bound that no damaged or hostile header
+// gets past, however wide or high it claims the picture is.
+inline constexpr int kPictureMemoryLimitMb = 256;
+
 // Reads a circuit picture as a Windows bitmap, whatever the file's content claims to be. Nothing
-// when the file is missing, unreadable, not a bitmap or larger than a picture can sensibly be.
+// when the file is missing, unreadable, not a bitmap or would take more memory than the limit.
 std::optional<QImage> loadCircuitPicture(const QString& path);
 
 // The quick way for the one kind of file the installation ships: a Windows bitmap of 24 bits a

@@ -3,6 +3,7 @@
 #include "exercise/appcontext.h"
 #include "exercise/circuitpicture.h"
 #include "exercise/picturearea.h"
+#include "exercise/picturedescription.h"
 #include "exercise/picturepath.h"
 #include "exercise/sheet.h"
 #include "journal/journallines.h"
@@ -14,9 +15,11 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -31,6 +34,7 @@ constexpr int kAnswerHeight = 17;
 constexpr int kBitBtnWidth = 97;
 constexpr int kBitBtnHeight = 25;
 const QColor kMarkedColour(255, 0, 0);
+constexpr int kMarkMargin = 3; // a wrong cell's frame and the gap inside it, each side
 
 const char kInputNames[] = {'X', 'Y', 'Z'};
 const char kOutputNames[] = {'V', 'K'};
@@ -50,6 +54,29 @@ const QIcon& okGlyph(const QStyle& style)
     return *icon;
 }
 
+// An answer button that shows when it has the keyboard focus: the style draws no focus frame on a
+// flat tool button, and a pupil working without a mouse must see where Space will answer.
+class AnswerButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        // Drawn whether the focus came by a key or not, as on the window's other controls.
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+};
+
 } // namespace
 
 ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout, int variant)
@@ -64,6 +91,7 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setAccessibleName(QStringLiteral("Схема"));
     m_image1->setGeometry(8, 8, 257, 153);
 
     for (int row = 0; row < rowCount(layout.level); ++row)
@@ -79,6 +107,16 @@ ExerciseWindow::ExerciseWindow(AppContext& context, const ExerciseLayout& layout
     m_bitBtn2->setGeometry(layout.finishLeft, layout.buttonsTop, kBitBtnWidth, kBitBtnHeight);
     m_bitBtn2->setDefault(true);
     m_bitBtn2->setEnabled(false);
+    // The picture, for a screen reader to read its description, then the answer buttons in cell
+    // order, then "&Проверка" and "&Завершить". Answering a cell disables its pair, and Qt moves
+    // the focus on to the next open cell.
+    m_image1->setFocusPolicy(Qt::TabFocus);
+    QWidget* previous = m_image1;
+    for (QWidget* next : std::as_const(m_buttons)) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    setTabOrder(previous, m_bitBtn1);
     setTabOrder(m_bitBtn1, m_bitBtn2);
 
     connect(m_bitBtn1, &QPushButton::clicked, this, &ExerciseWindow::BitBtn1Click);
@@ -112,6 +150,10 @@ void ExerciseWindow::buildTable()
         auto* box = new QGroupBox(QString(QLatin1Char(kInputNames[input])), this);
         box->setObjectName(numbered("GroupBox", boxNumber++));
         box->setGeometry(place.left, m_layout.tableTop, place.width, boxHeight);
+        // Each input box overlaps its right-hand neighbour. Opaque boxes, stacked in the order
+        // they are made, hide the earlier box's right border under the later one, where it would
+        // otherwise run through the neighbour's digits.
+        box->setAutoFillBackground(true);
         for (int row = 0; row < rows; ++row) {
             const int digit = (row >> (inputs - 1 - input)) & 1;
             auto* label = new QLabel(QString::number(digit), box);
@@ -129,6 +171,7 @@ void ExerciseWindow::buildTable()
         auto* box = new QGroupBox(QString(QLatin1Char(kOutputNames[output])), this);
         box->setObjectName(numbered("GroupBox", boxNumber++));
         box->setGeometry(place.boxLeft, m_layout.tableTop, 25, boxHeight);
+        box->setAutoFillBackground(true);
         for (int row = 0; row < rows; ++row) {
             const int cell = output * rows + row;
             const int top = firstRowTop + kRowStep * row;
@@ -141,11 +184,13 @@ void ExerciseWindow::buildTable()
             for (int zero = 0; zero < 2; ++zero) {
                 const int number = 2 * cell + zero + 1;
                 const QString digit = zero ? QStringLiteral("0") : QStringLiteral("1");
-                auto* button = new QToolButton(this);
+                auto* button = new AnswerButton(this);
                 button->setObjectName(numbered("SpeedButton", number));
                 button->setText(digit);
                 button->setAutoRaise(true);
-                button->setFocusPolicy(Qt::NoFocus);
+                // Reached by Tab and pressed with Space, for the pupil without a mouse; a click
+                // leaves the focus where it was.
+                button->setFocusPolicy(Qt::TabFocus);
                 const int width = number == 1 ? m_layout.firstButtonWidth : kAnswerWidth;
                 button->setGeometry(zero ? place.zeroLeft : place.oneLeft, top, width,
                                     kAnswerHeight);
@@ -168,7 +213,12 @@ void ExerciseWindow::bindSheet()
     });
     connect(m_sheet, &ExerciseSheet::cellTextChanged, this, &ExerciseWindow::showCell);
     connect(m_sheet, &ExerciseSheet::cellMarked, this, &ExerciseWindow::showCell);
-    connect(m_sheet, &ExerciseSheet::checkEnabledChanged, m_bitBtn1, &QPushButton::setEnabled);
+    // The last answer leaves no open cell to take the focus: "&Проверка" takes it.
+    connect(m_sheet, &ExerciseSheet::checkEnabledChanged, this, [this](bool enabled) {
+        m_bitBtn1->setEnabled(enabled);
+        if (enabled && isActiveWindow())
+            m_bitBtn1->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_sheet, &ExerciseSheet::finishEnabledChanged, m_bitBtn2, &QPushButton::setEnabled);
 }
 
@@ -178,18 +228,32 @@ void ExerciseWindow::showCell(int cell)
     QLabel* label = m_cells.at(cell);
     label->setText(state.text);
     fitLabel(label);
-    if (state.marked) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, kMarkedColour);
-        label->setPalette(palette);
-    }
-
     const int row = cell % rowCount(m_layout.level);
+    if (state.marked)
+        markWrong(label, row);
+
     QString name = QStringLiteral("Столбец %1, %2: ").arg(columnName(cell), m_rowInputs.at(row));
     name += state.open ? QStringLiteral("нет ответа") : state.text;
     if (state.marked)
         name += QStringLiteral(", неверно");
     label->setAccessibleName(name);
+}
+
+// A wrong cell's digit is red and, for the pupil who tells red from black poorly, struck through
+// inside a frame of its own: both read in greyscale too. The frame leaves 2 pixels beside the
+// digit and takes 1 above and below the label, within the row's 16 pixels and the column's box.
+void ExerciseWindow::markWrong(QLabel* label, int row)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kMarkedColour);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setStrikeOut(true);
+    label->setFont(font);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(kLabelLeft - kMarkMargin, kRowStep * (row + 1) - 1,
+                       label->width() + 2 * kMarkMargin, kLabelHeight + 2);
 }
 
 // A label as wide as its text, so that the digit is never cut. Every label of the table has the
@@ -240,6 +304,9 @@ bool ExerciseWindow::FormCreate()
             doubleDensity = *dense;
     }
     m_image1->setPicture(*picture, doubleDensity);
+    // The circuit in words for a screen reader, from the circuit the installed picture was drawn
+    // from.
+    m_image1->setAccessibleDescription(pictureDescription(m_layout.level, variant()));
     return true;
 }
 
@@ -303,6 +370,7 @@ void ExerciseWindow::showEvent(QShowEvent* event)
     if (!m_shownBefore) {
         m_shownBefore = true;
         centreOnScreen(this);
+        m_buttons.first()->setFocus(Qt::OtherFocusReason);
     }
     QWidget::showEvent(event);
 }

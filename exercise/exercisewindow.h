@@ -86,6 +86,7 @@ private:
     void bindSheet();
     void showCell(int cell);
     void fitLabel(QLabel* label);
+    void markWrong(QLabel* label, int row);
     QString rowInputs(int row) const;
     QString columnName(int cell) const;
     RunEvent sheetEvent(RunEventKind kind) const;

@@ -3,6 +3,8 @@
 #include "exercise/picturepath.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 void PictureArea::setPicture(const QImage& picture, const QImage& doubleDensity)
 {
@@ -22,4 +24,10 @@ void PictureArea::paintEvent(QPaintEvent*)
     if (dense)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QPoint(0, 0), dense ? m_doubleDensity : m_picture);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The circuit picture's area: the picture at its natural size from the top-left corner, cut at the
-// area's edges and never scaled; where it is smaller the window's background shows.
+// area's edges and never scaled; where it is smaller the window's background shows. With the
+// keyboard focus, which Tab gives it so that a screen reader reads its description, it is framed.
 class PictureArea final : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "journal/runlog.h"
 
+#include "journal/flatjson.h"
 #include "journal/journaltext.h"
 #include "journal/writerlink.h"
 #include "journal/writerprotocol.h"
@@ -9,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <array>
@@ -83,271 +85,20 @@ QLatin1StringView runEventKindName(RunEventKind kind)
 
 namespace {
 
-// A reader of the one flat JSON object a record line holds: strings, integers and arrays of them
-// are taken; any other value is passed over. Much quicker than a document tree for a record of
-// millions of lines.
-class FlatJson final
-{
-public:
-    explicit FlatJson(QByteArrayView text) : m_p(text.data()), m_end(text.data() + text.size()) {}
-
-    struct Value
-    {
-        enum class Kind
-        {
-            Other,
-            String,
-            Integer,
-            Array
-        } kind = Kind::Other;
-        QString text;
-        qint64 integer = 0;
-        QList<Value> items;
-    };
-
-    // Calls take(key, value) for every member; false when the text is not one JSON object.
-    template <typename Take> bool members(Take take)
-    {
-        skipBlanks();
-        if (!eat('{'))
-            return false;
-        skipBlanks();
-        if (eat('}'))
-            return atEnd();
-        while (true) {
-            skipBlanks();
-            QString key;
-            if (!string(key))
-                return false;
-            skipBlanks();
-            if (!eat(':'))
-                return false;
-            Value v;
-            if (!value(v, 0))
-                return false;
-            take(key, v);
-            skipBlanks();
-            if (eat(','))
-                continue;
-            if (eat('}'))
-                return atEnd();
-            return false;
-        }
-    }
-
-private:
-    bool atEnd()
-    {
-        skipBlanks();
-        return m_p == m_end;
-    }
-
-    void skipBlanks()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n'))
-            ++m_p;
-    }
-
-    bool eat(char c)
-    {
-        if (m_p < m_end && *m_p == c) {
-            ++m_p;
-            return true;
-        }
-        return false;
-    }
-
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool string(QString& out)
-    {
-        if (!eat('"'))
-            return false;
-        const char* start = m_p;
-        // The common case: no escapes.
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' &&
-               static_cast<unsigned char>(*m_p) >= 0x20)
-            ++m_p;
-        if (m_p < m_end && *m_p == '"') {
-            out = QString::fromUtf8(start, m_p - start);
-            ++m_p;
-            return true;
-        }
-        QByteArray bytes(start, m_p - start);
-        while (m_p < m_end) {
-            const char c = *m_p++;
-            if (c == '"') {
-                out = QString::fromUtf8(bytes);
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
-                return false;
-            if (c != '\\') {
-                bytes += c;
-                continue;
-            }
-            if (!escape(bytes))
-                return false;
-        }
-        return false;
-    }
-
-    // The escape after a backslash, as UTF-8 bytes.
-    bool escape(QByteArray& bytes)
-    {
-        if (m_p >= m_end)
-            return false;
-        const char e = *m_p++;
-        switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-            bytes += e;
-            return true;
-        case 'b':
-            bytes += '\b';
-            return true;
-        case 'f':
-            bytes += '\f';
-            return true;
-        case 'n':
-            bytes += '\n';
-            return true;
-        case 'r':
-            bytes += '\r';
-            return true;
-        case 't':
-            bytes += '\t';
-            return true;
-        case 'u':
-            return unicodeEscape(bytes);
-        default:
-            return false;
-        }
-    }
-
-    // "\uXXXX", and a surrogate pair written as two of them.
-    bool unicodeEscape(QByteArray& bytes)
-    {
-        if (m_end - m_p < 4)
-            return false;
-        char32_t unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(*m_p++);
-            if (d < 0)
-                return false;
-            unit = unit * 16 + static_cast<char32_t>(d);
-        }
-        const char16_t code = static_cast<char16_t>(unit);
-        bytes += QString(QChar(code)).toUtf8();
-        if (QChar::isHighSurrogate(code) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
-            // A pair written as two escapes: join them before taking the bytes.
-            char32_t low = 0;
-            bool ok = true;
-            for (int i = 2; i < 6; ++i) {
-                const int d = hexDigit(m_p[i]);
-                ok = ok && d >= 0;
-                low = low * 16 + static_cast<char32_t>(d < 0 ? 0 : d);
-            }
-            if (ok && QChar::isLowSurrogate(static_cast<char16_t>(low))) {
-                m_p += 6;
-                bytes.chop(QString(QChar(code)).toUtf8().size());
-                const char16_t pair[2] = {code, static_cast<char16_t>(low)};
-                bytes += QString(reinterpret_cast<const QChar*>(pair), 2).toUtf8();
-            }
-        }
-        return true;
-    }
-
-    bool value(Value& v, int depth)
-    {
-        if (depth > 16)
-            return false;
-        skipBlanks();
-        if (m_p >= m_end)
-            return false;
-        const char c = *m_p;
-        if (c == '"') {
-            v.kind = Value::Kind::String;
-            return string(v.text);
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            const char* start = m_p;
-            if (c == '-')
-                ++m_p;
-            while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' ||
-                                   *m_p == 'E' || *m_p == '+' || *m_p == '-'))
-                ++m_p;
-            bool ok = false;
-            v.integer = QByteArrayView(start, m_p - start).toLongLong(&ok);
-            v.kind = ok ? Value::Kind::Integer : Value::Kind::Other;
-            return m_p > start;
-        }
-        if (c == '[' || c == '{') {
-            const char close = c == '[' ? ']' : '}';
-            ++m_p;
-            v.kind = c == '[' ? Value::Kind::Array : Value::Kind::Other;
-            skipBlanks();
-            if (eat(close))
-                return true;
-            while (true) {
-                if (c == '{') {
-                    QString key;
-                    skipBlanks();
-                    if (!string(key))
-                        return false;
-                    skipBlanks();
-                    if (!eat(':'))
-                        return false;
-                }
-                Value item;
-                if (!value(item, depth + 1))
-                    return false;
-                if (c == '[')
-                    v.items.append(std::move(item));
-                skipBlanks();
-                if (eat(','))
-                    continue;
-                return eat(close);
-            }
-        }
-        for (const char* word : {"true", "false", "null"}) {
-            const qsizetype n = static_cast<qsizetype>(std::strlen(word));
-            if (m_end - m_p >= n && std::memcmp(m_p, word, static_cast<size_t>(n)) == 0) {
-                m_p += n;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    const char* m_p;
-    const char* m_end;
-};
-
 // "2026-12-22T09:41:15.123+03:00" (or "Z", seconds and fractions optional) as written by
 // runEventLine, with its offset kept. Taken apart by hand: Qt's own parser looks at the local
 // time zone's files for every date, which a record of millions of lines cannot afford.
-QDateTime isoDateTime(QStringView text)
+QDateTime isoDateTime(QByteArrayView text)
 {
     const auto at_ = [&text](qsizetype i) {
-        return i < text.size() ? text.at(i).unicode() : u'\0';
+        return i < text.size() ? static_cast<char16_t>(static_cast<uchar>(text.at(i))) : u'\0';
     };
     const auto digits = [&text](qsizetype at, qsizetype count, int& out) {
         if (at + count > text.size())
             return false;
         int value = 0;
         for (qsizetype i = at; i < at + count; ++i) {
-            const char16_t c = text.at(i).unicode();
+            const char16_t c = static_cast<char16_t>(static_cast<uchar>(text.at(i)));
             if (c < u'0' || c > u'9')
                 return false;
             value = value * 10 + (c - u'0');
@@ -368,7 +119,7 @@ QDateTime isoDateTime(QStringView text)
         if (at_(at) == u'.') {
             ++at;
             qsizetype end = at;
-            while (end < text.size() && text.at(end).isDigit())
+            while (end < text.size() && (text.at(end) >= '0' && text.at(end) <= '9'))
                 ++end;
             if (end == at || !digits(at, std::min<qsizetype>(end - at, 3), ms))
                 return {};
@@ -396,130 +147,191 @@ QDateTime isoDateTime(QStringView text)
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
-// A record line's members as read, before they are checked against each other.
-struct RunEventFields
-{
-    RunEvent event;
-    qint64 schema = 0;
-    QString kind;
-    QString level;
-    qint64 variant = 0;
-    qint64 grade = 0;
-    QString at;
-    bool wrongOk = true;
-    bool journalOk = true;
-};
+} // namespace
 
-bool readFields(QByteArrayView line, RunEventFields& f)
+namespace {
+
+// The members of one record line as read, before their text is taken: views into the line.
+struct Members
 {
     using Value = FlatJson::Value;
-    RunEvent& event = f.event;
-    const auto text = [](const Value& v) {
-        return v.kind == Value::Kind::String ? withoutControls(v.text) : QString();
-    };
+    qint64 schema = 0;
+    qint64 sequence = 0;
+    qint64 variant = 0;
+    qint64 grade = 0;
+    Value run, at, computer, account, surname, kind, level, answers, wrong, journal;
+    bool hasWrong = false;
+    bool hasJournal = false;
+};
+
+bool readMembers(QByteArrayView line, Members& m)
+{
+    using Value = FlatJson::Value;
     FlatJson json(line);
-    return json.members([&](const QString& key, const Value& v) {
+    return json.members([&m](QByteArrayView key, const Value& v) {
         const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
-        if (key == QLatin1StringView("schema"))
-            f.schema = number;
-        else if (key == QLatin1StringView("run"))
-            event.runId = v.kind == Value::Kind::String ? v.text : QString();
-        else if (key == QLatin1StringView("seq"))
-            event.sequence = number;
-        else if (key == QLatin1StringView("at"))
-            f.at = v.text;
-        else if (key == QLatin1StringView("computer"))
-            event.computer = text(v);
-        else if (key == QLatin1StringView("account"))
-            event.account = text(v);
-        else if (key == QLatin1StringView("surname"))
-            event.surname = text(v);
-        else if (key == QLatin1StringView("event"))
-            f.kind = v.text;
-        else if (key == QLatin1StringView("level"))
-            f.level = v.text;
-        else if (key == QLatin1StringView("variant"))
-            f.variant = number;
-        else if (key == QLatin1StringView("grade"))
-            f.grade = number;
-        else if (key == QLatin1StringView("answers"))
-            event.answers = v.text;
-        else if (key == QLatin1StringView("wrong")) {
-            f.wrongOk = v.kind == Value::Kind::Array;
-            for (const Value& cell : v.items) {
-                f.wrongOk = f.wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 &&
-                            cell.integer < 64;
-                event.wrong.append(static_cast<int>(cell.integer));
-            }
-        } else if (key == QLatin1StringView("journal")) {
-            f.journalOk = v.kind == Value::Kind::Array;
-            for (const Value& journalLine : v.items) {
-                f.journalOk = f.journalOk && journalLine.kind == Value::Kind::String;
-                event.journal.append(withoutControls(journalLine.text));
-            }
+        // The keys as the writer orders them, alphabetically.
+        if (key == "account")
+            m.account = v;
+        else if (key == "answers")
+            m.answers = v;
+        else if (key == "at")
+            m.at = v;
+        else if (key == "computer")
+            m.computer = v;
+        else if (key == "event")
+            m.kind = v;
+        else if (key == "grade")
+            m.grade = number;
+        else if (key == "journal") {
+            m.journal = v;
+            m.hasJournal = true;
+        } else if (key == "level")
+            m.level = v;
+        else if (key == "run")
+            m.run = v;
+        else if (key == "schema")
+            m.schema = number;
+        else if (key == "seq")
+            m.sequence = number;
+        else if (key == "surname")
+            m.surname = v;
+        else if (key == "variant")
+            m.variant = number;
+        else if (key == "wrong") {
+            m.wrong = v;
+            m.hasWrong = true;
         }
     });
 }
 
-// The exercise's level, variant, grade, wrong cells and answers, each only where the event has
-// it; false when one of them does not hold together.
-bool takeExercise(RunEventFields& f)
+// A journal line's text into a buffer kept from line to line: a record holds millions.
+QStringView journalText(const FlatJson::Value& v, QString& buffer)
 {
-    RunEvent& event = f.event;
-    if (hasExercise(event.kind)) {
-        bool levelKnown = false;
-        for (Level l : kLevels) {
-            if (f.level == levelKey(l)) {
-                event.level = l;
-                levelKnown = true;
-            }
+    if (v.escaped) {
+        buffer = withoutControls(v.text());
+        return buffer;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    buffer.resize(decoder.requiredSpace(v.raw.size()));
+    const QChar* end = decoder.appendToBuffer(buffer.data(), v.raw);
+    buffer.truncate(end - buffer.constData());
+    // Only a line with a control or hiding character needs its text changed.
+    for (const QChar c : std::as_const(buffer)) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ||
+            (c.unicode() >= 0x2000 && c.unicode() < 0x2070) || c.unicode() >= 0xD800) {
+            buffer = withoutControls(buffer);
+            break;
         }
-        if (!levelKnown || f.variant < 1 || f.variant > kVariantCount)
-            return false;
-        event.variant = static_cast<int>(f.variant);
+    }
+    return buffer;
+}
+
+bool kindOf(const FlatJson::Value& v, RunEventKind& kind)
+{
+    for (const KindName& k : kKindNames) {
+        if (v.is(QByteArrayView(k.name.data(), k.name.size()))) {
+            kind = k.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool levelOf(const FlatJson::Value& v, Level& level)
+{
+    for (Level l : kLevels) {
+        const QLatin1StringView name = levelKey(l);
+        if (v.is(QByteArrayView(name.data(), name.size()))) {
+            level = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
+                                const std::function<void(QStringView)>& journalLine)
+{
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    using Value = FlatJson::Value;
+    Members m;
+    RunEvent event;
+    const bool read = readMembers(line, m);
+    event.runId = m.run.text();
+    event.sequence = m.sequence;
+    const qint64 schema = m.schema;
+    const Value& kind = m.kind;
+    const Value& level = m.level;
+    const qint64 variant = m.variant;
+    const qint64 grade = m.grade;
+    bool wrongOk = !m.hasWrong || m.wrong.kind == Value::Kind::Array;
+    for (const Value& cell : m.wrong.items) {
+        wrongOk =
+            wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 && cell.integer < 64;
+        event.wrong.append(static_cast<int>(cell.integer));
+    }
+    bool journalOk = !m.hasJournal || m.journal.kind == Value::Kind::Array;
+    for (const Value& text : m.journal.items)
+        journalOk = journalOk && text.kind == Value::Kind::String;
+    if (!read || schema != kRunRecordSchema || event.runId.isEmpty() || event.sequence < 1)
+        return std::nullopt;
+    event.at = isoDateTime(m.at.kind == Value::Kind::String ? m.at.raw : QByteArrayView());
+
+    if (!journalOk || !kindOf(kind, event.kind))
+        return std::nullopt;
+
+    if (hasExercise(event.kind)) {
+        if (!levelOf(level, event.level) || variant < 1 || variant > kVariantCount)
+            return std::nullopt;
+        event.variant = static_cast<int>(variant);
     }
     if (event.kind == RunEventKind::Check) {
-        if (f.grade < 2 || f.grade > 5 || !f.wrongOk)
-            return false;
-        event.grade = static_cast<int>(f.grade);
+        if (grade < 2 || grade > 5 || !wrongOk)
+            return std::nullopt;
+        event.grade = static_cast<int>(grade);
         for (int cell : event.wrong) {
             if (cell >= cellCount(event.level))
-                return false;
+                return std::nullopt;
         }
     } else {
         event.wrong.clear();
     }
     if (event.kind == RunEventKind::Check || event.kind == RunEventKind::NotDone) {
+        event.answers = m.answers.text();
         if (!validAnswers(event.answers, event.level))
-            return false;
-    } else {
-        event.answers.clear();
+            return std::nullopt;
     }
-    return true;
+    const auto text = [](const Value& v) { return withoutControls(v.text()); };
+    if (everything || event.kind == RunEventKind::SignIn) {
+        event.computer = text(m.computer);
+        event.account = text(m.account);
+        event.surname = text(m.surname);
+    }
+    if (everything) {
+        for (const Value& journal : m.journal.items)
+            event.journal.append(text(journal));
+    }
+    if (journalLine) {
+        QString buffer; // one for all the event's lines
+        for (const Value& journal : m.journal.items)
+            journalLine(journalText(journal, buffer));
+    }
+    return event;
 }
 
 } // namespace
 
 std::optional<RunEvent> parseRunEvent(QByteArrayView line)
 {
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-        line.chop(1);
-    RunEventFields f;
-    if (!readFields(line, f) || f.schema != kRunRecordSchema || f.event.runId.isEmpty() ||
-        f.event.sequence < 1)
-        return std::nullopt;
-    f.event.at = isoDateTime(f.at);
+    return eventOf(line, true, {});
+}
 
-    bool known = false;
-    for (const KindName& k : kKindNames) {
-        if (f.kind == k.name) {
-            f.event.kind = k.kind;
-            known = true;
-        }
-    }
-    if (!known || !f.journalOk || !takeExercise(f))
-        return std::nullopt;
-    return f.event;
+std::optional<RunEvent> readRunEvent(QByteArrayView line,
+                                     const std::function<void(QStringView)>& journalLine)
+{
+    return eventOf(line, false, journalLine);
 }
 
 QDateTime recordTimeNow()

@@ -64,6 +64,11 @@ QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteAr
 // The event of one record line (its line end may be there or not); nothing for a line that is
 // not one of ours, of a newer schema, or whose data does not hold together.
 std::optional<RunEvent> parseRunEvent(QByteArrayView line);
+// The same for a reader of a long record: the event's journal lines are not kept in it but handed
+// to journalLine one by one, each valid until the next; the computer, account and surname are
+// read for a sign-in only.
+std::optional<RunEvent> readRunEvent(QByteArrayView line,
+                                     const std::function<void(QStringView)>& journalLine);
 
 // Now, as local date and time with its offset from UTC, from the same look at the zone as the
 // journal's clock: asking Qt for the local time looks the zone up afresh for every event.

@@ -48,6 +48,7 @@ constexpr std::array<Mapping, 128> kByCharacter = [] {
 }();
 
 constexpr char kSubstitute = 0x1A;
+constexpr char16_t kUnassigned = 0x0098;
 
 std::optional<char> byteFor(char16_t c)
 {
@@ -56,6 +57,9 @@ std::optional<char> byteFor(char16_t c)
     // The letters of the Russian alphabet, nearly all a pupil's surname is made of.
     if (c >= 0x0410 && c <= 0x044F)
         return static_cast<char>(0xC0 + (c - 0x0410));
+    // The one byte the code page leaves unassigned: decoded, never written.
+    if (c == kUnassigned)
+        return std::nullopt;
     const auto* it =
         std::lower_bound(kByCharacter.begin(), kByCharacter.end(), c,
                          [](const Mapping& m, char16_t value) { return m.character < value; });

@@ -15,6 +15,10 @@ BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 # the tool that a test reads a real title bar with, and what the packaging test builds the
 # Debian package with and checks it with.
 BRELION_TEST_PACKAGES=(poppler-utils xvfb x11-utils)
+# The keyboard-only lesson: XTEST key events, a Russian keyboard, and a window manager for Alt+F4.
+BRELION_TEST_PACKAGES+=(xdotool x11-xkb-utils xkb-data openbox)
+# What a screen reader reads: the accessibility bus and its Python client, on a session bus.
+BRELION_TEST_PACKAGES+=(at-spi2-core python3-pyatspi dbus)
 # The format check's clang-format (see check_format below).
 BRELION_TEST_PACKAGES+=(clang-format-14)
 BRELION_PACKAGING_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian e2fsprogs util-linux)
@@ -120,9 +124,9 @@ jobs_count() {
 BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
 # Tests not run under the sanitizers (a ctest -E pattern): the package test builds and runs its
-# own tree without them; the title-bar test starts Qt on a real X server, where libxkbcommon-x11
-# reads past a string that ASan's strict string checks catch.
-BRELION_UNSANITIZED_TESTS='^(packaging|tst_boxtitle)$'
+# own tree without them; the title-bar test and the end-to-end lessons start Qt on a real X
+# server, where libxkbcommon-x11 reads past a string that ASan's strict string checks catch.
+BRELION_UNSANITIZED_TESTS='^(packaging|tst_boxtitle|keyboard_lesson|screenreader)$'
 
 # sanitizer_environment: the options under which the sanitized programs run.
 sanitizer_environment() {

@@ -436,6 +436,13 @@ QString TeacherWindow::statusText() const
         if (m_summary.guessedExercises > 0)
             text += QStringLiteral("; ученик под вопросом в заданиях: %1")
                         .arg(m_summary.guessedExercises);
+        if (m_summary.doubtfulRuns > 0)
+            text += QStringLiteral("; запусков под сомнением (%1): %2")
+                        .arg(doubtMark())
+                        .arg(m_summary.doubtfulRuns);
+        if (m_report.recordRunsMissing > 0)
+            text += QStringLiteral("; запусков из записи о запусках нет в журнале: %1")
+                        .arg(m_report.recordRunsMissing);
         if (!missing.isEmpty())
             text += QStringLiteral("; ещё не созданы: ") + missing.join(QStringLiteral(", "));
     }
@@ -513,6 +520,11 @@ void TeacherWindow::showPupilTable()
 void TeacherWindow::showChart()
 {
     m_chart->setCounts(m_summary.distribution);
+    m_chart->setNote(m_summary.guessedRuns > 0
+                         ? QStringLiteral("в том числе запуски, чей ученик под вопросом (%1): %2")
+                               .arg(guessedMark())
+                               .arg(m_summary.guessedRuns)
+                         : QString());
 }
 
 void TeacherWindow::showNotes()

@@ -66,12 +66,27 @@ void SummaryBuilder::add(const RunRecord& run)
         if (summary.rebuilt.size() < kNotesKept)
             summary.rebuilt.append({run.line, run.time, pupil.surname, run.journal});
     }
+    if (const quint32 doubts = run.allDoubts()) {
+        ++pupil.doubtfulRuns;
+        pupil.doubts |= doubts;
+        ++summary.doubtfulRuns;
+        if (summary.doubtful.size() < kNotesKept)
+            summary.doubtful.append(
+                {run.line, run.time, pupil.surname, doubts, run.brokenAt, run.journal});
+    }
+    if (run.guessed()) {
+        ++pupil.guessedRuns;
+        ++summary.guessedRuns;
+    }
+    if (!run.rebuilt)
+        ++summary.seals[static_cast<size_t>(run.seal)];
     for (qsizetype e = 0; e < run.exercises.size(); ++e) {
         const ExerciseRecord& exercise = run.exercises[e];
         const bool guessed = run.interleaved || exercise.ownerGuessed;
         if (m_keepExercises) {
             pupil.exercises.append({exercise, run.time, run.interleaved, run.rebuilt, guessed,
-                                    run.startedAt, run.computer, run.journal});
+                                    run.startedAt, run.computer, run.journal,
+                                    exercise.doubts | run.doubts});
             m_order[index].append({run.journal, run.line, static_cast<int>(e)});
         }
         if (guessed) {
@@ -187,13 +202,100 @@ QStringList pupilRow(const PupilSummary& pupil)
 
 QStringList pupilMarkColumns()
 {
-    return {QStringLiteral("По журналу"), QStringLiteral("Под вопросом")};
+    return {QStringLiteral("По журналу"), QStringLiteral("Под вопросом"),
+            QStringLiteral("Под сомнением")};
 }
 
 QStringList pupilMarks(const PupilSummary& pupil)
 {
-    return {QString::number(pupil.rebuiltRuns), QString::number(pupil.guessedExercises)};
+    QString doubtful = QString::number(pupil.doubtfulRuns);
+    if (pupil.doubts)
+        doubtful += QStringLiteral(" (") + doubtText(pupil.doubts) + QLatin1Char(')');
+    return {QString::number(pupil.rebuiltRuns), QString::number(pupil.guessedExercises), doubtful};
 }
+
+QString doubtMark()
+{
+    return QStringLiteral("!");
+}
+
+QString doubtText(quint32 doubts)
+{
+    return doubtReasons(doubts).join(QStringLiteral("; "));
+}
+
+namespace {
+
+// The record's runs by their seal, the doubtful runs with their reasons, and the record's runs
+// the journal does not hold.
+QString doubtsText(const JournalReport& report, const ClassSummary& summary)
+{
+    QString text;
+    const auto& seals = summary.seals;
+    if (seals[1] + seals[2] + seals[3] > 0) {
+        text += QStringLiteral("Подпись записи о запусках: проверена у запусков %1, нарушена у "
+                               "%2, не проверена (нет ключа) у %3, без подписи %4.\n")
+                    .arg(seals[1])
+                    .arg(seals[2])
+                    .arg(seals[3])
+                    .arg(seals[0]);
+    }
+    if (report.recordRunsMissing > 0) {
+        text += QStringLiteral("Запусков из записи о запусках, которых нет в журнале: %1.\n")
+                    .arg(report.recordRunsMissing);
+    }
+    if (summary.doubtful.isEmpty())
+        return text;
+    text += QStringLiteral("Запуски под сомнением (%1): %2\n")
+                .arg(doubtMark())
+                .arg(summary.doubtfulRuns);
+    for (const ClassSummary::DoubtfulRun& run : summary.doubtful) {
+        QString reasons = doubtText(run.doubts);
+        if (run.brokenAt > 0)
+            reasons += QStringLiteral(" (строка записи %1)").arg(run.brokenAt);
+        text += QStringLiteral("  строка %1, %2: %3: %4\n")
+                    .arg(QString::number(run.line), run.time, run.surname, reasons);
+    }
+    if (summary.doubtfulRuns > summary.doubtful.size()) {
+        text += QStringLiteral("  и ещё запусков: %1\n")
+                    .arg(summary.doubtfulRuns - summary.doubtful.size());
+    }
+    return text;
+}
+
+// One pupil's line of the summary.
+QString pupilLine(const PupilSummary& pupil)
+{
+    QString text;
+    // One pass over the arguments: a surname holding "%2" stays as typed.
+    text += QStringLiteral("  %1: запусков %2, начато %3, с оценкой %4, не выполнено %5, без "
+                           "итога %6")
+                .arg(pupil.surname, QString::number(pupil.runs), QString::number(pupil.started),
+                     QString::number(pupil.graded), QString::number(pupil.notDone),
+                     QString::number(pupil.noOutcome));
+    for (Level level : kLevels) {
+        const QList<int>& grades = pupil.grades[levelIndex(level)];
+        if (!grades.isEmpty()) {
+            text += QStringLiteral("; %1: %2 (средний балл %3)")
+                        .arg(levelName(level), formatGrades(grades), formatMean(grades));
+        }
+    }
+    if (pupil.doubtfulRuns > 0) {
+        text += QStringLiteral("; под сомнением (%1): запусков %2: %3")
+                    .arg(doubtMark(), QString::number(pupil.doubtfulRuns), doubtText(pupil.doubts));
+    }
+    if (pupil.rebuiltRuns > 0) {
+        text += QStringLiteral("; по журналу: запусков %1, заданий под вопросом (%2): %3")
+                    .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
+                         QString::number(pupil.guessedExercises));
+    }
+    if (!pupil.namesakeNote.isEmpty())
+        text += QStringLiteral("; ") + pupil.namesakeNote;
+    text += QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
 
 QString formatMean(const QList<int>& grades)
 {
@@ -293,30 +395,10 @@ QString summaryText(const QString& path, const JournalReport& report, const Clas
                         .arg(summary.rebuiltRuns - summary.rebuilt.size());
         }
     }
+    text += doubtsText(report, summary);
     text += QStringLiteral("Ученики:\n");
-    for (const PupilSummary& pupil : summary.pupils) {
-        // One pass over the arguments: a surname holding "%2" stays as typed.
-        text += QStringLiteral("  %1: запусков %2, начато %3, с оценкой %4, не выполнено %5, без "
-                               "итога %6")
-                    .arg(pupil.surname, QString::number(pupil.runs), QString::number(pupil.started),
-                         QString::number(pupil.graded), QString::number(pupil.notDone),
-                         QString::number(pupil.noOutcome));
-        for (Level level : kLevels) {
-            const QList<int>& grades = pupil.grades[levelIndex(level)];
-            if (!grades.isEmpty()) {
-                text += QStringLiteral("; %1: %2 (средний балл %3)")
-                            .arg(levelName(level), formatGrades(grades), formatMean(grades));
-            }
-        }
-        if (pupil.rebuiltRuns > 0) {
-            text += QStringLiteral("; по журналу: запусков %1, заданий под вопросом (%2): %3")
-                        .arg(QString::number(pupil.rebuiltRuns), guessedMark(),
-                             QString::number(pupil.guessedExercises));
-        }
-        if (!pupil.namesakeNote.isEmpty())
-            text += QStringLiteral("; ") + pupil.namesakeNote;
-        text += QLatin1Char('\n');
-    }
+    for (const PupilSummary& pupil : summary.pupils)
+        text += pupilLine(pupil);
     if (summary.guessedExercises > 0)
         text += guessedExplanation() + QStringLiteral(".\n");
     if (report.noteCount > 0) {

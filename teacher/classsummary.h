@@ -23,6 +23,7 @@ struct PupilExercise
     QDateTime runStartedAt; // from the run record; invalid for a rebuilt run
     QString computer;
     int journal = 0;
+    quint32 doubts = 0; // the exercise's own and its run's (Doubt bits)
 };
 
 struct PupilSummary
@@ -36,6 +37,9 @@ struct PupilSummary
     int noOutcome = 0;
     int rebuiltRuns = 0;      // runs the run record lacks, rebuilt from the journal
     int guessedExercises = 0; // exercises whose pupil is a guess
+    int guessedRuns = 0;      // runs with a figure that is a guess, those left with none included
+    int doubtfulRuns = 0;     // runs with a figure the trainer could not have written
+    quint32 doubts = 0;       // their reasons (Doubt bits)
     std::array<QList<int>, kLevelCount> grades; // per level, in journal order
     QList<PupilExercise> exercises;             // empty when the summary was built without them
     // Set when runs of this surname overlapped on two computers: why the row may be two pupils.
@@ -54,6 +58,22 @@ struct ClassSummary
     int noOutcome = 0;
     int rebuiltRuns = 0;
     int guessedExercises = 0;
+    int guessedRuns = 0;
+    int doubtfulRuns = 0;
+    // Runs of the record by their seal (RunRecord::Seal).
+    std::array<int, 4> seals{};
+    // The doubtful runs themselves, the first kNotesKept of them, with their reasons; and the
+    // runs whose seal is broken, with the record line where it breaks.
+    struct DoubtfulRun
+    {
+        int line = 0;
+        QString time;
+        QString surname;
+        quint32 doubts = 0;
+        int brokenAt = 0;
+        int journal = 0;
+    };
+    QList<DoubtfulRun> doubtful;
     // The rebuilt runs themselves, the first kNotesKept of them: where each begins, and whose.
     struct RebuiltRun
     {
@@ -95,8 +115,9 @@ QString missingSurnameText();
 // all show these.
 QStringList pupilColumns();
 QStringList pupilRow(const PupilSummary& pupil);
-// How far the pupil's row is a guess: runs rebuilt from the journal ("По журналу") and exercises
-// whose pupil is a guess ("Под вопросом"). The CSV ends with these two columns.
+// How far the pupil's row is a guess: runs rebuilt from the journal ("По журналу"), exercises
+// whose pupil is a guess ("Под вопросом") and runs with a figure the trainer could not have
+// written ("Под сомнением", with the reasons). The CSV ends with these columns.
 QStringList pupilMarkColumns();
 QStringList pupilMarks(const PupilSummary& pupil);
 
@@ -114,6 +135,10 @@ QByteArray spreadsheetCsvLine(const QStringList& fields);
 // Shown beside a pupil or an exercise whose owner is a guess, and its explanation.
 QString guessedMark(); // "?"
 QString guessedExplanation();
+
+// "!" beside a doubtful run or exercise, and the reasons as a teacher reads them.
+QString doubtMark();
+QString doubtText(quint32 doubts);
 
 // A plain-text account of the journal for the command line.
 QString summaryText(const QString& path, const JournalReport& report, const ClassSummary& summary);

@@ -67,6 +67,7 @@ QList<int> countAxisTicks(int highest, int maxIntervals)
 struct GradeChart::Layout
 {
     QRect title;
+    QRect note; // under the title; empty without a note
     QRect plot; // the bars stand on its bottom; its top is the highest tick
     QList<AxisLabel> labels;
     QList<Bar> bars;
@@ -84,6 +85,15 @@ GradeChart::GradeChart(QWidget* parent) : QWidget(parent)
 QString GradeChart::title()
 {
     return QStringLiteral("Оценки по уровням");
+}
+
+void GradeChart::setNote(const QString& note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    setAccessibleDescription(note);
+    update();
 }
 
 void GradeChart::setCounts(const Counts& counts)
@@ -117,6 +127,8 @@ GradeChart::Layout GradeChart::layout() const
     Layout out;
 
     out.title = QRect(area.left(), area.top(), area.width(), titleMetrics.height());
+    out.note =
+        QRect(area.left(), out.title.bottom() + 1, area.width(), m_note.isEmpty() ? 0 : lineHeight);
     const int legendTop = placeLegend(out, area);
     const int gap = fm.averageCharWidth();
 
@@ -137,7 +149,8 @@ GradeChart::Layout GradeChart::layout() const
 
     // Room above the plot for the count over the tallest bar and for the top axis label.
     const int headroom = upright ? std::max(widestCount + 2, lineHeight) : lineHeight;
-    const int plotTop = out.title.bottom() + 1 + headroom + lineHeight / 2;
+    const int plotTop =
+        std::max(out.title.bottom(), out.note.bottom()) + 1 + headroom + lineHeight / 2;
     const int namesTop = legendTop - lineHeight / 2 - lineHeight;
     const int plotBottom = namesTop - lineHeight / 4 - 1;
     const int plotHeight = std::max(1, plotBottom - plotTop + 1);
@@ -251,6 +264,8 @@ void GradeChart::paintEvent(QPaintEvent*)
     painter.setFont(titleFont(font()));
     painter.drawText(l.title, Qt::AlignHCenter | Qt::AlignTop, title());
     painter.setFont(font());
+    if (!m_note.isEmpty())
+        painter.drawText(l.note, Qt::AlignHCenter | Qt::AlignTop, m_note);
 
     for (const AxisLabel& label : l.labels) {
         const int y = label.rect.center().y();

@@ -47,6 +47,9 @@ public:
 
     void setCounts(const Counts& counts);
     const Counts& counts() const { return m_counts; }
+    // A line under the title, for what the counts rest on; none when empty.
+    void setNote(const QString& note);
+    const QString& note() const { return m_note; }
 
     // What the chart draws at its current size.
     QList<AxisLabel> axisLabels() const;
@@ -67,4 +70,5 @@ private:
     void placeBars(Layout& out, int namesTop, double top, bool upright) const;
 
     Counts m_counts{};
+    QString m_note;
 };

@@ -9,6 +9,26 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+// What the reader does not believe of a run or an exercise: something the trainer could not
+// have written. Bits; a run or exercise with any of them is shown as doubtful, never dropped.
+enum Doubt : quint32
+{
+    DoubtGradeNotEarned = 1u << 0, // the grade does not follow from the answers and the key
+    DoubtSecondCheck = 1u << 1,    // one exercise checked twice
+    DoubtSequence = 1u << 2,       // an event whose number is not the previous one's plus one
+    DoubtSignInAgain = 1u << 3,    // a second sign-in of one run
+    DoubtNoJournalLines = 1u << 4, // the record's run wrote no line to the journal
+    DoubtLinesMissing = 1u << 5,   // the journal lacks lines the record says the run wrote
+    DoubtGradeDisagrees = 1u << 6, // the journal's grade is another
+    DoubtChainBroken = 1u << 7,    // the record's seal is broken
+    DoubtOrphanEvent = 1u << 8,    // an outcome without its start, or of another exercise
+    DoubtIdElsewhere = 1u << 9,    // its id names a run of other content in another journal
+};
+
+// The reasons, one a phrase, in the order of the bits: what a teacher reads beside the mark.
+QStringList doubtReasons(quint32 doubts);
 
 // What became of one exercise.
 enum class Outcome
@@ -36,6 +56,11 @@ struct ExerciseRecord
     // The journal alone gave this exercise to its run, and another run could have taken it
     // just as well: which pupil did it is a guess.
     bool ownerGuessed = false;
+    quint32 doubts = 0;   // Doubt bits
+    int journalGrade = 0; // the grade of the journal's line the record names, 0 without one
+    // The record lost the outcome's line (its trainer was stopped between the two writes, or the
+    // disk was full): the outcome is the journal's.
+    bool outcomeFromJournal = false;
 };
 
 // One sign-in: taken from the run record when it has the run, otherwise rebuilt from the journal.
@@ -49,6 +74,9 @@ struct RunRecord
     // Lines of this run and of a run started after it stand between each other in the file: two
     // computers wrote to the journal at the same time, so the split between them is a best guess.
     bool interleaved = false;
+    // The journal gave an exercise that this run could have taken as well to another run that
+    // overlaps it in time: its own count, a zero included, is a guess.
+    bool mayHaveLost = false;
     // True when the run record lacks the run (an older journal, a failed write) and it was
     // rebuilt from the journal; the record's runs are exact.
     bool rebuilt = true;
@@ -58,10 +86,26 @@ struct RunRecord
     QString account;
     QDateTime startedAt; // with its UTC offset
     int journal = 0;     // which of the journals read together holds it, from 0
+    quint32 doubts = 0;  // Doubt bits of the run as a whole
+    // The record's seal over the run's lines: none of them carries one; every one checked;
+    // broken at record line brokenAt; sealed, but the key to check it could not be read.
+    enum class Seal
+    {
+        Unverified,
+        Verified,
+        Broken,
+        NotChecked
+    } seal = Seal::Unverified;
+    int brokenAt = 0;
+
+    // Its own doubts and those of its exercises.
+    quint32 allDoubts() const;
 
     // Exercises whose pupil is a guess: every exercise of an interleaved run, and those the
     // journal alone could have given to another run.
     int guessedExercises() const;
+    // Any of its figures is a guess: an exercise's pupil, or exercises it may have lost.
+    bool guessed() const { return mayHaveLost || guessedExercises() > 0; }
 };
 
 struct JournalNote
@@ -96,7 +140,8 @@ struct JournalReport
     bool notJournal = false;
     bool hasRecord = false; // the run record was there and could be read
     int recordLines = 0;
-    int recordBadLines = 0; // record lines that are not ours, of a newer schema or damaged
+    int recordBadLines = 0;    // record lines that are not ours, of a newer schema or damaged
+    int recordRunsMissing = 0; // runs of the record none of whose lines the journal holds
 
     int rebuiltRuns() const;
     int guessedExercises() const;
@@ -142,6 +187,12 @@ public:
     // Hands each run to sink as soon as no later line can change it, instead of keeping it in
     // the report: what a one-pass summary of a very large journal needs.
     void setRunSink(std::function<void(RunRecord&&)> sink);
+    // The key that checks the record's seal; read from recordKeyPath() unless given here, and
+    // nothing when it cannot be read: sealed runs are then shown as not checked.
+    void setRecordKey(std::optional<QByteArray> key);
+    // How many record lines the record is read ahead of the journal (by default a lesson's many
+    // times over); a claim or a run that far behind is settled.
+    void setRecordReach(int lines);
 
     JournalReport report() const;
     const QString& journalPath() const;
@@ -158,5 +209,9 @@ inline constexpr qint64 kMaxJournalBytes = qint64(1) << 30;
 // The whole file at path with its run record; false with the reason in errorText when it cannot
 // be read.
 bool readJournalFile(const QString& path, JournalReport& report, QString& errorText);
+
+// The record's key file of this installation (readable by the teacher's group only).
+QString recordKeyPath();
+std::optional<QByteArray> readRecordKey(const QString& path);
 
 QString noteKindText(JournalNote::Kind kind);

@@ -5,19 +5,47 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether two runs under one id are one run copied into two journals.
+bool sameContent(const RunRecord& a, const RunRecord& b)
+{
+    if (a.surname != b.surname || a.exercises.size() != b.exercises.size())
+        return false;
+    for (qsizetype i = 0; i < a.exercises.size(); ++i) {
+        const ExerciseRecord& x = a.exercises[i];
+        const ExerciseRecord& y = b.exercises[i];
+        if (x.level != y.level || x.variant != y.variant || x.outcome != y.outcome ||
+            x.grade != y.grade)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 JournalReport mergeReports(const QList<JournalReport>& reports)
 {
     JournalReport merged;
-    QSet<QString> runIds;
+    // A run copied into two journals is one; an id reused for other content (a record line
+    // written by hand into another room's record) makes both runs doubtful, neither replaced.
+    QHash<QString, qsizetype> runIds;
     merged.hasRecord = !reports.isEmpty();
     for (qsizetype j = 0; j < reports.size(); ++j) {
         const JournalReport& report = reports[j];
         const int journal = static_cast<int>(j);
         for (RunRecord run : report.runs) {
             if (!run.runId.isEmpty()) {
-                if (runIds.contains(run.runId))
-                    continue;
-                runIds.insert(run.runId);
+                const auto found = runIds.constFind(run.runId);
+                if (found != runIds.cend()) {
+                    RunRecord& first = merged.runs[*found];
+                    if (sameContent(first, run))
+                        continue;
+                    first.doubts |= DoubtIdElsewhere;
+                    run.doubts |= DoubtIdElsewhere;
+                } else {
+                    runIds.insert(run.runId, merged.runs.size());
+                }
             }
             run.journal = journal;
             merged.runs.append(std::move(run));
@@ -34,6 +62,7 @@ JournalReport mergeReports(const QList<JournalReport>& reports)
         merged.hasRecord = merged.hasRecord && report.hasRecord;
         merged.recordLines += report.recordLines;
         merged.recordBadLines += report.recordBadLines;
+        merged.recordRunsMissing += report.recordRunsMissing;
     }
     merged.notJournal =
         !reports.isEmpty() && std::all_of(reports.cbegin(), reports.cend(),

@@ -86,13 +86,17 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
         QStringList items;
         for (const PupilExercise& e : pupil.exercises) {
             // An exercise is one unit on paper: a line breaks between exercises, never inside one,
-            // so that a grade stays beside its word.
+            // so that a grade stays beside its word. A doubt's reasons may break as prose does.
             items << unbreakable(QStringLiteral("%1 %2, вариант %3: %4")
                                      .arg(e.exercise.startTime, levelName(e.exercise.level))
                                      .arg(e.exercise.variant ? QString::number(e.exercise.variant)
                                                              : QStringLiteral("?"))
                                      .arg(outcomeText(e.exercise))) +
-                         (e.guessed ? QStringLiteral("&nbsp;") + guessedMark() : QString());
+                         (e.guessed ? QStringLiteral("&nbsp;") + guessedMark() : QString()) +
+                         (e.doubts ? QStringLiteral("&nbsp;") + html(doubtMark()) +
+                                         html(QStringLiteral(" (") + doubtText(e.doubts) +
+                                              QLatin1Char(')'))
+                                   : QString());
         }
         h += items.isEmpty() ? QStringLiteral("заданий нет") : items.join(QStringLiteral("; "));
         h += QStringLiteral("</p>");

@@ -73,9 +73,14 @@ QList<TableCell> pupilTableRow(const PupilSummary& pupil, int order)
 {
     const auto count = [](int value) { return TableCell{QString::number(value), value, {}}; };
     TableCell surname{pupil.surname, order, {}};
-    if (pupil.guessedExercises > 0) {
+    if (pupil.guessedRuns > 0) {
         surname.text += QLatin1Char(' ') + guessedMark();
         surname.toolTip = guessedExplanation();
+    }
+    if (pupil.doubtfulRuns > 0) {
+        surname.text += QLatin1Char(' ') + doubtMark();
+        surname.toolTip += (surname.toolTip.isEmpty() ? QString() : QStringLiteral("\n")) +
+                           QStringLiteral("Под сомнением: ") + doubtText(pupil.doubts);
     }
     if (!pupil.namesakeNote.isEmpty()) {
         surname.text += QLatin1Char(' ') + namesakeMark();

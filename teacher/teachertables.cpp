@@ -35,13 +35,20 @@ TableRow textRow(int place, const QStringList& texts)
 
 QString guessNote(const PupilExercise& e)
 {
-    if (!e.guessed)
-        return {};
-    return guessedMark() + QLatin1Char(' ') +
-           (e.interleaved ? QStringLiteral("записи двух компьютеров перемешаны, ученик мог быть "
-                                           "указан неверно")
-                          : QStringLiteral("запуск восстановлен по журналу, задание могло быть "
-                                           "другого ученика"));
+    QString note;
+    if (e.guessed) {
+        note = guessedMark() + QLatin1Char(' ') +
+               (e.interleaved ? QStringLiteral("записи двух компьютеров перемешаны, ученик мог "
+                                               "быть указан неверно")
+                              : QStringLiteral("запуск восстановлен по журналу, задание могло "
+                                               "быть другого ученика"));
+    }
+    // What the trainer could not have written, with its reasons.
+    if (e.doubts) {
+        note += (note.isEmpty() ? QString() : QStringLiteral("; ")) + doubtMark() +
+                QLatin1Char(' ') + doubtText(e.doubts);
+    }
+    return note;
 }
 
 } // namespace

@@ -312,6 +312,64 @@ QList<bool> simulate(const Circuit& circuit, Level level, const QList<bool>& inp
     return outputs;
 }
 
+namespace {
+
+// One gate's formula in words: its operands with the kind's word between them, "НЕ" before.
+// An operand that is itself a formula of two or more operands stands in parentheses; an input,
+// an output and a negation do not. The other output is named, not written out again.
+QString formulaOf(const Circuit& circuit, Level level, const QString& name, bool operand)
+{
+    if (inputNames(level).contains(name) || (operand && outputNames(level).contains(name)))
+        return name;
+    const Gate& gate = circuit.gate(name);
+    QStringList operands;
+    for (const QString& input : gate.inputs)
+        operands.append(formulaOf(circuit, level, input, true));
+    const auto joined = [&](const char* word) {
+        return operands.join(QLatin1Char(' ') + QString::fromUtf8(word) + QLatin1Char(' '));
+    };
+    switch (gate.kind) {
+    case GateKind::Not:
+        return QStringLiteral("НЕ ") + operands.value(0);
+    case GateKind::Nand:
+        return QStringLiteral("НЕ (%1)").arg(joined("И"));
+    case GateKind::Nor:
+        return QStringLiteral("НЕ (%1)").arg(joined("ИЛИ"));
+    case GateKind::And:
+    case GateKind::Or:
+    case GateKind::Xor:
+        break;
+    }
+    const char* word = gate.kind == GateKind::And  ? "И"
+                       : gate.kind == GateKind::Or ? "ИЛИ"
+                                                   : "ИСКЛЮЧАЮЩЕЕ ИЛИ";
+    return operand ? QStringLiteral("(%1)").arg(joined(word)) : joined(word);
+}
+
+} // namespace
+
+QStringList circuitDescription(const Circuit& circuit, Level level)
+{
+    QStringList lines;
+    for (const QString& output : outputNames(level)) {
+        const QString line =
+            output + QStringLiteral(" равно ") + formulaOf(circuit, level, output, false);
+        // An output told already that names this one (V = ... K) comes after it, so that the
+        // listener has heard what a formula names before it is named.
+        const auto namesThis = [&output](const QString& told) {
+            QString words = told.section(QStringLiteral(" равно "), 1);
+            words.replace(QLatin1Char('('), QLatin1Char(' '))
+                .replace(QLatin1Char(')'), QLatin1Char(' '));
+            return words.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(output);
+        };
+        if (std::any_of(lines.cbegin(), lines.cend(), namesThis))
+            lines.prepend(line);
+        else
+            lines.append(line);
+    }
+    return lines;
+}
+
 QStringList truthTableDigits(const Circuit& circuit, Level level)
 {
     const int inputs = inputCount(level);

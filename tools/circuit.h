@@ -63,6 +63,11 @@ QList<bool> simulate(const Circuit& circuit, Level level, const QList<bool>& inp
 // rows in ascending order with X the most significant input, then K for Hard.
 QStringList truthTableDigits(const Circuit& circuit, Level level);
 
+// The circuit told in words, as a screen reader reads it out: one line an output, each its formula
+// with the gates written out ("V равно НЕ (X ИЛИ Y)"). On Hard an output that feeds the other is
+// named there, not written out again, and told first: V then K, unless V is made from K.
+QStringList circuitDescription(const Circuit& circuit, Level level);
+
 // The column of a gate in the picture: 1 + the longest path from an input to it.
 int gateDepth(const Circuit& circuit, const QString& gateName);
 

@@ -209,7 +209,9 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
 {
     const int cellWidth = 257 + 120;
     const int notesHeight = 18;
-    const int cellHeight = 153 + 30 + notesHeight;
+    // The circuit in words, as the trainer tells it to a screen reader: a line an output.
+    const int wordsHeight = 15 * 2;
+    const int cellHeight = 153 + 30 + wordsHeight + notesHeight;
     const int margin = 16;
     const int title = 36;
     QImage sheet(margin * 2 + cellWidth * static_cast<int>(levels.size()),
@@ -241,13 +243,20 @@ QImage overview(const QList<LevelPictures>& levels, const QFont& font)
             painter.setPen(Qt::black);
             drawTable(painter, picture + QPoint(kPictureWidth + 12, 0), level.circuits.at(v),
                       level.level);
+            const QStringList words = circuitDescription(level.circuits.at(v), level.level);
+            for (int line = 0; line < words.size(); ++line) {
+                painter.drawText(QRect(picture.x(), picture.y() + kPictureHeight + 3 + 15 * line,
+                                       cellWidth - 8, 15),
+                                 Qt::AlignLeft | Qt::AlignVCenter, words.at(line));
+            }
             // What a teacher should know before handing the variant out.
             const QStringList notes = answerKeyNotes(level.level, level.circuits.at(v).variant);
             if (!notes.isEmpty()) {
                 painter.setPen(QColor(160, 0, 0));
-                painter.drawText(
-                    QRect(picture.x(), picture.y() + kPictureHeight + 3, cellWidth, notesHeight),
-                    Qt::AlignLeft | Qt::AlignVCenter, notes.join(QStringLiteral("; ")));
+                painter.drawText(QRect(picture.x(), picture.y() + kPictureHeight + 3 + wordsHeight,
+                                       cellWidth, notesHeight),
+                                 Qt::AlignLeft | Qt::AlignVCenter,
+                                 notes.join(QStringLiteral("; ")));
                 painter.setPen(Qt::black);
             }
         }

@@ -37,6 +37,27 @@ protected:
     }
 };
 
+// Keeps the focus drawn: Qt draws it only while the window's keyboard focus flag is set and takes
+// the flag away when the window is left, so that a window shown again would hide its focus. A
+// pupil without a mouse must see where the keys go from the moment a window is active.
+class FocusAlwaysShown final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->setAttribute(Qt::WA_KeyboardFocusChange);
+            if (QWidget* focus = window->focusWidget())
+                focus->update();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QFont trainerFont()
@@ -69,6 +90,7 @@ void setupTrainerWindow(QWidget* window, const QString& name, const QString& cap
     window->setAutoFillBackground(true);
 
     window->installEventFilter(new EnterPressesFocusedButton(window));
+    window->installEventFilter(new FocusAlwaysShown(window));
 }
 
 QString windowFontFamily()
@@ -83,4 +105,12 @@ void centreOnScreen(QWidget* window)
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
+}
+
+bool isAltCharacter(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const QString typed = event.text();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+           !typed.isEmpty() && typed.at(0).isPrint();
 }

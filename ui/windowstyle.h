@@ -1,6 +1,7 @@
 #pragma once
 
 class QFont;
+class QKeyEvent;
 class QString;
 class QWidget;
 
@@ -25,3 +26,8 @@ QString windowFontFamily();
 
 // Puts the window in the middle of the primary screen, frame included.
 void centreOnScreen(QWidget* window);
+
+// True for a printable character typed with Alt held and Ctrl not: on Windows such a key picks an
+// accelerator and types nothing in an edit box, so the trainer's boxes refuse it. AltGr arrives
+// there as Ctrl+Alt and is left to each box's own rule.
+bool isAltCharacter(const QKeyEvent& event);

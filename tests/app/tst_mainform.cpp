@@ -16,6 +16,8 @@
 
 Q_DECLARE_METATYPE(Qt::Key)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+Q_DECLARE_METATYPE(std::optional<Level>)
+Q_DECLARE_METATYPE(std::optional<qint32>)
 
 namespace {
 
@@ -52,6 +54,8 @@ private slots:
     void cleanup();
 
     void firstShowing();
+    void commandLineChoice_data();
+    void commandLineChoice();
     void typedVariantIsJournalled_data();
     void typedVariantIsJournalled();
     void typingFilter_data();
@@ -147,6 +151,61 @@ void TestMainForm::firstShowing()
     QCOMPARE(exerciseLines(*m_run), QStringList());
 }
 
+void TestMainForm::commandLineChoice_data()
+{
+    QTest::addColumn<std::optional<Level>>("level");
+    QTest::addColumn<std::optional<qint32>>("variant");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("level and variant")
+        << std::optional(Level::Hard) << std::optional(3) << u"RadioButton3"_qs << u"3"_qs;
+    QTest::newRow("level only") << std::optional(Level::Easy) << std::optional<qint32>()
+                                << u"RadioButton1"_qs << u"1"_qs;
+    QTest::newRow("variant only") << std::optional<Level>() << std::optional(8) << QString()
+                                  << u"8"_qs;
+    QTest::newRow("neither") << std::optional<Level>() << std::optional<qint32>() << QString()
+                             << u"1"_qs;
+}
+
+// The window shows what the command line chose as if the pupil had chosen it, and "Начать" opens
+// that exercise; everything else is as on a start without a command line.
+void TestMainForm::commandLineChoice()
+{
+    QFETCH(std::optional<Level>, level);
+    QFETCH(std::optional<qint32>, variant);
+    QFETCH(QString, radio);
+    QFETCH(QString, shown);
+
+    TrainerRun run;
+    run.context.start = {level, variant};
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto* spin = form->findChild<SpinEdit*>(u"SpinEdit1"_qs);
+    auto* button = form->findChild<QPushButton*>(u"Button1"_qs);
+    for (auto* each : form->findChildren<QRadioButton*>()) {
+        QCOMPARE(each->isChecked(), each->objectName() == radio);
+        // The chosen level is the group's Tab stop, the first one while none is chosen.
+        QCOMPARE(bool(each->focusPolicy() & Qt::TabFocus),
+                 each->objectName() == (radio.isEmpty() ? u"RadioButton1"_qs : radio));
+    }
+    QCOMPARE(button->isEnabled(), level.has_value());
+    QCOMPARE(spin->text(), shown);
+    QCOMPARE(QApplication::focusWidget(), spin);
+    QCOMPARE(spin->findChild<QLineEdit*>()->selectedText(), shown);
+    QCOMPARE(exerciseLines(run), QStringList());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!level) {
+        QCOMPARE(exerciseLines(run), QStringList());
+        return;
+    }
+    const QStringList words{u"Легкий"_qs, u"Средний"_qs, u"Сложный"_qs};
+    QCOMPARE(exerciseLines(run), (QStringList{u"Уровень: "_qs + words.at(levelIndex(*level)),
+                                              u"Вариант: "_qs + shown}));
+}
+
 void TestMainForm::typedVariantIsJournalled_data()
 {
     QTest::addColumn<QString>("typed");
@@ -198,11 +257,15 @@ void TestMainForm::typingFilter_data()
     QTest::newRow("comma is not this locale's separator")
         << Qt::Key_Comma << none << u","_qs << true;
     QTest::newRow("Enter") << Qt::Key_Return << none << u"\r"_qs << true;
-    // Modifiers do not let a character past the rule.
+    // Modifiers do not let a character past the rule, and Alt types nothing at all.
     QTest::newRow("Alt+A") << Qt::Key_A << Qt::KeyboardModifiers(Qt::AltModifier) << u"a"_qs
                            << true;
-    QTest::newRow("Alt+5 is still a digit")
-        << Qt::Key_5 << Qt::KeyboardModifiers(Qt::AltModifier) << u"5"_qs << false;
+    QTest::newRow("Alt+5") << Qt::Key_5 << Qt::KeyboardModifiers(Qt::AltModifier) << u"5"_qs
+                           << true;
+    QTest::newRow("Alt+Shift+plus")
+        << Qt::Key_Plus << (Qt::AltModifier | Qt::ShiftModifier) << u"+"_qs << true;
+    QTest::newRow("Shift+plus") << Qt::Key_Plus << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                << u"+"_qs << false;
     // AltGr arrives as Ctrl+Alt on Windows.
     QTest::newRow("AltGr at sign")
         << Qt::Key_At << (Qt::ControlModifier | Qt::AltModifier) << u"@"_qs << true;
@@ -419,13 +482,29 @@ void TestMainForm::levelLineComesBeforeVariantLine()
 
 void TestMainForm::levelsBecomeTabStopsOnceSelected()
 {
+    auto* easy = m_form->findChild<QRadioButton*>(u"RadioButton1"_qs);
     auto* medium = m_form->findChild<QRadioButton*>(u"RadioButton2"_qs);
+    // While no level is selected the first is the group's Tab stop, and reaching it selects
+    // nothing: Space does.
     for (auto* radio : m_form->findChildren<QRadioButton*>())
-        QVERIFY2(!(radio->focusPolicy() & Qt::TabFocus), qPrintable(radio->objectName()));
-
-    QTest::mouseClick(medium, Qt::LeftButton);
+        QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == easy);
+    QTest::keyClick(m_spin, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), easy);
+    QVERIFY(!easy->isChecked());
+    QVERIFY(!m_form->findChild<QPushButton*>(u"Button1"_qs)->isEnabled());
+    QTest::keyClick(easy, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), medium);
+    QVERIFY(!medium->isChecked());
+    QTest::keyClick(medium, Qt::Key_Space);
+    QVERIFY(medium->isChecked());
+    QVERIFY(m_form->findChild<QPushButton*>(u"Button1"_qs)->isEnabled());
     for (auto* radio : m_form->findChildren<QRadioButton*>())
         QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == medium);
+
+    auto* hard = m_form->findChild<QRadioButton*>(u"RadioButton3"_qs);
+    QTest::mouseClick(hard, Qt::LeftButton);
+    for (auto* radio : m_form->findChildren<QRadioButton*>())
+        QCOMPARE(bool(radio->focusPolicy() & Qt::TabFocus), radio == hard);
 }
 
 void TestMainForm::aboutBoxOnDoubleClickOnly()

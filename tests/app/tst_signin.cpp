@@ -1,7 +1,10 @@
 #include "support/signin.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -9,6 +12,8 @@
 
 Q_DECLARE_METATYPE(InstallKeyValue::State)
 Q_DECLARE_METATYPE(BoxIcon)
+Q_DECLARE_METATYPE(Qt::Key)
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
 class TestSignIn final : public QObject
 {
@@ -24,6 +29,10 @@ private slots:
     void journalFailureStopsTheHeaderOnly();
     void closingBeforeSignInEndsTheRun();
     void surnameTakesOnlyWindows1251();
+    void unassignedByteNeverReachesTheJournal();
+    void altTypesNothing_data();
+    void altTypesNothing();
+    void editBoxIsNamedByItsLabel();
     void pastedLineBreakStaysOneJournalLine();
     void layout_data();
     void layout();
@@ -180,9 +189,73 @@ void TestSignIn::surnameTakesOnlyWindows1251()
     QGuiApplication::clipboard()->setText(u"анов😀"_qs);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), u"Ив"_qs);
+    // U+0098 stands for the byte Windows-1251 leaves unassigned, which stops `iconv -f cp1251`.
+    QGuiApplication::clipboard()->setText(u"ан\u0098ов"_qs);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), u"Ив"_qs);
     QGuiApplication::clipboard()->setText(u"анов"_qs);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), u"Иванов"_qs);
+}
+
+// Whatever reaches the surname box by other ways, the journal never holds the unassigned byte.
+void TestSignIn::unassignedByteNeverReachesTheJournal()
+{
+    TrainerRun run;
+    QVERIFY(run.signIn(u"Ив\u0098анов"_qs));
+    const QByteArray bytes = run.install.journalBytes();
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains('\x98'));
+    QVERIFY(bytes.contains("\xc8\xe2\x1a\xe0\xed\xee\xe2"));
+}
+
+void TestSignIn::altTypesNothing_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<bool>("typed");
+
+    using M = Qt::KeyboardModifiers;
+    QTest::newRow("letter") << Qt::Key_A << M(Qt::NoModifier) << u"ф"_qs << true;
+    QTest::newRow("Shift+letter") << Qt::Key_A << M(Qt::ShiftModifier) << u"Ф"_qs << true;
+    QTest::newRow("Alt+letter") << Qt::Key_A << M(Qt::AltModifier) << u"ф"_qs << false;
+    QTest::newRow("Alt+Shift+letter")
+        << Qt::Key_A << (Qt::AltModifier | Qt::ShiftModifier) << u"Ф"_qs << false;
+    QTest::newRow("Alt+digit") << Qt::Key_5 << M(Qt::AltModifier) << u"5"_qs << false;
+    QTest::newRow("Alt+blank") << Qt::Key_Space << M(Qt::AltModifier) << u" "_qs << false;
+    // AltGr arrives as Ctrl+Alt on Windows and types its character.
+    QTest::newRow("AltGr euro") << Qt::Key_E << (Qt::ControlModifier | Qt::AltModifier) << u"€"_qs
+                                << true;
+}
+
+void TestSignIn::altTypesNothing()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(bool, typed);
+
+    TrainerRun run;
+    QVERIFY(run.create());
+    run.login->show();
+    auto* edit = run.login->findChild<QLineEdit*>(u"Edit1"_qs);
+    edit->setText(u"Ив"_qs);
+    edit->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, keyText);
+    QApplication::sendEvent(edit, &press);
+    QCOMPARE(edit->text(), typed ? u"Ив"_qs + keyText : u"Ив"_qs);
+}
+
+// What a screen reader says when the focus enters the box.
+void TestSignIn::editBoxIsNamedByItsLabel()
+{
+    TrainerRun run;
+    QVERIFY(run.create());
+    QAccessibleInterface* face =
+        QAccessible::queryAccessibleInterface(run.login->findChild<QLineEdit*>(u"Edit1"_qs));
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), u"Введите свою фамилию:"_qs);
 }
 
 void TestSignIn::pastedLineBreakStaysOneJournalLine()

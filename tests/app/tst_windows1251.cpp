@@ -34,7 +34,6 @@ void TestWindows1251::knownText_data()
         << u"€‚„…–—№™\u00a0«»"_qs << QByteArray("\x88\x82\x84\x85\x96\x97\xb9\x99\xa0\xab\xbb");
     QTest::newRow("ASCII with control characters")
         << u"Smith 2\t//\x01"_qs << QByteArray("Smith 2\t//\x01");
-    QTest::newRow("the unassigned byte") << u"\u0098"_qs << QByteArray("\x98");
 }
 
 // The bytes a teacher's reader and a pupil's journal depend on, on every platform.
@@ -67,6 +66,9 @@ void TestWindows1251::representable_data()
         << QString(QChar(0xd800)) + u"x"_qs << false << QByteArray("\x1ax");
     QTest::newRow("lone low surrogate at the end")
         << u"x"_qs + QChar(0xdc00) << false << QByteArray("x\x1a");
+    // Byte 0x98 is unassigned: `iconv -f cp1251` stops at it and hides the rest of the journal.
+    QTest::newRow("U+0098, the unassigned byte's character")
+        << u"Ив\u0098анов"_qs << false << QByteArray("\xc8\xe2\x1a\xe0\xed\xee\xe2");
 }
 
 void TestWindows1251::representable()
@@ -85,11 +87,21 @@ void TestWindows1251::everyByteRoundTrips()
         all[b] = char(b);
     const QString text = decodeWindows1251(all);
     QCOMPARE(text.size(), 256);
-    QVERIFY(isWindows1251(text));
-    QCOMPARE(encodeWindows1251(text), all);
     // No two bytes share a character.
     for (int b = 0; b < 256; ++b)
         QCOMPARE(text.indexOf(text.at(b)), b);
+    // Every byte but the unassigned one is written back as read; that one, from an old journal,
+    // is read all the same and written as the substitute.
+    QByteArray expected = all;
+    expected[0x98] = '\x1a';
+    QCOMPARE(encodeWindows1251(text), expected);
+    QVERIFY(!isWindows1251(text));
+    QVERIFY(isWindows1251(QString(text).remove(QChar(0x98))));
+    // Nothing at all is written as 0x98.
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (!QChar::isSurrogate(u) && encodeWindows1251(QString(QChar(char16_t(u)))) == "\x98")
+            QFAIL(qPrintable(QStringLiteral("U+%1 is written as 0x98").arg(u, 4, 16)));
+    }
 }
 
 void TestWindows1251::decodingAgreesWithQt()
@@ -116,7 +128,8 @@ void TestWindows1251::encodingAgreesWithQt()
         const QString character{QChar(char16_t(u))};
         QStringEncoder qt("windows-1251", QStringConverter::Flag::Stateless);
         const QByteArray expected = qt.encode(character);
-        const bool qtMaps = !qt.hasError();
+        // ICU writes U+0098 as the unassigned byte 0x98, which strict readers refuse.
+        const bool qtMaps = !qt.hasError() && u != 0x98;
         QVERIFY2(isWindows1251(character) == qtMaps, qPrintable(QString::number(u, 16)));
         if (qtMaps) {
             ++mapped;
@@ -125,8 +138,8 @@ void TestWindows1251::encodingAgreesWithQt()
             QCOMPARE(encodeWindows1251(character), QByteArray("\x1a"));
         }
     }
-    // Each of the 256 bytes is some character's, and no character has two.
-    QCOMPARE(mapped, 256);
+    // Each byte but 0x98 is some character's, and no character has two.
+    QCOMPARE(mapped, 255);
 }
 
 QTEST_GUILESS_MAIN(TestWindows1251)

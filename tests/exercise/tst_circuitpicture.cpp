@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 // How a test bitmap is written: its header's values and what lies around its pixels.
@@ -71,9 +73,9 @@ QByteArray plainBitmap(const BitmapShape& shape)
 
 // A bitmap of 8 bits a pixel as Qt writes it (bottom row first), or the same picture stored top
 // row first: the rows in the other order and the height negative.
-QByteArray indexedBitmap(bool topDown)
+QByteArray indexedBitmap(bool topDown, QSize size = QSize(5, 3))
 {
-    QImage image(5, 3, QImage::Format_Indexed8);
+    QImage image(size, QImage::Format_Indexed8);
     image.setColorCount(4);
     for (int i = 0; i < 4; ++i)
         image.setColor(i, patternAt(i, i));
@@ -99,12 +101,43 @@ QByteArray indexedBitmap(bool topDown)
     return bytes;
 }
 
+// A bitmap of 8 bits a pixel, run-length coded, every pixel the first of its two colours: a file of
+// a few bytes a row whatever the width, each row written out in runs of up to 255 pixels (Qt
+// leaves the pixels undefined that a file does not reach). Without pixels: the headers and the end.
+QByteArray runLengthBitmap(qint32 width, qint32 height, bool pixels = true)
+{
+    QByteArray runs;
+    for (qint32 row = 0; pixels && row < height; ++row) {
+        for (qint32 left = width; left > 0; left -= 255)
+            runs += QByteArray({char(std::min(left, 255)), '\0'});
+        runs += QByteArray(2, '\0'); // the end of a row
+    }
+    runs += QByteArray({'\0', '\1'}); // the end of the bitmap
+    QByteArray bytes(14 + 40 + 8, '\0');
+    auto* data = reinterpret_cast<uchar*>(bytes.data());
+    data[0] = 'B';
+    data[1] = 'M';
+    qToLittleEndian<quint32>(quint32(bytes.size() + runs.size()), data + 2);
+    qToLittleEndian<quint32>(14 + 40 + 8, data + 10);
+    qToLittleEndian<quint32>(40, data + 14);
+    qToLittleEndian<qint32>(width, data + 18);
+    qToLittleEndian<qint32>(height, data + 22);
+    qToLittleEndian<quint16>(1, data + 26);
+    qToLittleEndian<quint16>(8, data + 28);
+    qToLittleEndian<quint32>(1, data + 30); // BI_RLE8
+    qToLittleEndian<quint32>(quint32(runs.size()), data + 34);
+    qToLittleEndian<quint32>(2, data + 46); // colours used
+    qToLittleEndian<quint32>(patternAt(1, 2), data + 54);
+    qToLittleEndian<quint32>(patternAt(3, 4), data + 58);
+    return bytes + runs;
+}
+
 // Qt's bitmap reader on the file, set up as the loader sets it up for the files it hands over.
 QImage readerImage(const QString& path)
 {
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
-    reader.setAllocationLimit(64);
+    reader.setAllocationLimit(kPictureMemoryLimitMb);
     return reader.read();
 }
 
@@ -190,12 +223,14 @@ void TestCircuitPicture::plainBitmaps_data()
     shape.gap = 3;
     shape.trailing = 3;
     QTest::newRow("top down, gap and trailing bytes") << shape << QStringLiteral("sc11.bmp");
+    // As wide and as high as a 600-dpi scan of an A4 page.
     shape = BitmapShape();
-    shape.width = 4096;
-    QTest::newRow("4096 wide") << shape << QStringLiteral("sc11.bmp");
-    shape.width = 1;
-    shape.height = -4096;
-    QTest::newRow("4096 high, top down") << shape << QStringLiteral("sc11.bmp");
+    shape.width = 4961;
+    shape.height = 3;
+    QTest::newRow("4961 wide") << shape << QStringLiteral("sc11.bmp");
+    shape.width = 2;
+    shape.height = -7016;
+    QTest::newRow("7016 high, top down") << shape << QStringLiteral("sc11.bmp");
 }
 
 // Each file is taken by the quick way and gives what Qt's reader gives, which is the pattern the
@@ -249,9 +284,15 @@ void TestCircuitPicture::handedOver_data()
         << plainBitmap({257, 153, 0, 0, 0, 1, 0x80000036}) << false;
     QTest::newRow("0 wide") << plainBitmap({0, 153, 0, 0, 8, 1, 0}) << false;
     QTest::newRow("0 high") << plainBitmap({257, 0, 0, 0, 8, 1, 0}) << false;
-    QTest::newRow("4097 wide") << plainBitmap({4097, 1, 0, 0, 0, 1, 0}) << false;
-    QTest::newRow("4097 high") << plainBitmap({1, 4097, 0, 0, 0, 1, 0}) << false;
-    QTest::newRow("4097 high, top down") << plainBitmap({1, -4097, 0, 0, 0, 1, 0}) << false;
+    // A picture of more pixels than the memory limit allows is refused from its header alone.
+    QTest::newRow("more pixels than the limit, header only")
+        << plainBitmap({65536, 1025, 0, 0, 0, 1, 0}).left(54) << false;
+    QTest::newRow("run-length coded, more pixels than the limit")
+        << runLengthBitmap(65536, 1025, false) << false;
+    QTest::newRow("run-length coded, as large as an A4 scan")
+        << runLengthBitmap(4961, 7016) << true;
+    QTest::newRow("8 bits a pixel, higher than wide")
+        << indexedBitmap(false, QSize(2, 70000)) << true;
     QTest::newRow("2 planes") << plainBitmap({257, 153, 0, 0, 0, 2, 0}) << false;
     QTest::newRow("0 planes") << plainBitmap({257, 153, 0, 0, 0, 0, 0}) << false;
     QTest::newRow("8 bits a pixel") << indexedBitmap(false) << true;

@@ -3,6 +3,7 @@
 #include "exercise/exercisefactory.h"
 #include "exercise/sheet.h"
 #include "journal/runlog.h"
+#include "support/exerciserun.h"
 #include "support/lockholder.h"
 #include "support/signin.h"
 
@@ -43,22 +44,6 @@ QString levelLine(Level level)
     return QStringLiteral("Уровень: Сложный");
 }
 
-// Every pixel tells where it came from, so a grab shows any shift or scaling.
-QRgb patternAt(int x, int y)
-{
-    return qRgb(x % 256, y % 256, 40 + 100 * (x / 256) + 50 * (y / 256));
-}
-
-QImage patternImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, patternAt(x, y));
-    }
-    return image;
-}
-
 // A bitmap header that claims a picture far too big to hold, followed by no pixels at all.
 QByteArray hugeBitmapHeader()
 {
@@ -76,75 +61,6 @@ QByteArray hugeBitmapHeader()
     qToLittleEndian<quint16>(1, reinterpret_cast<uchar*>(bytes.data()) + 26);
     qToLittleEndian<quint16>(24, reinterpret_cast<uchar*>(bytes.data()) + 28);
     return bytes;
-}
-
-// The trainer from sign-in on, with the real exercise windows.
-struct ExerciseRun : TrainerRun
-{
-    ExerciseRun() { context.exercises = &factory; }
-
-    QString picturePath(Level level, int variant) const
-    {
-        return install.dir() + QLatin1Char('/') + pictureRelative(level, variant);
-    }
-
-    // The helpers say whether they did their part; the caller checks, so that a failure stops
-    // the test there instead of leaving it to run on into a missing window.
-    bool writePicture(Level level, int variant, const QImage& image = patternImage(40, 30))
-    {
-        const QString path = picturePath(level, variant);
-        return QDir().mkpath(QFileInfo(path).path()) && image.save(path, "BMP");
-    }
-
-    bool writePictureBytes(Level level, int variant, const QByteArray& bytes)
-    {
-        const QString path = picturePath(level, variant);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
-    QStringList exerciseLines() const { return install.journalMessages().mid(4); }
-
-    ExerciseWindowFactory factory{context};
-};
-
-template <typename T> T* child(QWidget* window, const QString& name)
-{
-    T* found = window->findChild<T*>(name);
-    if (!found)
-        qWarning("no control %s", qPrintable(name));
-    return found;
-}
-
-QToolButton* answerButton(QWidget* window, int cell, QChar digit)
-{
-    const int number = 2 * cell + (digit == QLatin1Char('1') ? 1 : 2);
-    return child<QToolButton>(window, QStringLiteral("SpeedButton%1").arg(number));
-}
-
-// The cell label of a cell: the numbering goes on after the input labels.
-QLabel* cellLabel(QWidget* window, Level level, int cell)
-{
-    const int first = rowCount(level) * inputCount(level) + 1;
-    return child<QLabel>(window, QStringLiteral("Label%1").arg(first + cell));
-}
-
-void answerAll(QWidget* window, const QString& digits)
-{
-    for (int cell = 0; cell < digits.size(); ++cell)
-        QTest::mouseClick(answerButton(window, cell, digits.at(cell)), Qt::LeftButton);
-}
-
-bool isRed(const QLabel* label)
-{
-    return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
-}
-
-// Lets a released window go, as the event loop would.
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The time of each step of a lesson that journals (sign-in, "Начать", the check), and the lines it
@@ -231,6 +147,10 @@ private slots:
     void enterAndAccelerators();
     void journalFailureAtCloseKeepsWindowOpen();
     void accessibleNames();
+    void pictureIsTold_data();
+    void pictureIsTold();
+    void keyboardOnlyExercise_data();
+    void keyboardOnlyExercise();
     void lessonWithTheLockHeldElsewhere();
 };
 
@@ -785,7 +705,8 @@ void TestExerciseWindows::controlsAtCreation()
         for (QToolButton* button : {one, zero}) {
             QVERIFY(button->isEnabled());
             QVERIFY(button->autoRaise());
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            // Tab reaches it, a click does not move the focus.
+            QCOMPARE(button->focusPolicy(), Qt::TabFocus);
             QVERIFY(button->shortcut().isEmpty());
         }
     }
@@ -947,6 +868,61 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
                           kNotDone, kNotDone, kSeparator}));
 }
 
+void TestExerciseWindows::keyboardOnlyExercise_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<int>("grade");
+
+    QTest::newRow("easy") << Level::Easy << 1 << "1110" << 5;
+    QTest::newRow("medium") << Level::Medium << 1 << "00000000" << 3;
+    QTest::newRow("hard") << Level::Hard << 2 << QString(16, QLatin1Char('1')) << 3;
+}
+
+// Without a mouse: the focus starts on the first cell's "1"; Space answers "1", Tab then Space
+// answers "0", and the focus goes on to the next cell; after the last one to "&Проверка", then to
+// "&Завершить", whose Space closes the window.
+void TestExerciseWindows::keyboardOnlyExercise()
+{
+    QFETCH(Level, level);
+    QFETCH(int, variant);
+    QFETCH(QString, answers);
+    QFETCH(int, grade);
+
+    ExerciseRun run;
+    QVERIFY(run.writePicture(level, variant));
+    TMainForm* form = run.signIn();
+    QVERIFY(form);
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
+    QPointer<ExerciseWindow> window = run.factory.newest(level);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    for (int cell = 0; cell < answers.size(); ++cell) {
+        QCOMPARE(QApplication::focusWidget(), answerButton(window, cell, QLatin1Char('1')));
+        if (answers.at(cell) == QLatin1Char('0')) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), answerButton(window, cell, QLatin1Char('0')));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(cellLabel(window, level, cell)->text(), QString(answers.at(cell)));
+    }
+    auto* check = child<QPushButton>(window, QStringLiteral("BitBtn1"));
+    auto* finish = child<QPushButton>(window, QStringLiteral("BitBtn2"));
+    QCOMPARE(QApplication::focusWidget(), check);
+    QTest::keyClick(check, Qt::Key_Space);
+    QCOMPARE(run.boxes.shown.size(), 1);
+    QCOMPARE(run.boxes.shown[0].text, QStringLiteral("Оценка - %1").arg(grade));
+    QCOMPARE(QApplication::focusWidget(), finish);
+    QTest::keyClick(finish, Qt::Key_Space);
+    flushDeletes();
+    QVERIFY(!window);
+    QVERIFY(form->isVisible());
+    QCOMPARE(run.exerciseLines().mid(2),
+             (QStringList{QStringLiteral("Оценка: %1").arg(grade), kSeparator}));
+}
+
 void TestExerciseWindows::accessibleNames()
 {
     ExerciseRun run;
@@ -986,6 +962,48 @@ void TestExerciseWindows::accessibleNames()
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(k2);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Name), k2->accessibleName());
+}
+
+void TestExerciseWindows::pictureIsTold_data()
+{
+    QTest::addColumn<Level>("level");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("easy 2") << Level::Easy << 2 << "V равно НЕ (X ИЛИ Y)";
+    QTest::newRow("medium 5") << Level::Medium << 5 << "V равно НЕ (X ИЛИ Y ИЛИ Z)";
+    QTest::newRow("hard 1, K made from V")
+        << Level::Hard << 1 << "V равно X И (X ИСКЛЮЧАЮЩЕЕ ИЛИ Y); K равно НЕ (V ИЛИ Z)";
+    QTest::newRow("hard 7, V made from K")
+        << Level::Hard << 7 << "K равно НЕ (Y ИЛИ Z); V равно (X ИЛИ НЕ Y) И K";
+}
+
+// A screen reader finds the picture by its name and reads the circuit from its description,
+// both outputs on Hard.
+void TestExerciseWindows::pictureIsTold()
+{
+    QFETCH(Level, level);
+    QFETCH(int, variant);
+    QFETCH(QString, description);
+
+    ExerciseRun run;
+    QVERIFY(run.writePicture(level, variant));
+    QVERIFY(run.signIn());
+    QVERIFY(startExercise(run.context.MainForm, level, QString::number(variant)));
+    ExerciseWindow* window = run.factory.newest(level);
+    QVERIFY(window);
+    QWidget* picture = child<QWidget>(window, QStringLiteral("Image1"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picture);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Схема"));
+    QCOMPARE(face->text(QAccessible::Description), description);
+
+    // Shift+Tab from the first cell gives the picture the focus, where a screen reader reads it.
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QApplication::focusWidget(), answerButton(window, 0, QLatin1Char('1')));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), picture);
+    QVERIFY(face->state().focused);
 }
 
 // Another process that keeps the journal's lock (a stuck trainer, a pupil's own program) slows

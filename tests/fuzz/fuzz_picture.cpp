@@ -25,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const std::optional<QImage> picture = loadCircuitPicture(path);
-    if (picture && (picture->isNull() || picture->width() > 4096 || picture->height() > 4096))
+    if (picture && (picture->isNull() || qint64(picture->width()) * picture->height() * 4 >
+                                             qint64(kPictureMemoryLimitMb) * 1024 * 1024))
         std::abort();
     if (const std::optional<QImage> plain = loadPlainBitmap(path)) {
         QImageReader reader(path, "bmp");
         reader.setAutoDetectImageFormat(false);
-        reader.setAllocationLimit(64);
+        reader.setAllocationLimit(kPictureMemoryLimitMb);
         const QImage expected = reader.read();
         for (const QImage& image : {*plain, picture.value_or(QImage())}) {
             if (expected.isNull() || image.format() != expected.format() || image != expected ||

@@ -2,11 +2,14 @@
 // the teacher's file must hold every line written, each whole.
 #include "journalline.h"
 #include "support/fakes.h"
+#include "teacher/journalreader.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -41,6 +44,7 @@ private slots:
     void readerRejectsDamagedJournals();
     void concurrentWritersLoseAndTearNothing();
     void killedWritersLeaveOnlyWholeLines();
+    void killedTrainersLoseNoGrade();
 };
 
 // The reader below is what the other tests rely on, so it must see the faults they look for.
@@ -139,13 +143,101 @@ void TestJournalWriters::killedWritersLeaveOnlyWholeLines()
         QCOMPARE(writer->exitStatus(), QProcess::CrashExit);
     }
 
+    // The last kill may cut its line as well, and it is the next line that mends a cut: one more
+    // writer appends a line and ends, as the next trainer would.
+    const std::unique_ptr<QProcess> next = startWriter(install.dir(), kKills, 1);
+    QVERIFY2(next->waitForStarted(), qPrintable(next->errorString()));
+    next->write("g");
+    QVERIFY(next->waitForBytesWritten(10000));
+    QVERIFY(next->waitForFinished(10000));
+    QCOMPARE(next->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next->exitCode(), 0);
+
     // A kill can cut the writer's last line short (Linux stops a write at a page boundary when
     // the process is killed); the line after it must still start on a line of its own.
     const WriterJournal journal = readWriterJournal(install.journalBytes(), true);
     QVERIFY2(journal.fault.isEmpty(), qPrintable(journal.fault));
+    QCOMPARE(journal.linesOf.value(kKills), qint64(1));
     qInfo("%d writers killed: %d lines, of them %d cut short by a kill; %d writers had written "
           "a whole line",
           kKills, journal.lines, journal.cutLines, int(journal.linesOf.size()));
+}
+
+void TestJournalWriters::killedTrainersLoseNoGrade()
+{
+    // Trainers of one lab writing both files at once, each killed at a random point: between
+    // its two appends, inside one, or between events.
+    if (onWindows())
+        QSKIP("the kills of this test are POSIX signals");
+    constexpr int kRounds = 30;
+    constexpr int kTrainers = 6;
+    const quint32 seed = seedFromEnvironment();
+    qInfo("seed %u (set BRELION_SEED to repeat)", seed);
+    QRandomGenerator random(seed);
+    TempInstall install;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> trainers;
+        for (int t = 0; t < kTrainers; ++t) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->start(QStringLiteral(LESSON_WRITER),
+                           {install.dir(), QStringLiteral("Ученик%1").arg(t),
+                            QString::number(random.generate())});
+            QVERIFY2(process->waitForStarted(), qPrintable(process->errorString()));
+            trainers.push_back(std::move(process));
+        }
+        for (auto& trainer : trainers)
+            QVERIFY(trainer->waitForReadyRead(10000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(20000)));
+        for (auto& trainer : trainers) {
+            trainer->kill();
+            QVERIFY(trainer->waitForFinished(10000));
+        }
+    }
+
+    // The grades the journal holds: whole lines, and lines a kill cut short after the grade.
+    std::array<int, 6> whole{};
+    std::array<int, 6> cut{};
+    static const QRegularExpression gradeLine(
+        QStringLiteral("^Оценка: ([2-5]) //\\d+:\\d\\d:\\d\\d$"));
+    static const QRegularExpression gradeStart(QStringLiteral("^Оценка: ([2-5])"));
+    for (const QString& line : install.journalLines()) {
+        if (const QRegularExpressionMatch m = gradeLine.match(line); m.hasMatch())
+            ++whole[m.captured(1).toInt()];
+        else if (const QRegularExpressionMatch c = gradeStart.match(line); c.hasMatch())
+            ++cut[c.captured(1).toInt()];
+    }
+    JournalReport report;
+    QString error;
+    QVERIFY2(readJournalFile(install.journalPath(), report, error), qPrintable(error));
+    QVERIFY(report.hasRecord);
+    std::array<int, 6> credited{};
+    int fromJournal = 0;
+    int doubtful = 0;
+    for (const RunRecord& run : report.runs) {
+        doubtful += run.allDoubts() ? 1 : 0;
+        for (const ExerciseRecord& e : run.exercises) {
+            if (e.outcome == Outcome::Graded)
+                ++credited[e.grade];
+            fromJournal += e.outcomeFromJournal ? 1 : 0;
+        }
+    }
+    int lines = 0;
+    for (int grade = 2; grade <= 5; ++grade) {
+        // Every grade the journal holds is credited, and no grade it does not hold.
+        QVERIFY2(credited[grade] >= whole[grade] && credited[grade] <= whole[grade] + cut[grade],
+                 qPrintable(QStringLiteral("grade %1: %2 credited, %3 whole lines, %4 cut short")
+                                .arg(grade)
+                                .arg(credited[grade])
+                                .arg(whole[grade])
+                                .arg(cut[grade])));
+        lines += whole[grade];
+    }
+    qInfo("%d trainers killed: %d grade lines, %d of the grades credited from the journal where "
+          "the record lost them, %d runs rebuilt from the journal, %d doubtful, %d record lines "
+          "unread",
+          kRounds * kTrainers, lines, fromJournal, report.rebuiltRuns(), doubtful,
+          report.recordBadLines);
 }
 
 QTEST_GUILESS_MAIN(TestJournalWriters)

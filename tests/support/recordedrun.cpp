@@ -1,5 +1,6 @@
 #include "support/recordedrun.h"
 
+#include "journal/answerkeys.h"
 #include "journal/journal.h"
 #include "journal/runlog.h"
 
@@ -80,7 +81,25 @@ void writeRecordedRun(const QString& journalPath, const QString& surname,
         for (const QString& cell :
              e.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
             event.wrong << cell.toInt();
-        event.answers = QString(cellCount(level), QLatin1Char('0'));
+        // The key's answers with the wrong cells turned over, as the check saw them, and as
+        // many more from the last cell on as the grade needs: a grade its answers earn.
+        event.answers = FindAnswerKey(level, event.variant).value().join(QString());
+        const auto turn = [&event](qsizetype cell) {
+            event.answers[cell] =
+                event.answers[cell] == QLatin1Char('1') ? QLatin1Char('0') : QLatin1Char('1');
+        };
+        for (const int cell : event.wrong)
+            turn(cell);
+        qsizetype right = event.answers.size() - event.wrong.size();
+        for (qsizetype cell = event.answers.size() - 1;
+             event.kind == RunEventKind::Check && GradeFor(level, int(right)) > event.grade &&
+             cell >= 0;
+             --cell) {
+            if (!event.wrong.contains(int(cell))) {
+                turn(cell);
+                --right;
+            }
+        }
         event.at = event.at.addSecs(60);
         event.journal = lines.mid(line, 2);
         line += 2;

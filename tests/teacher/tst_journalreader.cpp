@@ -165,6 +165,8 @@ private slots:
     void summaryNamesTheRunsTheRecordLacks();
     void leavesOutTheRunsOfAnEarlierJournal();
     void keepsTheLinesFromBeforeTheRecord();
+    void readsAJournalWhoseEncodingChanges_data();
+    void readsAJournalWhoseEncodingChanges();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -609,12 +611,16 @@ void TestJournalReader::marksExercisesWhoseOwnerIsAGuess()
     const QStringList second = header(QStringLiteral("Иванова"), QStringLiteral("10:02:00")) +
                                QStringList{QStringLiteral("Уровень: Легкий //10:02:10"),
                                            QStringLiteral("Вариант: 1 //10:02:10")};
-    // One computer after another: the second run's exercise might still be the first pupil's,
-    // who could have stayed signed in.
-    QCOMPARE(guessed(readJournal(journal(first + second))), QStringLiteral("0 1"));
+    // One computer after another: the runs do not overlap in time, nothing is a guess.
+    QCOMPARE(guessed(readJournal(journal(first + second))), QStringLiteral("0 0"));
     // Both signed in, then worked: the journal cannot tell whose any exercise is.
     QCOMPARE(guessed(readJournal(journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4)))),
              QStringLiteral("0 2"));
+    // The first pupil is left with no exercise, and that zero is a guess as well.
+    const JournalReport overlapping =
+        readJournal(journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4)));
+    QVERIFY(overlapping.runs[0].guessed());
+    QVERIFY(!readJournal(journal(first + second)).runs[0].guessed());
     // The record has both runs: nothing is a guess.
     const QByteArray both =
         journal(first.mid(0, 4) + second.mid(0, 4) + first.mid(4) + second.mid(4));
@@ -678,6 +684,39 @@ void TestJournalReader::keepsTheLinesFromBeforeTheRecord()
     QCOMPARE(describeNotes(report), QString());
     QCOMPARE(report.rebuiltRuns(), 2);
     QVERIFY(!report.runs[2].rebuilt);
+}
+
+void TestJournalReader::readsAJournalWhoseEncodingChanges_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    const QString text = exampleRun().join(QStringLiteral("\r\n"));
+    const auto utf16 = [&text](bool bigEndian, bool mark) {
+        QByteArray bytes;
+        if (mark)
+            bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar c : text + QStringLiteral("\r\n")) {
+            const char high = static_cast<char>(c.unicode() >> 8);
+            const char low = static_cast<char>(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                               : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-16 with its mark") << utf16(false, true);
+    QTest::newRow("UTF-16 without its mark") << utf16(false, false);
+    QTest::newRow("UTF-16, big-endian") << utf16(true, true);
+    QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + (text + "\r\n").toUtf8();
+}
+
+void TestJournalReader::readsAJournalWhoseEncodingChanges()
+{
+    // An editor saved the journal again part-way, and the trainers went on appending theirs.
+    QFETCH(QByteArray, before);
+    QStringList after = exampleRun();
+    after[2] = QStringLiteral("Фамилия: Иванова //9:41:02");
+    const JournalReport report = readJournal(before + journal(after));
+    QCOMPARE(describeRuns(report), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@13: M3=4 H8=x"));
+    QCOMPARE(describeNotes(report), QString());
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)

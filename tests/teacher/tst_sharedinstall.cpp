@@ -146,11 +146,12 @@ void TestSharedInstall::twoTrainersSignInBeforeWorking()
     QCOMPARE(report.noteCount, 0);
     const QMap<QString, QStringList> rows = csvRows(classCsv(summarize(report)));
     // runs, started, graded, not done, no outcome, easy, mean, medium, mean, hard, mean, rebuilt,
-    // guessed
+    // guessed, doubtful: real trainers earn no doubt
     QCOMPARE(rows.value(QStringLiteral("Антонова")),
-             (QStringList{"1", "2", "1", "1", "0", "5", "5,00", "", "", "", "", "0", "0"}));
-    QCOMPARE(rows.value(QStringLiteral("Борисов")),
-             (QStringList{"1", "2", "2", "0", "0", "4", "4,00", "3", "3,00", "", "", "0", "0"}));
+             (QStringList{"1", "2", "1", "1", "0", "5", "5,00", "", "", "", "", "0", "0", "0"}));
+    QCOMPARE(
+        rows.value(QStringLiteral("Борисов")),
+        (QStringList{"1", "2", "2", "0", "0", "4", "4,00", "3", "3,00", "", "", "0", "0", "0"}));
 
     // The journal alone cannot tell, and says so: the same lines without the record give the
     // exercises to the newest run and mark them.

@@ -305,7 +305,7 @@ void TestTeacherWindow::exportsCsv()
     QVERIFY(lines[3].isEmpty());
     QVERIFY(!bytes.mid(3).replace("\r\n", "").contains('\n'));
     QCOMPARE(lines[2], QStringLiteral("\"Примеров\";\"1\";\"3\";\"1\";\"1\";\"1\";\"\";\"\";\"4\";"
-                                      "\"4,00\";\"\";\"\";\"0\";\"0\""));
+                                      "\"4,00\";\"\";\"\";\"0\";\"0\";\"0\""));
     QVERIFY(m_boxes->shown.isEmpty());
 }
 
@@ -739,10 +739,11 @@ void TestTeacherWindow::sortsEveryColumn()
             column == 0 ? collator.compare(before, after) < 0 : value(before) <= value(after);
         QVERIFY2(ascending, qPrintable(order.join(QStringLiteral(", "))));
     }
-    // Sorting moves whole rows: each surname still beside its own figures.
+    // Sorting moves whole rows: each surname still beside its own figures. The runs follow one
+    // another, so no exercise's pupil is a guess.
     const int row = rowOf(m_pupils, QStringLiteral("Абрамова"));
-    QCOMPARE(tableRow(m_pupils, row), (QStringList{"Абрамова ?", "1", "10", "10", "0", "0", "10",
-                                                   "1", "2,00 (2)", "3,00 (3×9)", ""}));
+    QCOMPARE(tableRow(m_pupils, row), (QStringList{"Абрамова", "1", "10", "10", "0", "0", "0", "1",
+                                                   "2,00 (2)", "3,00 (3×9)", ""}));
 }
 
 void TestTeacherWindow::fitsASchoolScreen()
@@ -970,7 +971,12 @@ void TestTeacherWindow::severalJournalsAsOneClass()
     m_window->findChild<QAction*>(QStringLiteral("openAction"))->trigger();
     QVERIFY(shown.wait(20000));
     QCOMPARE(m_window->journalPaths(), (QStringList{first, second}));
-    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев", "Борисова ?", "Васильев"}));
+    // Andreev signed in and had done nothing when Borisova did: the exercises the journal gives
+    // her could be his, and his zero is marked as well.
+    QCOMPARE(tableColumn(m_pupils, 0), (QStringList{"Андреев ?", "Борисова ?", "Васильев"}));
+    // The chart counts their grades too, and says so.
+    QCOMPARE(m_window->findChild<GradeChart*>(QStringLiteral("gradeChart"))->note(),
+             QStringLiteral("в том числе запуски, чей ученик под вопросом (?): 2"));
     QVERIFY(toolTipOf(m_pupils, 1, 0).contains(QStringLiteral("восстановлен по журналу")));
     QCOMPARE(tableText(m_pupils, 1, kGuessedColumn), QStringLiteral("2"));
     const auto* status = m_window->findChild<QLabel*>(QStringLiteral("statusLabel"));

@@ -5,9 +5,11 @@
 #include "tools/circuit.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 Q_DECLARE_METATYPE(Level)
 
@@ -42,6 +44,70 @@ Circuit singleCircuit(const QString& body, Level level)
     return file.circuits.first();
 }
 
+// Reads a formula in words back, as a listener would, and works it out for one row. Operators of
+// one level must all be the same word: "X И Y ИЛИ Z" could be heard two ways and is no answer.
+class SpokenFormula
+{
+public:
+    SpokenFormula(const QString& text, const QHash<QString, bool>& values) : m_values(values)
+    {
+        QString spaced = text;
+        spaced.replace(QLatin1Char('('), QStringLiteral(" ( "))
+            .replace(QLatin1Char(')'), QStringLiteral(" ) "));
+        m_words = spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+
+    // The value, or nothing when the words are not a formula that reads one way.
+    std::optional<bool> value()
+    {
+        const std::optional<bool> result = expression();
+        return m_at == m_words.size() ? result : std::nullopt;
+    }
+
+private:
+    QString next() { return m_words.value(m_at); }
+
+    std::optional<bool> expression()
+    {
+        std::optional<bool> result = operand();
+        QString word;
+        while (result && (next() == u"И" || next() == u"ИЛИ" || next() == u"ИСКЛЮЧАЮЩЕЕ")) {
+            QString op = m_words.at(m_at++);
+            if (op == u"ИСКЛЮЧАЮЩЕЕ" && m_words.value(m_at++) != u"ИЛИ")
+                return std::nullopt;
+            if (!word.isEmpty() && op != word)
+                return std::nullopt;
+            word = op;
+            const std::optional<bool> right = operand();
+            if (!right)
+                return std::nullopt;
+            result = word == u"И"     ? (*result && *right)
+                     : word == u"ИЛИ" ? (*result || *right)
+                                      : (*result != *right);
+        }
+        return result;
+    }
+
+    std::optional<bool> operand()
+    {
+        const QString word = m_words.value(m_at++);
+        if (word == u"НЕ") {
+            const std::optional<bool> inner = operand();
+            return inner ? std::optional(!*inner) : std::nullopt;
+        }
+        if (word == u"(") {
+            const std::optional<bool> inner = expression();
+            return m_words.value(m_at++) == u")" ? inner : std::nullopt;
+        }
+        const auto known = m_values.constFind(word);
+        return known != m_values.constEnd() ? std::optional(*known) : std::nullopt;
+    }
+
+    QStringList m_words;
+    qsizetype m_at = 0;
+    QHash<QString, bool> m_values;
+};
+
 } // namespace
 
 class TestCircuits final : public QObject
@@ -53,6 +119,8 @@ private slots:
     void filesParse();
     void circuitGivesItsKey_data();
     void circuitGivesItsKey();
+    void descriptionTellsTheKey_data() { circuitGivesItsKey_data(); }
+    void descriptionTellsTheKey();
     void gateKinds_data();
     void gateKinds();
     void parseFaults_data();
@@ -120,6 +188,42 @@ void TestCircuits::circuitGivesItsKey()
                                   .arg(outputs.at(cell / rowCount(level)))
                                   .arg(row, inputCount(level), 2, QLatin1Char('0'));
         QVERIFY2(digits.at(cell) == key->at(cell), qPrintable(where));
+    }
+}
+
+// The words a screen reader reads for a picture say the circuit's function: read back, one
+// output a line, they give the answer key in every row.
+void TestCircuits::descriptionTellsTheKey()
+{
+    QFETCH(Level, level);
+    QFETCH(int, variant);
+    const CircuitFile file = readLevelFile(level);
+    QVERIFY2(file.errors.isEmpty(), qPrintable(file.errors.join(QLatin1Char('\n'))));
+    const QStringList lines = circuitDescription(file.circuits.at(variant - 1), level);
+    const QStringList outputs = outputNames(level);
+    QCOMPARE(lines.size(), outputs.size());
+    const std::optional<QStringList> key = FindAnswerKey(level, variant);
+    QVERIFY(key);
+    const QStringList inputs = inputNames(level);
+    for (int row = 0; row < rowCount(level); ++row) {
+        QHash<QString, bool> values;
+        for (int i = 0; i < inputs.size(); ++i)
+            values.insert(inputs.at(i), (row >> (inputs.size() - 1 - i)) & 1);
+        for (const QString& line : lines) {
+            const QString output = line.section(QStringLiteral(" равно "), 0, 0);
+            const int o = static_cast<int>(outputs.indexOf(output));
+            QVERIFY2(o >= 0, qPrintable(line));
+            const std::optional<bool> value =
+                SpokenFormula(line.section(QStringLiteral(" равно "), 1), values).value();
+            QVERIFY2(value, qPrintable(QStringLiteral("\"%1\" reads more than one way, names "
+                                                      "what was not told yet, or is no formula")
+                                           .arg(line)));
+            // On Hard one output may name the other, told just before.
+            values.insert(output, *value);
+            const QString digit = *value ? QStringLiteral("1") : QStringLiteral("0");
+            QVERIFY2(digit == key->at(o * rowCount(level) + row),
+                     qPrintable(QStringLiteral("%1, row %2").arg(line).arg(row)));
+        }
     }
 }
 

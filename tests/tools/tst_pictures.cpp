@@ -252,8 +252,19 @@ int redPixels(const QImage& sheet, const QRect& strip)
     return red;
 }
 
-// The sheet for people holds every picture as written, side by side with its table, and a note
-// under each variant whose key a teacher should know about, such as Medium 6, where V is NOT Z.
+int darkPixels(const QImage& sheet, const QRect& strip)
+{
+    int dark = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x)
+            dark += qGray(sheet.pixel(x, y)) < 100 ? 1 : 0;
+    }
+    return dark;
+}
+
+// The sheet for people holds every picture as written, side by side with its table, the circuit
+// in words under it (both outputs on Hard), and a note under each variant whose key a teacher
+// should know about, such as Medium 6, where V is NOT Z.
 void TestPictures::overviewSheet()
 {
     const QImage sheet(m_sheet.filePath(QStringLiteral("overview.png")), "PNG");
@@ -263,7 +274,13 @@ void TestPictures::overviewSheet()
         const QImage picture(m_first.filePath(QLatin1String(file)), "BMP");
         const QPoint at = placeOnSheet(sheet, picture);
         QVERIFY2(at.x() >= 0, file);
-        const QRect below(at.x(), at.y() + 153 + 2, 257, 18);
+        // The circuit in words first, one line an output, in black; then the note, in red.
+        const QRect words(at.x(), at.y() + 153 + 2, 257, 30);
+        const QRect below(at.x(), words.bottom() + 1, 257, 18);
+        QVERIFY2(darkPixels(sheet, words.adjusted(0, 0, 0, -15)) > 50, file);
+        QCOMPARE(darkPixels(sheet, words.adjusted(0, 15, 0, 0)) > 50,
+                 QByteArray(file).startsWith("SC3"));
+        QCOMPARE(redPixels(sheet, words), 0);
         const bool noted = QByteArray(file) == "SC2/sc26.bmp" || QByteArray(file) == "SC3/sc37.bmp";
         QVERIFY2((redPixels(sheet, below) > 50) == noted, file);
     }

@@ -8,7 +8,9 @@ start_display() {
     while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
         display=$((display + 1))
     done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+    # -noreset: otherwise the server starts afresh whenever its last client leaves (xdpyinfo,
+    # setxkbmap), forgetting the Russian keyboard layout set before Wine connects.
+    Xvfb ":$display" -noreset -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
     xvfb=$!
 }
 

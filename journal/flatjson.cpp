@@ -1,0 +1,214 @@
+#include "journal/flatjson.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at p as a UTF-16 code unit; -1 when they are not.
+int codeUnit(const char* p)
+{
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int d = hexDigit(p[i]);
+        if (d < 0)
+            return -1;
+        unit = unit * 16 + d;
+    }
+    return unit;
+}
+
+char simpleEscape(char e)
+{
+    switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+        return e;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QString FlatJson::Value::text() const
+{
+    if (kind != Kind::String)
+        return {};
+    if (!escaped)
+        return QString::fromUtf8(raw);
+    // The escapes were checked when the string was read: each is whole here.
+    QString out;
+    const char* p = raw.data();
+    const char* end = p + raw.size();
+    while (p < end) {
+        const char* plain = p;
+        while (p < end && *p != '\\')
+            ++p;
+        out += QString::fromUtf8(plain, p - plain);
+        if (p >= end)
+            break;
+        const char e = p[1];
+        if (e == 'u') {
+            const auto unit = static_cast<char16_t>(codeUnit(p + 2));
+            p += 6;
+            // A pair written as two escapes stays a pair; half of one is no character.
+            if (QChar::isHighSurrogate(unit) && end - p >= 6 && p[0] == '\\' && p[1] == 'u' &&
+                QChar::isLowSurrogate(static_cast<char16_t>(codeUnit(p + 2)))) {
+                out += QChar(unit);
+                out += QChar(static_cast<char16_t>(codeUnit(p + 2)));
+                p += 6;
+            } else {
+                out += QChar::isSurrogate(unit) ? QChar(QChar::ReplacementCharacter) : QChar(unit);
+            }
+        } else {
+            out += QLatin1Char(simpleEscape(e));
+            p += 2;
+        }
+    }
+    return out;
+}
+
+bool FlatJson::atEnd()
+{
+    skipBlanks();
+    return m_p == m_end;
+}
+
+void FlatJson::skipBlanks()
+{
+    while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n'))
+        ++m_p;
+}
+
+bool FlatJson::eat(char c)
+{
+    if (m_p < m_end && *m_p == c) {
+        ++m_p;
+        return true;
+    }
+    return false;
+}
+
+bool FlatJson::string(Value& v)
+{
+    if (!eat('"'))
+        return false;
+    v.kind = Value::Kind::String;
+    const char* start = m_p;
+    while (m_p < m_end) {
+        const char c = *m_p;
+        if (c == '"') {
+            v.raw = QByteArrayView(start, m_p - start);
+            ++m_p;
+            return true;
+        }
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
+        if (c == '\\') {
+            if (m_end - m_p < 2)
+                return false;
+            if (m_p[1] == 'u') {
+                if (m_end - m_p < 6 || codeUnit(m_p + 2) < 0)
+                    return false;
+                m_p += 6;
+            } else if (simpleEscape(m_p[1]) == 0) {
+                return false;
+            } else {
+                m_p += 2;
+            }
+            v.escaped = true;
+            continue;
+        }
+        ++m_p;
+    }
+    return false;
+}
+
+bool FlatJson::number(Value& v)
+{
+    const char* start = m_p;
+    if (*m_p == '-')
+        ++m_p;
+    while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' ||
+                           *m_p == 'E' || *m_p == '+' || *m_p == '-'))
+        ++m_p;
+    bool ok = false;
+    v.integer = QByteArrayView(start, m_p - start).toLongLong(&ok);
+    v.kind = ok ? Value::Kind::Integer : Value::Kind::Other;
+    return m_p > start;
+}
+
+bool FlatJson::value(Value& v, int depth)
+{
+    // Nothing the trainer writes nests; a deeper value is not one of its lines.
+    if (depth > 16)
+        return false;
+    skipBlanks();
+    if (m_p >= m_end)
+        return false;
+    const char c = *m_p;
+    if (c == '"')
+        return string(v);
+    if (c == '-' || (c >= '0' && c <= '9'))
+        return number(v);
+    if (c == '[' || c == '{') {
+        const char close = c == '[' ? ']' : '}';
+        ++m_p;
+        v.kind = c == '[' ? Value::Kind::Array : Value::Kind::Other;
+        skipBlanks();
+        if (eat(close))
+            return true;
+        while (true) {
+            if (c == '{') {
+                Value key;
+                skipBlanks();
+                if (!string(key))
+                    return false;
+                skipBlanks();
+                if (!eat(':'))
+                    return false;
+            }
+            Value item;
+            if (!value(item, depth + 1))
+                return false;
+            if (c == '[')
+                v.items.append(std::move(item));
+            skipBlanks();
+            if (eat(','))
+                continue;
+            return eat(close);
+        }
+    }
+    for (const char* word : {"true", "false", "null"}) {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(word));
+        if (m_end - m_p >= n && std::memcmp(m_p, word, static_cast<size_t>(n)) == 0) {
+            m_p += n;
+            return true;
+        }
+    }
+    return false;
+}

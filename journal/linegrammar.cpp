@@ -1,0 +1,270 @@
+#include "journal/linegrammar.h"
+
+#include "journal/journal.h"
+#include "journal/journaltext.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace reading {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+std::optional<Event> classify(QStringView message)
+{
+    Event event;
+    // Every trainer's line begins with one of these; most lines of a damaged file with none.
+    static const QString firsts = [] {
+        QString chars;
+        for (const QString* start : kJournalLineStarts)
+            chars += start->front();
+        return chars;
+    }();
+    if (message.isEmpty() || !firsts.contains(message.front()))
+        return std::nullopt;
+    // The first character tells most lines apart before any text is compared.
+    const QChar first = message.front();
+    const auto starts = [first, message](const QString& text) {
+        return first == text.front() && message.startsWith(text);
+    };
+    if (first == kJournalStars.front() && message == kJournalStars) {
+        event.kind = Kind::Stars;
+        return event;
+    }
+    if (first == kJournalStarted.front() && message == kJournalStarted) {
+        event.kind = Kind::Started;
+        return event;
+    }
+    if (starts(kJournalSurnamePrefix)) {
+        event.kind = Kind::Surname;
+        event.surname = message.mid(kJournalSurnamePrefix.size()).toString();
+        return event;
+    }
+    if (first == kJournalSeparator.front() && message == kJournalSeparator) {
+        event.kind = Kind::Separator;
+        return event;
+    }
+    if (first == kJournalNotDone.front() && message == kJournalNotDone) {
+        event.kind = Kind::NotDone;
+        return event;
+    }
+    if (starts(kJournalLevelPrefix)) {
+        const QStringView word = message.mid(kJournalLevelPrefix.size());
+        for (Level level : kLevels) {
+            if (word == journalLevelWord(level)) {
+                event.kind = Kind::LevelLine;
+                event.level = level;
+                return event;
+            }
+        }
+        return std::nullopt;
+    }
+    // Only the numbers the trainer writes: a variant 1 to 8, a grade 2 to 5.
+    const auto number = [&message, &starts](const QString& prefix, int low,
+                                            int high) -> std::optional<int> {
+        if (!starts(prefix))
+            return std::nullopt;
+        const QStringView digits = message.mid(prefix.size());
+        if (digits.size() != 1 || !digits.at(0).isDigit())
+            return std::nullopt;
+        const int value = digits.at(0).digitValue();
+        if (value < low || value > high)
+            return std::nullopt;
+        return value;
+    };
+    if (const auto variant = number(kJournalVariantPrefix, 1, kVariantCount)) {
+        event.kind = Kind::VariantLine;
+        event.number = *variant;
+        return event;
+    }
+    if (const auto grade = number(kJournalGradePrefix, 2, 5)) {
+        event.kind = Kind::GradeLine;
+        event.number = *grade;
+        return event;
+    }
+    return std::nullopt;
+}
+
+// A run of characters that are neither digits nor blanks, from at; its end.
+qsizetype skipWord(QStringView text, qsizetype at)
+{
+    while (at < text.size() && !text.at(at).isDigit() && !isBlank(text.at(at)))
+        ++at;
+    return at;
+}
+
+qsizetype skipDigits(QStringView text, qsizetype at, qsizetype most)
+{
+    const qsizetype end = std::min(text.size(), at + most);
+    while (at < end && text.at(at).isDigit())
+        ++at;
+    return at;
+}
+
+// The long time text of any regional setting: hours, minutes and seconds joined by one
+// separator, with a morning or afternoon marker before or after.
+bool isTimeText(QStringView text)
+{
+    qsizetype at = 0;
+    // A leading marker: a word and one blank.
+    const qsizetype word = skipWord(text, 0);
+    if (word > 0) {
+        if (word >= text.size() || text.at(word) != QLatin1Char(' '))
+            return false;
+        at = word + 1;
+    }
+    const qsizetype hours = skipDigits(text, at, 2);
+    if (hours == at)
+        return false;
+    at = hours;
+    for (int part = 0; part < 2; ++part) {
+        if (at >= text.size() || text.at(at).isDigit() || isBlank(text.at(at)))
+            return false;
+        ++at;
+        if (skipDigits(text, at, 2) != at + 2)
+            return false;
+        at += 2;
+    }
+    if (at == text.size())
+        return true;
+    if (text.at(at) != QLatin1Char(' '))
+        return false;
+    const qsizetype marker = skipWord(text, at + 1);
+    return marker > at + 1 && marker == text.size();
+}
+
+// What is left of a time text cut short.
+bool isTimePrefix(QStringView text)
+{
+    qsizetype at = skipWord(text, 0);
+    if (at > 0 && at < text.size() && text.at(at) == QLatin1Char(' '))
+        ++at;
+    for (; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (!c.isDigit() && c != QLatin1Char(':') && c != QLatin1Char('.'))
+            return false;
+    }
+    return true;
+}
+
+// Where the message of a line ends: before " //" and a time text (or, for a line cut short, a
+// piece of one), else at the line's end.
+} // namespace
+
+qsizetype messageEnd(QStringView line, bool cutShort)
+{
+    const qsizetype mark = line.lastIndexOf(kTimeMark);
+    if (mark >= 0) {
+        const QStringView time = line.mid(mark + kTimeMark.size());
+        if (isTimeText(time) || (cutShort && isTimePrefix(time)))
+            return mark;
+    }
+    return line.size();
+}
+
+// The message and time of one line. A line may lack its time text (the time part then belongs
+
+namespace {
+
+// to the message, as with a surname that holds " //"); a line cut short may hold part of one.
+std::optional<Event> parseLine(QStringView line, bool cutShort)
+{
+    const qsizetype end = messageEnd(line, cutShort);
+    if (end < line.size()) {
+        if (std::optional<Event> event = classify(line.left(end))) {
+            event->timeText = line.mid(end + kTimeMark.size());
+            return event;
+        }
+    }
+    return classify(line);
+}
+
+// parseLine, except that a surname holding the header's stars is taken for a surname line cut
+} // namespace
+
+// short and followed by the next run's header.
+std::optional<Event> readLine(QStringView line, bool cutShort)
+{
+    std::optional<Event> event = parseLine(line, cutShort);
+    if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
+        return std::nullopt;
+    return event;
+}
+
+// Where a line that is not a journal line as a whole holds the start of one after other text:
+// the earliest such start whose rest reads as a journal line, or -1. Every message but the
+// surname has a fixed text, so it can only start where its text ends at the message's end; a
+// surname runs to the message's end and must not hold the header's stars. So each kind of line
+// has one or two places to look at, and finding the join takes time in proportion to the line.
+qsizetype joinPoint(QStringView line, bool cutShort)
+{
+    QList<qsizetype> candidates;
+    const qsizetype ends[2] = {messageEnd(line, cutShort), line.size()};
+    static const QStringList fixed = [] {
+        QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
+        for (Level level : kLevels)
+            texts << journalLevelLine(level);
+        return texts;
+    }();
+    for (const qsizetype end : ends) {
+        for (const QString& text : fixed) {
+            const qsizetype at = end - text.size();
+            if (at > 0 && line.mid(at, text.size()) == text)
+                candidates << at;
+        }
+        for (const QString* prefix : {&kJournalVariantPrefix, &kJournalGradePrefix}) {
+            const qsizetype at = end - prefix->size() - 1;
+            if (at > 0 && line.mid(at, prefix->size()) == *prefix)
+                candidates << at;
+        }
+        // The surname may not hold the stars, so it starts after the last of them.
+        const qsizetype stars = end >= kJournalStars.size()
+                                    ? line.lastIndexOf(kJournalStars, end - kJournalStars.size())
+                                    : -1;
+        const qsizetype from =
+            std::max<qsizetype>(1, stars < 0 ? 1 : stars - kJournalSurnamePrefix.size() + 1);
+        const qsizetype at = line.indexOf(kJournalSurnamePrefix, from);
+        if (at > 0)
+            candidates << at;
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const qsizetype at : candidates) {
+        if (readLine(line.mid(at), cutShort))
+            return at;
+    }
+    return -1;
+}
+
+// A line's text without its CR.
+QString bytesText(QByteArrayView bytes)
+{
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    return decodeJournalLine(bytes);
+}
+
+QString lineText(QString text)
+{
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return withoutControls(std::move(text));
+}
+
+bool isBlankLine(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
+}
+
+quint64 lineKey(QStringView text)
+{
+    return static_cast<quint64>(qHash(text, 0x6272656c696f6e));
+}
+} // namespace reading

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "journal/level.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The grammar of the journal's lines as the trainer writes them: which line a text is, where its
+// time text stands, and where a line cut short was continued by the next one.
+namespace reading {
+
+inline const QString kTimeMark = QStringLiteral(" //");
+
+enum class Kind
+{
+    Stars,
+    Started,
+    Surname,
+    Separator,
+    LevelLine,
+    VariantLine,
+    GradeLine,
+    NotDone
+};
+
+struct Event
+{
+    Kind kind = Kind::Stars;
+    QString surname;
+    Level level = Level::Easy;
+    int number = 0;
+    QStringView timeText; // into the line read, while it is read
+    QString time;         // the same, kept, for the lines whose time a run keeps
+    quint64 key = 0;      // the line's text's key, where the record is read with it
+};
+
+// Where the message of a line ends: before " //" and a time text (or, for a line cut short, a
+// piece of one), else at the line's end.
+qsizetype messageEnd(QStringView line, bool cutShort);
+
+// The line's event; nothing for a text the trainer does not write. A surname that holds the
+// header's stars is taken for a surname line cut short and followed by the next run's header.
+std::optional<Event> readLine(QStringView line, bool cutShort);
+
+// Where a line that is not a journal line as a whole holds the start of one after other text:
+// the earliest such start whose rest reads as a journal line, or -1.
+qsizetype joinPoint(QStringView line, bool cutShort);
+
+// A line's text without its CR, decoded on its own (UTF-8 or Windows-1251).
+QString bytesText(QByteArrayView bytes);
+// The same for a line decoded already.
+QString lineText(QString text);
+bool isBlankLine(QStringView line);
+// The key under which the record's claims on a line's text are kept.
+quint64 lineKey(QStringView text);
+
+} // namespace reading

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+
+namespace reading {
+
+// No line the trainer writes comes near this; a longer one keeps its start only.
+inline constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
+
+// Cuts a journal's bytes into lines as they arrive and decodes each line on its own: a file an
+// editor saved again part-way (Notepad's "Юникод", UTF-8) and then the trainer appended to holds
+// UTF-16 lines, with or without their byte-order mark, beside Windows-1251 and UTF-8 ones. A
+// UTF-16 line is known by its zero bytes, which no 8-bit line of the trainer's holds.
+class LineSplitter final
+{
+public:
+    using Take = std::function<void(QString&& line, bool tooLong)>;
+
+    // Hands every whole line in bytes, with what was kept of the bytes before, to take.
+    void feed(QByteArrayView bytes, const Take& take);
+    // The last line as it stands, without its line end yet.
+    bool hasPending() const { return !m_pending.isEmpty(); }
+    QString pendingLine() const;
+    bool pendingTooLong() const { return m_tooLong; }
+
+private:
+    // Where the line from `from` ends (its line end's first byte) and where the next begins;
+    // false when its end is not in bytes yet.
+    bool lineEnd(QByteArrayView bytes, qsizetype from, qsizetype& end, qsizetype& next) const;
+    void keep(QByteArrayView rest);
+
+    QByteArray m_pending; // a last line without its line end yet
+    bool m_tooLong = false;
+};
+
+} // namespace reading

@@ -1,0 +1,161 @@
+#include "teacher/readerstate.h"
+
+#include "journal/journal.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+using namespace reading;
+
+void JournalReader::State::assemble(Event event, int number, QStringView text)
+{
+    // Only the times that runs keep: a run's sign-in, an exercise's start and end.
+    if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
+        event.time = times.share(event.timeText, !sink);
+    const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
+    if (std::optional<JournalNote> note = assembler.take(event, number, text, finished))
+        addNote(std::move(*note));
+}
+
+bool JournalReader::State::creditToRecord(const Event& event, int number, bool cutShort)
+{
+    if (cutShort || !recordBegun)
+        return false;
+    if (event.kind == Kind::Separator && creditedLine == number - 1) {
+        creditedLine = number;
+        return true;
+    }
+    if (event.kind != Kind::GradeLine && event.kind != Kind::NotDone)
+        return false;
+    const int grade = event.kind == Kind::GradeLine ? event.number : 0;
+    if (!matcher.creditLost(number, grade, times.share(event.timeText, true)))
+        return false;
+    creditedLine = number;
+    return true;
+}
+
+bool JournalReader::State::takeClaimed(const QString& line, int number, quint64 key,
+                                       UsedClaims* used)
+{
+    if (!recordBegun && matcher.beginsRecord(key, line)) {
+        recordBegun = true;
+        // The stars and "Программа запущена." of this sign-in, and of those signing in
+        // with it, came before its surname line and began runs of the journal's own: the
+        // record has those runs.
+        for (const auto& [headerKey, headerLine] :
+             assembler.dropHeadersSince(number - kHeaderReach)) {
+            if (const std::optional<Claim> header = matcher.take(headerKey, used))
+                matcher.place(*header, headerLine, {});
+        }
+    }
+    if (!recordBegun)
+        return false;
+    const std::optional<Claim> claim = matcher.take(key, used);
+    if (!claim)
+        return false;
+    matcher.place(*claim, number, line);
+    return true;
+}
+
+void JournalReader::State::takeJoined(const QString& line, int number, bool cutShort)
+{
+    const qsizetype at = joinPoint(line, cutShort);
+    if (at < 0) {
+        // The last line cut short has its note already.
+        if (!cutShort)
+            addNote({JournalNote::Kind::Unknown, number, noteText(line)});
+        return;
+    }
+    const QStringView head = QStringView(line).left(at);
+    const std::optional<Event> headEvent = readLine(head, true);
+    // A surname that holds the header's stars followed by a line of its own is what a pupil
+    // typed to forge that line, not two lines: the stars would have begun the next run.
+    if (!headEvent && head.startsWith(kJournalSurnamePrefix) && head.contains(kJournalStars)) {
+        addNote({JournalNote::Kind::Unknown, number, noteText(line)});
+        return;
+    }
+    countJournalLine(number);
+    addNote({JournalNote::Kind::Joined, number, noteText(line)});
+    if (headEvent)
+        assemble(*headEvent, number, head);
+    else
+        addNote({JournalNote::Kind::Unknown, number, noteText(head)});
+    const QStringView rest = QStringView(line).mid(at);
+    assemble(*readLine(rest, cutShort), number, rest);
+}
+
+void JournalReader::State::takeLine(QString line, bool tooLong, bool cutShort, UsedClaims* used)
+{
+    const int number = ++lineCount;
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    if (tooLong) {
+        addNote({JournalNote::Kind::TooLong, number, noteText(line)});
+        return;
+    }
+    if (cutShort)
+        addNote({JournalNote::Kind::Torn, number, noteText(line)});
+    if (isBlankLine(line))
+        return;
+    const quint64 key = matcher.hasClaims() ? lineKey(line) : 0;
+    if (key != 0 && takeClaimed(line, number, key, used)) {
+        countJournalLine(number);
+        return;
+    }
+    if (std::optional<Event> event = readLine(line, cutShort)) {
+        countJournalLine(number);
+        if (creditToRecord(*event, number, cutShort))
+            return;
+        event->key = key;
+        assemble(*event, number, line);
+        return;
+    }
+    takeJoined(line, number, cutShort);
+}
+
+void JournalReader::State::readNewLine(QString line, bool tooLong)
+{
+    if (pullMore && recordBehind())
+        pullMore();
+    if (sink) {
+        takeLine(std::move(line), tooLong, false, nullptr);
+        return;
+    }
+    if (!mark || replay.size() >= kReplayLines || replayChars > kReplayChars) {
+        mark = built();
+        replay.clear();
+        replayChars = 0;
+    }
+    Replay entry{line, lineCount + 1, tooLong, {}};
+    takeLine(std::move(line), tooLong, false, &entry.used);
+    replayChars += entry.text.size();
+    replay.append(std::move(entry));
+}
+
+void JournalReader::State::replayIfClaimed(const QList<quint64>& newKeys)
+{
+    if (!mark || replay.isEmpty() || newKeys.isEmpty())
+        return;
+    QSet<quint64> kept;
+    for (const Replay& entry : replay) {
+        QStringView text = entry.text;
+        if (text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        kept.insert(lineKey(text));
+    }
+    if (std::none_of(newKeys.cbegin(), newKeys.cend(),
+                     [&kept](quint64 key) { return kept.contains(key); }))
+        return;
+    // Give back the claims the lines took, oldest last, so that they are taken again in the
+    // same order.
+    for (qsizetype i = replay.size() - 1; i >= 0; --i) {
+        for (qsizetype u = replay[i].used.size() - 1; u >= 0; --u)
+            matcher.giveBack(replay[i].used[u].first, replay[i].used[u].second);
+    }
+    restore(*mark);
+    for (Replay& entry : replay) {
+        entry.used.clear();
+        takeLine(entry.text, entry.tooLong, false, &entry.used);
+    }
+}

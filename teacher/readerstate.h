@@ -1,0 +1,187 @@
+#pragma once
+
+// What a journal reader holds between two updates, and how it takes the journal's lines. Private
+// to the reader: journalreader.cpp feeds it, readerlines.cpp places the lines.
+#include "journal/linegrammar.h"
+#include "teacher/journalreader.h"
+#include "teacher/linesplitter.h"
+#include "teacher/recordmatch.h"
+#include "teacher/runassembly.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace reading {
+
+// How far before the record's first surname line its sign-in's first lines may stand: the
+// header's two lines before it, and the lines of the other computers that signed in with it.
+inline constexpr int kHeaderReach = 256;
+
+// Lines kept to be read again when the run record names their run only after they were read.
+inline constexpr qsizetype kReplayLines = 4096;
+inline constexpr qsizetype kReplayChars = qsizetype(16) << 20;
+
+} // namespace reading
+
+// Everything a reader holds between two updates.
+struct JournalReader::State
+{
+    QString journalPath;
+    QString recordPath;
+    std::function<void(qint64, qint64)> progress;
+    std::function<void(RunRecord&&)> sink;
+    reading::RecordKey key;
+
+    // The journal as read so far.
+    qint64 offset = 0;
+    QByteArray head; // its first bytes, to see that the file was not replaced
+    reading::LineSplitter lines;
+
+    // The run record as read so far.
+    qint64 recordOffset = 0;
+    QByteArray recordHead;
+    QByteArray recordPending;
+    bool recordSkipping = false; // in a line longer than any record line: read to its end
+    reading::RecordMatcher matcher;
+    reading::TimeTexts times;
+    // How far the record is read ahead of the journal, in record lines: more than the lines of a
+    // lesson's trainers between a journal line and its record line, far fewer than a term.
+    int recordReach = 1 << 15;
+    QList<RunRecord> recordFinal;   // the record's final runs, when there is no sink
+    std::function<void()> pullMore; // reads on in the record, while the journal is read
+
+    // What the lines have built, and the same at a point some lines back, with those lines, so
+    // that a run whose record line comes after its journal lines can still be taken from there.
+    struct Built
+    {
+        reading::Assembler assembler;
+        qsizetype finished = 0; // runs in `runs` below
+        qsizetype notes = 0;
+        qsizetype noteCount = 0;
+        int lineCount = 0;
+        int journalLines = 0;
+        bool recordBegun = false;
+        int creditedLine = 0;
+    };
+    reading::Assembler assembler;
+    // Lines before the record's first sign-in were written before there was a record: the
+    // journal of a year before the upgrade holds lines that read exactly like the record's (a
+    // separator at 9:41:02 on another day), and none of them may take a record line's place.
+    bool recordBegun = false;
+    int creditedLine = 0;  // the last line given to a record run that lost its own
+    QList<RunRecord> runs; // final runs, when there is no sink
+    QList<JournalNote> notes;
+    qsizetype noteCount = 0;
+    int lineCount = 0;
+    int journalLines = 0;
+    int firstJournalLine = 0; // the first line that reads as a trainer's
+    bool hasRecord = false;
+
+    struct Replay
+    {
+        QString text;
+        int number = 0;
+        bool tooLong = false;
+        reading::UsedClaims used; // claims this line took
+    };
+    std::optional<Built> mark;
+    QList<Replay> replay;
+    qsizetype replayChars = 0;
+
+    JournalReport report;
+
+    void reset()
+    {
+        State fresh;
+        fresh.journalPath = journalPath;
+        fresh.recordPath = recordPath;
+        fresh.progress = std::move(progress);
+        fresh.sink = std::move(sink);
+        fresh.key = key;
+        fresh.recordReach = recordReach;
+        *this = std::move(fresh);
+        matcher.setKey(key);
+    }
+
+    Built built() const
+    {
+        return {assembler, runs.size(),  notes.size(), noteCount,
+                lineCount, journalLines, recordBegun,  creditedLine};
+    }
+
+    void restore(const Built& b)
+    {
+        assembler = b.assembler;
+        runs.resize(b.finished);
+        notes.resize(b.notes);
+        noteCount = b.noteCount;
+        lineCount = b.lineCount;
+        journalLines = b.journalLines;
+        recordBegun = b.recordBegun;
+        creditedLine = b.creditedLine;
+    }
+
+    void addNote(JournalNote note)
+    {
+        ++noteCount;
+        if (notes.size() < kNotesKept)
+            notes.append(std::move(note));
+    }
+
+    void finishRun(RunRecord&& run)
+    {
+        if (sink)
+            sink(std::move(run));
+        else
+            runs.append(std::move(run));
+    }
+
+    void assemble(reading::Event event, int number, QStringView text);
+
+    // An outcome line, and the separator after it, that the record lost: its run's, when a run
+    // of the record has its exercise open; true when taken.
+    bool creditToRecord(const reading::Event& event, int number, bool cutShort);
+
+    bool takeClaimed(const QString& line, int number, quint64 key, reading::UsedClaims* used);
+
+    void countJournalLine(int number)
+    {
+        if (journalLines++ == 0)
+            firstJournalLine = number;
+    }
+
+    // A line cut short and continued by the next one written, or a line of no trainer's.
+    void takeJoined(const QString& line, int number, bool cutShort);
+
+    // One whole line of the journal, its line end taken off.
+    void takeLine(QString line, bool tooLong, bool cutShort, reading::UsedClaims* used);
+
+    // A line read now, kept to be read again if the record names its run later.
+    void readNewLine(QString line, bool tooLong);
+
+    // New record lines took claims on lines read already: those lines are read again.
+    void replayIfClaimed(const QList<quint64>& newKeys);
+
+    void takeRecordLine(QByteArrayView line, QList<quint64>& newKeys)
+    {
+        matcher.takeLine(line, newKeys, times);
+    }
+
+    void feedRecord(QByteArrayView chunk, QList<quint64>& newKeys);
+    void feedJournal(QByteArrayView bytes);
+    // The record is read on while it is less than its reach ahead of the last line the journal
+    // matched, and while it holds few open claims: a record whose first part belongs to an
+    // earlier journal is read through until this journal's runs come.
+    bool recordBehind() const
+    {
+        return matcher.linesAhead() < recordReach || matcher.openClaims() < 4 * qint64(recordReach);
+    }
+    void takeRuns(JournalReport& into);
+    void settle();
+    void pullRecord(QFile& record, bool all, bool& done, QList<quint64>& newKeys);
+    void buildReport();
+};

@@ -1,0 +1,454 @@
+#include "teacher/recordmatch.h"
+
+#include "journal/answerkeys.h"
+#include "journal/journal.h"
+#include "journal/linegrammar.h"
+
+#include <QMessageAuthenticationCode>
+#include <QVarLengthArray>
+
+#include <array>
+
+namespace reading {
+
+namespace {
+
+const QByteArray kMacMember = QByteArrayLiteral(",\"mac\":\"");
+constexpr qsizetype kMacHexLength = 64;
+
+// The time text of an event of the run record: as its first journal line has it (firstLine, its
+// time text or nothing), so that it reads as the journal's own times do, else from its date and
+// time.
+QString timeText(const RunEvent& event, const QString& firstLine)
+{
+    if (!firstLine.isEmpty())
+        return firstLine;
+    return event.at.isValid() ? event.at.time().toString(QStringLiteral("H:mm:ss")) : QString();
+}
+
+// Whether the grade is the one the answers earn against the variant's key.
+bool gradeEarned(const RunEvent& event)
+{
+    // The keys, made once: a record holds millions of checks.
+    static const auto keys = [] {
+        std::array<QList<QStringList>, kLevelCount> all;
+        for (Level level : kLevels) {
+            QList<QStringList>& variants = all[levelIndex(level)];
+            variants.append(QStringList()); // variants count from 1
+            while (const std::optional<QStringList> key =
+                       FindAnswerKey(level, static_cast<int>(variants.size())))
+                variants.append(*key);
+        }
+        return all;
+    }();
+    const QStringList key = keys[levelIndex(event.level)].value(event.variant);
+    if (key.isEmpty() || key.size() != event.answers.size())
+        return false;
+    int right = 0;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (key.at(i).size() == 1 && key.at(i).at(0) == event.answers.at(i))
+            ++right;
+    }
+    return GradeFor(event.level, right) == event.grade;
+}
+
+// The grade of a journal's grade line, 0 for any other line.
+int gradeOfLine(QStringView text)
+{
+    if (!text.startsWith(kJournalGradePrefix) || text.size() <= kJournalGradePrefix.size())
+        return 0;
+    const int digit = text.at(kJournalGradePrefix.size()).digitValue();
+    return digit >= 2 && digit <= 5 ? digit : 0;
+}
+
+bool isLowerHex(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TimeTexts::share(QStringView time, bool keep)
+{
+    if (time.isEmpty())
+        return {};
+    if (time == m_last)
+        return m_last;
+    m_last = keep ? *m_times.insert(time.toString()) : time.toString();
+    return m_last;
+}
+
+void RecordMatcher::skipLine()
+{
+    ++m_lines;
+    ++m_badLines;
+}
+
+int RecordMatcher::runFor(const RunEvent& event, const QString& firstTime, TimeTexts& times)
+{
+    const int found = m_index.value(event.runId, -1);
+    if (found >= 0) {
+        if (event.kind == RunEventKind::SignIn)
+            run(found)->record.doubts |= DoubtSignInAgain;
+        return found;
+    }
+    if (event.kind != RunEventKind::SignIn)
+        return -1; // the sign-in's line was lost: the run is the journal's to rebuild
+    const int index = m_firstRun + static_cast<int>(m_runs.size());
+    m_index.insert(event.runId, index);
+    RecordRun run;
+    run.record.rebuilt = false;
+    run.record.runId = event.runId;
+    run.record.surname = event.surname;
+    run.record.hasSurname = true;
+    run.record.computer = event.computer;
+    run.record.account = event.account;
+    run.record.startedAt = event.at;
+    run.record.time = times.share(timeText(event, firstTime), true);
+    m_runs.push_back(std::move(run));
+    return index;
+}
+
+// The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
+int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, const QString& firstTime,
+                              TimeTexts& times)
+{
+    QList<ExerciseRecord>& exercises = run.record.exercises;
+    if (event.kind == RunEventKind::SignIn)
+        return -1;
+    if (event.kind == RunEventKind::Start) {
+        ExerciseRecord e;
+        e.level = event.level;
+        e.variant = event.variant;
+        // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
+        e.startedAt = event.at.toUTC();
+        e.startTime = times.share(timeText(event, firstTime), true);
+        exercises.append(e);
+        return static_cast<int>(exercises.size()) - 1;
+    }
+    if (exercises.isEmpty() || exercises.last().level != event.level ||
+        exercises.last().variant != event.variant) {
+        run.record.doubts |= DoubtOrphanEvent;
+        return -2;
+    }
+    ExerciseRecord& e = exercises.last();
+    const int exercise = static_cast<int>(exercises.size()) - 1;
+    if (e.outcomeFromJournal) {
+        // The journal's line came first; the record's own word on it has come after all.
+        e.outcome = Outcome::None;
+        e.outcomeFromJournal = false;
+    }
+    if (e.outcome == Outcome::Graded) {
+        // The trainer checks a sheet once and then closes it: the first check stands.
+        e.doubts |= event.kind == RunEventKind::Check ? DoubtSecondCheck : DoubtOrphanEvent;
+        return exercise;
+    }
+    if (event.kind == RunEventKind::Check && e.outcome == Outcome::NotDone) {
+        e.doubts |= DoubtOrphanEvent; // a sheet closed is never checked after
+        return exercise;
+    }
+    if (event.kind == RunEventKind::Check) {
+        e.outcome = Outcome::Graded;
+        e.grade = event.grade;
+        e.wrongCells = event.wrong;
+        if (!gradeEarned(event))
+            e.doubts |= DoubtGradeNotEarned;
+        if (e.journalGrade != 0 && e.journalGrade != e.grade)
+            e.doubts |= DoubtGradeDisagrees;
+    } else if (e.outcome == Outcome::NotDone) {
+        return exercise; // a close tried again after a failed line
+    } else {
+        e.outcome = Outcome::NotDone;
+    }
+    e.answers = event.answers;
+    e.endedAt = event.at.toUTC();
+    e.endTime = times.share(timeText(event, firstTime), true);
+    return exercise;
+}
+
+// Checks the line's link in its run's chain: mac = HMAC-SHA256(key, previous mac ‖ the line up to
+// its mac member). A run is sealed when its first line is; a sealed run's line without a seal,
+// or with a wrong one, breaks the chain there.
+void RecordMatcher::seal(RecordRun& run, QByteArrayView line)
+{
+    RunRecord& record = run.record;
+    const qsizetype at = line.size() - kMacMember.size() - kMacHexLength - 2;
+    const bool sealed = at > 0 && line.endsWith("\"}") &&
+                        line.sliced(at, kMacMember.size()) == kMacMember &&
+                        isLowerHex(line.sliced(at + kMacMember.size(), kMacHexLength));
+    if (run.events == 1)
+        run.macSeen = sealed;
+    if (!run.macSeen || record.seal == RunRecord::Seal::Broken)
+        return;
+    if (!m_key) {
+        record.seal = RunRecord::Seal::NotChecked; // never "broken" without the key
+        return;
+    }
+    QByteArray mac;
+    if (sealed) {
+        QMessageAuthenticationCode code(QCryptographicHash::Sha256, *m_key);
+        code.addData(run.lastMac);
+        code.addData(line.data(), at);
+        mac = code.result().toHex();
+    }
+    if (!sealed || mac != line.sliced(at + kMacMember.size(), kMacHexLength)) {
+        record.seal = RunRecord::Seal::Broken;
+        record.brokenAt = m_lines;
+        record.doubts |= DoubtChainBroken;
+        return;
+    }
+    run.lastMac = mac;
+    record.seal = RunRecord::Seal::Verified;
+}
+
+void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    ++m_lines;
+    // The journal lines' keys, and the first one's time text, as the line is read.
+    QVarLengthArray<quint64, 8> keys;
+    QString firstTime;
+    const std::optional<RunEvent> event = readRunEvent(line, [&](QStringView text) {
+        if (keys.isEmpty()) {
+            const qsizetype end = messageEnd(text, false);
+            if (end < text.size())
+                firstTime = times.share(text.mid(end + kTimeMark.size()), true);
+        }
+        keys.append(lineKey(text));
+    });
+    if (!event) {
+        ++m_badLines;
+        return;
+    }
+    const int index = runFor(*event, firstTime, times);
+    if (index < 0) {
+        ++m_badLines;
+        return;
+    }
+    RecordRun& run = *this->run(index);
+    ++run.events;
+    run.lastLine = m_lines;
+    if (event->sequence != run.lastSequence + 1)
+        run.record.doubts |= DoubtSequence;
+    run.lastSequence = event->sequence;
+    seal(run, line);
+    const int exercise = applyEvent(run, *event, firstTime, times);
+    if (exercise < -1) {
+        ++m_badLines;
+        return;
+    }
+    for (const quint64 key : keys) {
+        addClaim(key, {index, exercise});
+        newKeys.append(key);
+        ++run.lines;
+    }
+}
+
+RecordRun* RecordMatcher::run(int id)
+{
+    if (id < m_firstRun || id - m_firstRun >= static_cast<int>(m_runs.size()))
+        return nullptr;
+    RecordRun& found = m_runs[static_cast<size_t>(id - m_firstRun)];
+    return found.final ? nullptr : &found;
+}
+
+const RecordRun* RecordMatcher::run(int id) const
+{
+    return const_cast<RecordMatcher*>(this)->run(id);
+}
+
+qint32 RecordMatcher::newNode(quint64 key, Claim claim)
+{
+    const auto id = static_cast<qint32>(m_firstNode + static_cast<qint64>(m_nodes.size()));
+    m_nodes.push_back({key, claim, -1, m_lines, true, true});
+    ++m_nodeCount;
+    ++m_open;
+    if (RecordRun* owner = run(claim.run))
+        ++owner->open;
+    return id;
+}
+
+void RecordMatcher::addClaim(quint64 key, Claim claim)
+{
+    const qint32 id = newNode(key, claim);
+    ClaimQueue& queue = m_claims[key];
+    if (queue.tail >= 0)
+        node(queue.tail).next = id;
+    else
+        queue.head = id;
+    queue.tail = id;
+}
+
+void RecordMatcher::giveBack(quint64 key, Claim claim)
+{
+    RecordRun* owner = run(claim.run);
+    if (!owner)
+        return; // final already: its line stays the journal's
+    const qint32 id = newNode(key, claim);
+    ClaimQueue& queue = m_claims[key];
+    node(id).next = queue.head;
+    queue.head = id;
+    if (queue.tail < 0)
+        queue.tail = id;
+    --owner->matched;
+}
+
+void RecordMatcher::unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue)
+{
+    while (queue->head >= 0 && !node(queue->head).open) {
+        ClaimNode& closed = node(queue->head);
+        closed.linked = false;
+        queue->head = closed.next;
+    }
+    if (queue->head < 0)
+        m_claims.erase(queue);
+}
+
+bool RecordMatcher::beginsRecord(quint64 key, QStringView line) const
+{
+    if (!line.startsWith(kJournalSurnamePrefix))
+        return false;
+    const auto found = m_claims.constFind(key);
+    return found != m_claims.cend() && found->head >= 0 && node(found->head).claim.exercise < 0;
+}
+
+std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
+{
+    const auto found = m_claims.find(key);
+    if (found == m_claims.end())
+        return std::nullopt;
+    ClaimNode& head = node(found->head);
+    const Claim claim = head.claim;
+    head.open = false;
+    --m_open;
+    m_lastMatched = std::max(m_lastMatched, head.recordLine);
+    unlinkClosed(found);
+    if (used)
+        used->append({key, claim});
+    if (RecordRun* owner = run(claim.run)) {
+        ++owner->matched;
+        --owner->open;
+    }
+    return claim;
+}
+
+void RecordMatcher::settle(int reach, const Finished& finished)
+{
+    const int before = m_lastMatched - reach;
+    // Claims that old are lines the journal lacks.
+    for (ClaimNode& n : m_nodes) {
+        if (n.recordLine >= before)
+            break;
+        if (!n.open)
+            continue;
+        n.open = false;
+        --m_open;
+        if (RecordRun* owner = run(n.claim.run))
+            --owner->open;
+        const auto queue = m_claims.find(n.key);
+        if (queue != m_claims.end())
+            unlinkClosed(queue);
+    }
+    while (!m_nodes.empty() && !m_nodes.front().open && !m_nodes.front().linked) {
+        m_nodes.pop_front();
+        ++m_firstNode;
+    }
+    // Runs whose last event is that old, with nothing left open, are final.
+    for (RecordRun& r : m_runs) {
+        if (r.final || r.lastLine >= before || r.open > 0)
+            continue;
+        if (r.inJournal())
+            finished(judged(r));
+        else
+            ++m_missing;
+        m_index.remove(r.record.runId);
+        r = RecordRun();
+        r.final = true;
+    }
+    while (!m_runs.empty() && m_runs.front().final) {
+        m_runs.pop_front();
+        ++m_firstRun;
+    }
+}
+
+int RecordMatcher::current(const Finished& finished) const
+{
+    int missing = 0;
+    for (const RecordRun& r : m_runs) {
+        if (r.final)
+            continue;
+        if (r.inJournal())
+            finished(judged(r));
+        else
+            ++missing;
+    }
+    return missing;
+}
+
+void RecordMatcher::place(const Claim& claim, int number, QStringView text)
+{
+    RecordRun* owner = this->run(claim.run);
+    if (!owner)
+        return;
+    RecordRun& run = *owner;
+    if (run.record.line == 0 || number < run.record.line)
+        run.record.line = number;
+    if (claim.exercise >= 0) {
+        ExerciseRecord& exercise = run.record.exercises[claim.exercise];
+        if (exercise.line == 0 || number < exercise.line)
+            exercise.line = number;
+        if (const int grade = gradeOfLine(text)) {
+            exercise.journalGrade = grade;
+            if (exercise.outcome == Outcome::Graded && exercise.grade != grade)
+                exercise.doubts |= DoubtGradeDisagrees;
+        }
+    } else if (text.startsWith(kJournalSurnamePrefix)) {
+        run.surnameFound = true;
+    }
+}
+
+bool RecordMatcher::creditLost(int number, int grade, const QString& time)
+{
+    // The exercise whose start the journal showed last before the line, among the runs whose
+    // latest exercise seen is still open: the run that wrote the line and lost its record line.
+    ExerciseRecord* best = nullptr;
+    for (RecordRun& run : m_runs) {
+        if (run.final)
+            continue;
+        QList<ExerciseRecord>& exercises = run.record.exercises;
+        for (qsizetype e = exercises.size() - 1; e >= 0; --e) {
+            const ExerciseRecord& seen = std::as_const(exercises)[e];
+            if (seen.line == 0 || seen.line > number)
+                continue;
+            if (seen.outcome == Outcome::None && (!best || seen.line > best->line))
+                best = &exercises[e];
+            break;
+        }
+    }
+    if (!best)
+        return false;
+    best->outcome = grade > 0 ? Outcome::Graded : Outcome::NotDone;
+    best->grade = grade;
+    best->journalGrade = grade;
+    best->endTime = time;
+    best->outcomeFromJournal = true;
+    return true;
+}
+
+// Touches the run's own fields only: its exercises stay shared with the record's copy.
+RunRecord RecordMatcher::judged(const RecordRun& built) const
+{
+    RunRecord run(built.record);
+    if (built.lines == 0)
+        run.doubts |= DoubtNoJournalLines;
+    else if (built.matched < built.lines)
+        run.doubts |= DoubtLinesMissing;
+    return run;
+}
+
+} // namespace reading

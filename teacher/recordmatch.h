@@ -1,0 +1,169 @@
+#pragma once
+
+#include "journal/runlog.h"
+#include "teacher/journalreader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The run record read beside the journal: its runs, built from their events, and the journal
+// lines each event says it wrote, to be found in the journal.
+namespace reading {
+
+// Time texts, shared: a day has no more than 86,400 of them, a journal millions of lines.
+class TimeTexts final
+{
+public:
+    // keep: put the text in the table, for a run that stays until the end; a summary of one pass
+    // hands the journal's runs on as soon as they are final and needs no table of their times.
+    QString share(QStringView time, bool keep);
+
+private:
+    QSet<QString> m_times;
+    QString m_last; // lines come in bursts of one second
+};
+
+// A run of the run record, built from its events.
+struct RecordRun
+{
+    RunRecord record;
+    bool final = false;
+    int lastLine = 0; // the record line of its last event
+    int open = 0;     // its claims neither matched nor given up
+    qint64 lastSequence = 0;
+    int lines = 0;   // journal lines its events say they wrote
+    int matched = 0; // of those, found in the journal
+    int events = 0;
+    QByteArray lastMac; // the mac of its last line, as hex; empty before the first
+    bool macSeen = false;
+    bool surnameFound = false; // its sign-in's surname line is in the journal
+
+    // A run whose lines are not in this journal belongs to an earlier one, moved away with its
+    // record left behind: a line or two of it may read like one of this journal's by chance,
+    // most of them do not. A run whose sign-in the journal holds is this journal's, however many
+    // lines a forged record line adds to it; one that could write no journal line at all is
+    // still a run (and doubted).
+    bool inJournal() const { return lines == 0 || surnameFound || 2 * matched >= lines; }
+};
+
+// A journal line that the run record says a run wrote.
+struct Claim
+{
+    int run = 0;
+    int exercise = -1; // -1 for the header
+};
+
+using UsedClaims = QList<std::pair<quint64, Claim>>;
+
+// The key of the record's MAC chain: nothing when it cannot be read (the reader then checks no
+// chain).
+using RecordKey = std::optional<QByteArray>;
+
+// The record's runs and their claims on journal lines. The record is read a little ahead of the
+// journal, never all at once: runs are local in time, so a claim still open far behind the
+// reading point is a line the journal lacks, and a run whose last event is that far behind is
+// final and leaves (settle()). What is held stays small whatever the record's length.
+class RecordMatcher final
+{
+public:
+    using Finished = std::function<void(RunRecord&&)>;
+
+    // One line of the record, its line end taken off.
+    void takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times);
+    // A line longer than any the trainer writes, skipped unread.
+    void skipLine();
+
+    void setKey(RecordKey key) { m_key = std::move(key); }
+
+    // The record has claimed journal lines: they are to be looked for.
+    bool hasClaims() const { return m_nodeCount > 0; }
+    // The record begins at the first surname line that a sign-in of the record wrote.
+    bool beginsRecord(quint64 key, QStringView line) const;
+    // The record's claim on a journal line, if it has one left.
+    std::optional<Claim> take(quint64 key, UsedClaims* used);
+    // Puts a claim taken back at the front of its queue.
+    void giveBack(quint64 key, Claim claim);
+    // The claimed journal line `number` with its text: the run's and exercise's first lines,
+    // and the grade the journal gave.
+    void place(const Claim& claim, int number, QStringView text);
+    // Gives an outcome line that the record lost (its trainer was stopped between the two
+    // writes, or the disk was full) to the newest record run whose last exercise is open.
+    bool creditLost(int number, int grade, const QString& time);
+
+    // How many record lines were read beyond the one whose claim the journal matched last.
+    int linesAhead() const { return m_lines - m_lastMatched; }
+    // Claims neither matched nor given up.
+    qint64 openClaims() const { return m_open; }
+    // Claims made more than reach record lines before the last one matched are lines the journal
+    // lacks; runs that old with nothing left open are final: finished gets those the journal
+    // holds.
+    void settle(int reach, const Finished& finished);
+    // Every run not yet final that the journal holds, as the report shows it now; how many it
+    // does not hold.
+    int current(const Finished& finished) const;
+    // Runs the record holds and the journal does not, among the final ones.
+    int missingRuns() const { return m_missing; }
+
+    int lineCount() const { return m_lines; }
+    int badLines() const { return m_badLines; }
+
+private:
+    struct ClaimNode
+    {
+        quint64 key = 0;
+        Claim claim;
+        qint32 next = -1;
+        int recordLine = 0;
+        bool open = true;   // neither matched nor given up
+        bool linked = true; // still in its text's queue
+    };
+    struct ClaimQueue
+    {
+        qint32 head = -1;
+        qint32 tail = -1;
+    };
+
+    RecordRun* run(int id);
+    const RecordRun* run(int id) const;
+    ClaimNode& node(qint32 id) { return m_nodes[static_cast<size_t>(id - m_firstNode)]; }
+    const ClaimNode& node(qint32 id) const
+    {
+        return m_nodes[static_cast<size_t>(id - m_firstNode)];
+    }
+    qint32 newNode(quint64 key, Claim claim);
+    // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
+    void unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue);
+    void addClaim(quint64 key, Claim claim);
+    int runFor(const RunEvent& event, const QString& firstTime, TimeTexts& times);
+    int applyEvent(RecordRun& run, const RunEvent& event, const QString& firstTime,
+                   TimeTexts& times);
+    void seal(RecordRun& run, QByteArrayView line);
+    RunRecord judged(const RecordRun& run) const;
+
+    // The runs from m_firstRun on, in the order of their sign-ins; a final one is left empty
+    // until the ones before it are final too.
+    std::deque<RecordRun> m_runs;
+    int m_firstRun = 0;
+    QHash<QString, int> m_index; // the runs not yet final, by id
+    // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
+    // list in the order they were made, so that millions of record lines cost a few words each.
+    QHash<quint64, ClaimQueue> m_claims;
+    std::deque<ClaimNode> m_nodes;
+    qint32 m_firstNode = 0;
+    qint64 m_nodeCount = 0;
+    qint64 m_open = 0;
+    RecordKey m_key;
+    int m_lines = 0;
+    int m_badLines = 0;
+    int m_lastMatched = 0; // the record line of the newest claim matched
+    int m_missing = 0;
+};
+
+} // namespace reading
