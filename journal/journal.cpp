@@ -55,17 +55,40 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 
 void Journal::ToLog(const QString& message)
 {
-    QByteArray line = lineBytes(message, m_clock.currentTime());
+    m_held.append(lineBytes(message, m_clock.currentTime()));
+    QString error;
     if (m_link) {
-        const WriterLink::Reply reply = m_link->send(writerprotocol::kLine, line.chopped(2));
-        if (!reply.ok)
-            throw IoError(reply.text);
+        // The writer takes one line at a time: the kept ones first, in order.
+        QList<QByteArray> written;
+        while (!m_held.isEmpty()) {
+            const WriterLink::Reply reply =
+                m_link->send(writerprotocol::kLine, m_held.first().chopped(2));
+            if (!reply.ok) {
+                error = reply.text;
+                break;
+            }
+            written.append(m_held.takeFirst());
+        }
+        if (error.isEmpty())
+            m_lastWritten = std::move(written);
     } else {
-        const AppendResult result = appendToFile(path(), line);
-        if (!result.ok)
-            throw IoError(result.errorText);
+        const AppendResult result =
+            appendToFile(path(), m_held.size() == 1 ? m_held.first() : m_held.join());
+        if (result.ok) {
+            m_lastWritten = std::move(m_held);
+            m_held.clear();
+        } else {
+            error = result.errorText;
+        }
     }
-    m_lastLine = std::move(line);
+    if (!error.isEmpty()) {
+        throw IoError(QStringLiteral("Не удалось записать строку в журнал «%1»:\n%2\n"
+                                     "Строк, ждущих записи: %3. Программа допишет их перед "
+                                     "следующей строкой, как только журнал откроется.")
+                          .arg(path(), error.trimmed())
+                          .arg(m_held.size()));
+    }
+    m_lastLine = m_lastWritten.last();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "journal/journallines.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <QTime>
@@ -55,7 +56,10 @@ private:
 JournalTimeFormat journalTimeFormat(const QLocale& locale);
 
 // The journal file InstallDir/brelion.log: Windows-1251 text with CR LF, only ever appended to.
-// A line is the message, " //" and the local time in the user's long time format.
+// A line is the message, " //" and the local time in the user's long time format. A line that
+// cannot be written (another program holds the file, the folder is gone) is kept with its time,
+// and the kept lines are written, in order, in one append with the next line once the file can
+// be written again.
 class Journal final : public JournalWriter
 {
 public:
@@ -64,6 +68,8 @@ public:
     Journal(std::function<QString()> installDir, const Clock& clock, QString timeFormat = {},
             const QLocale& locale = QLocale::system());
 
+    // Throws IoError, whose text names the file, the system's words for the cause and the lines
+    // kept for later.
     void ToLog(const QString& message) override;
 
     // Where the installation has a privileged writer, the lines go to it rather than to the file.
@@ -72,6 +78,11 @@ public:
     QString path() const;
     // The bytes of the last line written, line end included.
     const QByteArray& lastLine() const { return m_lastLine; }
+    // The lines the last successful call wrote, each with its line end: the kept ones first,
+    // then its own.
+    const QList<QByteArray>& lastWritten() const { return m_lastWritten; }
+    // The lines kept because they could not be written, oldest first.
+    const QList<QByteArray>& heldLines() const { return m_held; }
     QByteArray lineBytes(const QString& message, const QTime& time) const;
 
     static QString pathFor(const QString& installDir);
@@ -87,6 +98,8 @@ private:
     mutable QString m_pathDir;
     mutable QString m_path;
     QByteArray m_lastLine;
+    QList<QByteArray> m_lastWritten;
+    QList<QByteArray> m_held;
     WriterLink* m_link = nullptr;
 };
 

@@ -11,7 +11,8 @@ Run::Run(std::function<QString()> installDir, const Clock& clock, QString timeFo
 void Run::ToLog(const QString& message)
 {
     m_journal.ToLog(message);
-    m_runLog.noteJournalLine(m_journal.lastLine());
+    for (const QByteArray& line : m_journal.lastWritten())
+        m_runLog.noteJournalLine(line);
 }
 
 void Run::useWriter(const QString& program)

@@ -23,8 +23,9 @@ public:
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
-    // One journal line, noted for the next event. Throws IoError when the journal cannot be
-    // written; the line is then not noted.
+    // One journal line, noted for the next event with the lines kept from failed calls that it
+    // wrote first. Throws IoError when the journal cannot be written; the line is then not
+    // noted yet.
     void ToLog(const QString& message) override;
     // One run record event with the lines noted since the previous one. Never throws.
     void record(RunEvent event) noexcept;

@@ -18,6 +18,10 @@ inline QString installPath(const QString& installDir, const QString& relative)
 // ships them.
 QString qtTranslationsDir();
 
+// Where the program reads a document that the installation ships, given where the Linux package
+// installs it: that path on Linux, the file of that name beside the program on Windows, whose
+// program folder holds it.
+QString shippedDocumentPath(const QString& installedPath);
 // The privileged record writer, when the installation has one: the program installed setgid at
 // the place the build names. Empty where there is none (the build tree, an installation by hand,
 // Windows): the trainer then appends to the class files itself.

@@ -104,6 +104,11 @@ QString qtTranslationsDir()
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
+QString shippedDocumentPath(const QString& installedPath)
+{
+    return installedPath;
+}
+
 QString systemErrorText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -209,4 +214,9 @@ LocalTimeOfDay localTimeOfDay()
 void keepStandardStreamsBinary()
 {
     // POSIX streams carry bytes as written.
+}
+
+void useStartingConsole()
+{
+    // A program always keeps the terminal or the redirection it was started with.
 }

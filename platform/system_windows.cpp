@@ -11,6 +11,7 @@
 #include "syserror.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -52,6 +53,12 @@ std::unique_ptr<InstallKeyStore> createSystemInstallKeyStore()
 QString qtTranslationsDir()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+}
+
+QString shippedDocumentPath(const QString& installedPath)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+           QFileInfo(installedPath).fileName();
 }
 
 QString installedRecordWriter()
@@ -136,4 +143,44 @@ void keepStandardStreamsBinary()
 {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void useStartingConsole()
+{
+    // A GUI program gets standard handles only when its starter redirected them (or, under Wine,
+    // handed it its console).
+    const auto given = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+    };
+    const bool outGiven = given(STD_OUTPUT_HANDLE);
+    const bool errGiven = given(STD_ERROR_HANDLE);
+    // Access denied: the program is in a console already.
+    if ((!outGiven || !errGiven) &&
+        (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED)) {
+        if (!outGiven)
+            std::freopen("CONOUT$", "w", stdout);
+        if (!errGiven)
+            std::freopen("CONOUT$", "w", stderr);
+    }
+    // What the program prints is UTF-8; a console shows it so while this program runs, and then
+    // goes back to its own code page (866 on a Russian Windows) for the programs after it.
+    const auto onConsole = [](std::FILE* stream) {
+        DWORD mode = 0;
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+        return GetConsoleMode(handle, &mode) != 0;
+    };
+    // The C run time writes to a console a byte at a time, and the console cannot piece a
+    // character together from single bytes: the streams gather what is printed and hand it over
+    // when flushed.
+    static UINT consoleCodePage = GetConsoleOutputCP();
+    bool console = false;
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (onConsole(stream)) {
+            std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+            console = true;
+        }
+    }
+    if (console && SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
 }

@@ -31,8 +31,10 @@ BRELION_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # tools of Qt for Windows and dpkg-dev for its source, Qt's Russian texts that the Windows
 # programs ship, and the virtual display with the tools that drive and picture it.
 BRELION_WINDOWS_PACKAGES=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
-    g++-mingw-w64-x86-64-posix wine64 wine fonts-dejavu-core qt6-translations-l10n
+    g++-mingw-w64-x86-64-posix wine64 wine fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
     xvfb xdotool xclip x11-utils x11-xkb-utils xkb-data imagemagick)
+# The programs' icon, drawn from the SVG one at build time, and the check of their resources.
+BRELION_WINDOWS_PACKAGES+=(librsvg2-bin icoutils)
 # scripts/package-windows: wixl builds the Windows installer, msitools reads it back, the icon is
 # drawn from the SVG one.
 BRELION_MSI_PACKAGES=(wixl msitools librsvg2-bin icoutils)

@@ -211,35 +211,44 @@ int runWindow(const CommandLine& command, int& argc, char* argv[])
     return QApplication::exec();
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+enum class Mode
 {
-    enum class Mode
-    {
-        Window,
-        Csv,
-        Summary
-    } mode = Mode::Window;
-    keepStandardStreamsBinary();
+    Window,
+    Csv,
+    Summary,
+    Help,
+    // The command line was wrong; the error says why.
+    Wrong
+};
+
+struct Arguments
+{
+    Mode mode = Mode::Window;
     CommandLine command;
-    const auto wrong = [](const QByteArray& what) {
-        print(stderr, "brelion-teacher: " + what + "\n" + kUsage);
-        return 2;
-    };
+    QByteArray error;
+};
+
+Arguments wrongArguments(const QByteArray& what)
+{
+    return {Mode::Wrong, {}, "brelion-teacher: " + what};
+}
+
+Arguments readArguments(int argc, char* argv[])
+{
+    Arguments args;
+    CommandLine& command = args.command;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool takesValue = std::strcmp(arg, "--lesson") == 0 ||
                                 std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0;
         if (takesValue && i + 1 >= argc)
-            return wrong(QByteArray("после ") + arg + " нужно значение");
+            return wrongArguments(QByteArray("после ") + arg + " нужно значение");
         if (std::strcmp(arg, "--csv") == 0) {
-            mode = Mode::Csv;
+            args.mode = Mode::Csv;
         } else if (std::strcmp(arg, "--summary") == 0) {
-            mode = Mode::Summary;
+            args.mode = Mode::Summary;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            print(stdout, kUsage);
-            return 0;
+            return {Mode::Help, {}, {}};
         } else if (std::strcmp(arg, "--lesson") == 0) {
             // "22.12.2026:2": the day and the lesson's number by the bells
             const QString value = QString::fromLocal8Bit(argv[++i]);
@@ -248,31 +257,54 @@ int main(int argc, char* argv[])
             bool number = false;
             lesson.number = value.section(QLatin1Char(':'), 1).toInt(&number);
             if (!lesson.date.isValid() || !number || lesson.number < 0)
-                return wrong("урок указывается как ДД.ММ.ГГГГ:N, например 22.12.2026:2");
+                return wrongArguments("урок указывается как ДД.ММ.ГГГГ:N, например 22.12.2026:2");
             command.lesson = lesson;
         } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
             const QDate date = readDate(QString::fromLocal8Bit(argv[i + 1]));
             if (!date.isValid())
-                return wrong(QByteArray("дата указывается как ДД.ММ.ГГГГ: ") + argv[i + 1]);
+                return wrongArguments(QByteArray("дата указывается как ДД.ММ.ГГГГ: ") +
+                                      argv[i + 1]);
             (arg[2] == 'f' ? command.filter.from : command.filter.to) = date;
             ++i;
         } else if (arg[0] == '-' && arg[1] != '\0') {
-            return wrong(QByteArray("неизвестный параметр ") + arg);
+            return wrongArguments(QByteArray("неизвестный параметр ") + arg);
         } else {
             command.files << QFile::decodeName(arg);
         }
     }
-    if (mode == Mode::Window &&
+    if (args.mode == Mode::Window &&
         (command.lesson || command.filter.from.isValid() || command.filter.to.isValid()))
-        return wrong("отбор --lesson, --from, --to действует с --csv или --summary");
+        return wrongArguments("отбор --lesson, --from, --to действует с --csv или --summary");
+    command.csv = args.mode == Mode::Csv;
+    return args;
+}
 
-    if (mode != Mode::Window) {
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    Arguments args = readArguments(argc, argv);
+    // The window stays free of the console it may have been started from: closing that console
+    // would end it.
+    if (args.mode != Mode::Window)
+        useStartingConsole();
+    keepStandardStreamsBinary();
+    switch (args.mode) {
+    case Mode::Help:
+        print(stdout, kUsage);
+        return 0;
+    case Mode::Wrong:
+        print(stderr, args.error + "\n" + kUsage);
+        return 2;
+    case Mode::Csv:
+    case Mode::Summary: {
         QCoreApplication app(argc, argv);
         // The teacher's own bell schedule is looked for where the window keeps it.
         QCoreApplication::setApplicationName(QStringLiteral("brelion-teacher"));
-        command.csv = mode == Mode::Csv;
-        return runCommandLine(command);
+        return runCommandLine(args.command);
     }
-
-    return runWindow(command, argc, argv);
+    case Mode::Window:
+        break;
+    }
+    return runWindow(args.command, argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "teacher/overviewsheet.h"
 
+#include "platform/paths.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,5 +40,5 @@ OverviewSheet::OverviewSheet(const QImage& sheet, QWidget* parent) : QDialog(par
 
 QString installedOverviewPath()
 {
-    return QStringLiteral(BRELION_OVERVIEW_PATH);
+    return shippedDocumentPath(QStringLiteral(BRELION_OVERVIEW_PATH));
 }

@@ -25,6 +25,8 @@ private slots:
     void installDirIsAskedAtEveryLine();
     void failureRaisesWithTheSystemsWords_data();
     void failureRaisesWithTheSystemsWords();
+    void keptLinesComeFirstOnceTheFileOpens_data();
+    void keptLinesComeFirstOnceTheFileOpens();
     void twoProcessesLoseNoLine();
 };
 
@@ -265,6 +267,52 @@ void TestJournal::failureRaisesWithTheSystemsWords()
     } catch (const IoError& error) {
         QVERIFY(!error.text().isEmpty());
     }
+}
+
+void TestJournal::keptLinesComeFirstOnceTheFileOpens_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::newRow("one line kept") << 1;
+    QTest::newRow("three lines kept") << 3;
+}
+
+// Lines that could not be written are kept with the time they were meant for and reach the file,
+// in order and before the next line, once it can be written; the box says how many wait.
+void TestJournal::keptLinesComeFirstOnceTheFileOpens()
+{
+    QFETCH(int, failures);
+    TempInstall install;
+    FakeClock clock;
+    Journal journal([&] { return install.dir(); }, clock, u"H:mm:ss"_qs);
+    journal.ToLog(u"before"_qs);
+
+    // A folder in the journal's place: no write can open the file.
+    QVERIFY(QFile::remove(install.journalPath()));
+    QVERIFY(QDir().mkdir(install.journalPath()));
+    QStringList expected;
+    for (int i = 0; i < failures; ++i) {
+        clock.time = QTime(9, 10, i);
+        const QString message = u"kept %1"_qs.arg(i);
+        expected << message + u" //9:10:0%1"_qs.arg(i);
+        try {
+            journal.ToLog(message);
+            QFAIL("the write should have failed");
+        } catch (const IoError& error) {
+            QVERIFY2(error.text().contains(install.journalPath()), qPrintable(error.text()));
+            QVERIFY2(error.text().contains(u"Строк, ждущих записи: %1."_qs.arg(i + 1)),
+                     qPrintable(error.text()));
+        }
+        QCOMPARE(journal.heldLines().size(), i + 1);
+    }
+
+    QVERIFY(QDir().rmdir(install.journalPath()));
+    clock.time = QTime(9, 11, 0);
+    journal.ToLog(u"after"_qs);
+    expected << u"after //9:11:00"_qs;
+    QCOMPARE(install.journalLines(), expected);
+    QVERIFY(journal.heldLines().isEmpty());
+    QCOMPARE(journal.lastWritten().size(), failures + 1);
+    QCOMPARE(journal.lastLine(), encodeJournalText(u"after //9:11:00"_qs) + "\r\n");
 }
 
 void TestJournal::twoProcessesLoseNoLine()

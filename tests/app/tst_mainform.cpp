@@ -528,7 +528,10 @@ void TestMainForm::journalFailureAtLevelLineSkipsVariantLine()
     start();
     QCOMPARE(m_run->boxes.shown.size(), 1);
     QCOMPARE(m_run->boxes.shown[0].caption, u"Brelion 2.0"_qs);
-    QCOMPARE(m_run->boxes.shown[0].text, systemWords(EISDIR, kWindowsAccessDenied));
+    // The box names the journal and the system's words for the cause.
+    const QString text = m_run->boxes.shown[0].text;
+    QVERIFY2(text.contains(m_run->install.journalPath()), qPrintable(text));
+    QVERIFY2(text.contains(systemWords(EISDIR, kWindowsAccessDenied)), qPrintable(text));
     QCOMPARE(m_run->exitStatus, -1);
 }
 

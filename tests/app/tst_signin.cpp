@@ -155,7 +155,9 @@ void TestSignIn::journalFailureStopsTheHeaderOnly()
 
     // One default error box for the first line; the lines after it are not attempted.
     QCOMPARE(run.boxes.shown.size(), 1);
-    QCOMPARE(run.boxes.shown[0].text, systemWords(ENOENT, kWindowsPathNotFound));
+    const QString text = run.boxes.shown[0].text;
+    QVERIFY2(text.contains(Journal::pathFor(run.key.value.text)), qPrintable(text));
+    QVERIFY2(text.contains(systemWords(ENOENT, kWindowsPathNotFound)), qPrintable(text));
     QCOMPARE(run.boxes.shown[0].caption, u"Brelion 2.0"_qs);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
     QVERIFY(mainForm->isVisible());

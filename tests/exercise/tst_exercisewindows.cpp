@@ -862,9 +862,10 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
     flushDeletes();
     QVERIFY(!window);
     QVERIFY(form->isVisible());
+    // The line the failed close could not write comes first, then the whole close query again.
     QCOMPARE(run.exerciseLines(),
              (QStringList{QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: 6"),
-                          kNotDone, kSeparator}));
+                          kNotDone, kNotDone, kSeparator}));
 }
 
 void TestExerciseWindows::keyboardOnlyExercise_data()

@@ -284,7 +284,10 @@ void TestBadInput::keyContent()
     run.boxes.shown.clear();
     QVERIFY(run.signIn(QStringLiteral("Петров")));
     QVERIFY(run.context.MainForm->isVisible());
-    QCOMPARE(boxTexts(run.boxes), signInBox.isEmpty() ? QStringList() : QStringList{signInBox});
+    QCOMPARE(run.boxes.shown.size(), signInBox.isEmpty() ? 0 : 1);
+    if (!signInBox.isEmpty())
+        QVERIFY2(run.boxes.shown.at(0).text.contains(signInBox),
+                 qPrintable(run.boxes.shown.at(0).text));
     const QStringList expected =
         signInBox.isEmpty() ? headerFor(QStringLiteral("Петров")) : QStringList();
     QCOMPARE(run.install.journalLines(), expected);

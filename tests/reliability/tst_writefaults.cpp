@@ -224,7 +224,10 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     // The header's first line failed: one default error box with the system's words, the rest
     // of the header not attempted, and the trainee is in the level and variant window.
     QCOMPARE(run.boxes.shown.size(), 1);
-    QCOMPARE(run.boxes.shown.at(0).text, systemErrorText(error));
+    const QString text = run.boxes.shown.at(0).text;
+    QVERIFY2(text.contains(installDir + QStringLiteral("/brelion.log")) &&
+                 text.contains(systemErrorText(error)),
+             qPrintable(text));
     QCOMPARE(run.boxes.shown.at(0).caption, QStringLiteral("Brelion 2.0"));
     QCOMPARE(run.boxes.shown.at(0).icon, BoxIcon::Error);
     QVERIFY(!run.login->isVisible());
@@ -239,7 +242,8 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
         written.close();
     }
 
-    // The fault goes away; the program was never restarted and writes whole lines again.
+    // The fault goes away; the program was never restarted and writes whole lines again, first
+    // the one the fault kept back.
     repair();
     QTest::mouseClick(mainForm->findChild<QRadioButton*>(QStringLiteral("RadioButton2")),
                       Qt::LeftButton);
@@ -248,7 +252,7 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     QVERIFY(written.open(QIODevice::ReadOnly));
     // A line the fault cut short stays as it was left; the next one starts a line of its own.
     QCOMPARE(written.readAll(),
-             left + (cutShort ? "\r\n" : "") +
+             left + (cutShort ? "\r\n" : "") + QByteArray(39, '*') + " //9:05:07\r\n" +
                  encodeJournalText(QStringLiteral("Уровень: Средний //9:05:07")) + "\r\n" +
                  encodeJournalText(QStringLiteral("Вариант: 1 //9:05:07")) + "\r\n");
 }

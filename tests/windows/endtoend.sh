@@ -10,7 +10,9 @@
 # Checked: a missing registry key ends the run with "Программа установлена некорректно." and
 # status 1; with the key, a pupil with a Cyrillic surname signs in, does an exercise and gets a
 # grade, and the journal holds exactly the Windows-1251 bytes with CR LF; brelion-teacher.exe
-# --csv reads that journal; a missing picture ends the run with "Файл не найден ..." and status 1.
+# --csv reads that journal, its window shows the overview sheet, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
+# console to a pipe and to that console; with the journal held without sharing during a check the
+# box names the journal and the grade reaches it before the next exercise's lines; a missing picture ends the run with "Файл не найден ..." and status 1.
 set -euo pipefail
 
 folder="$(realpath "$1")" wrapper="$(realpath "$2")" user="${3:-}"
@@ -133,6 +135,18 @@ expect_box() {
     keys Return
 }
 
+# Starts the trainer, signs in as Ёж and starts the easy level's exercise.
+start_as_yozh() {
+    local login main
+    start_program ./brelion.exe
+    login="$(window "Brelion 2.0")"
+    type_into "$login" 100 34 "Ёж" shift+Cyrillic_io Cyrillic_zhe
+    keys Return
+    main="$(window "Brelion v2.0")"
+    click "$main" 30 48
+    click "$main" 96 220
+}
+
 # 1. No registry key: a broken installation.
 start_program ./brelion.exe
 expect_box "Ошибка" "Программа установлена некорректно." missing-key
@@ -205,15 +219,97 @@ grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' <<<"$csv" ||
 echo "endtoend: brelion-teacher.exe --csv reads the journal:"
 echo "$csv"
 
-# 4. A missing picture ends the run.
-rm "$install/SC1/sc11.bmp"
-start_program ./brelion.exe
-login="$(window "Brelion 2.0")"
-type_into "$login" 100 34 "Ёж" shift+Cyrillic_io Cyrillic_zhe
-keys Return
+# The teacher's program opens no console of its own: from a console, its --csv goes to a pipe
+# it was given ("brelion-teacher --csv | more" in cmd.exe), and without one to that console. The
+# console is a terminal's, which Wine turns into one; the terminal's bytes land in a file.
+for exe in brelion.exe brelion-teacher.exe; do
+    subsystem="$("$BRELION_MINGW-objdump" -p "$install/$exe" | awk '$1 == "Subsystem" { print $2 }')"
+    [ "$subsystem" = 00000002 ] || fail "$exe has PE subsystem $subsystem, not 2 (Windows GUI)"
+done
+"$BRELION_MINGW-g++-posix" -O2 -static -municode -o "$install/consoleparent.exe" \
+    "$here/consoleparent.cpp"
+piped="$run/piped.csv" terminal="$run/terminal"
+: >"$piped"
+[ -n "$user" ] && chown "$user" "$piped"
+(cd "$install" && BRELION_WINE_USER="$user" script -qec "$(printf '%q ' "$wrapper" \
+    ./consoleparent.exe "Z:${piped//\//\\}" "brelion-teacher.exe --csv")" "$terminal" \
+    </dev/null >/dev/null 2>&1) || fail "brelion-teacher.exe --csv from a console failed: $(cat "$terminal")"
+rm "$install/consoleparent.exe"
+grep -qF $'"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";"";"";"";"";"0";"0"\r' "$piped" &&
+    ! grep -q $'\r\r' "$piped" ||
+    fail "brelion-teacher.exe --csv did not reach the pipe, each line ending in CR LF: $(od -c "$piped" | head)"
+# The terminal shows a blank as a cursor move.
+sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$terminal" | grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' ||
+    fail "brelion-teacher.exe --csv did not reach the console it was started from: $(cat "$terminal")"
+echo "endtoend: brelion.exe and brelion-teacher.exe are GUI programs; --csv from a console reaches a pipe, and the console"
+
+# 4. Another program holds the journal without sharing it while a pupil checks an exercise: the
+# box names the journal, and the grade line, kept back, reaches the journal before the next
+# exercise's lines once the file is free.
+"$BRELION_MINGW-g++-posix" -O2 -static -municode -o "$install/journalholder.exe" \
+    "$here/journalholder.cpp"
+start_as_yozh
+exercise="$(window "Уровень: легкий, вариант 1")"
+for row in 0 1 2 3; do
+    click "$exercise" 131 $((184 + 16 * row + 8))
+done
+release="$run/release" ready="$run/held"
+mkfifo "$release"
+[ -n "$user" ] && chown "$user" "$release"
+(cd "$install" && wine_user ./journalholder.exe brelion.log "Z:${ready//\//\\}" <"$release" \
+    >"$run/holder.log" 2>&1; echo $? >"$run/holder.status") &
+exec 9>"$release"
+for _ in $(seq 300); do
+    [ -e "$ready" ] && break
+    sleep 0.1
+done
+[ -e "$ready" ] || fail "the journal holder did not take the journal: $(cat "$run/holder.log")"
+click "$exercise" 84 282 # BitBtn1, "&Проверка"
+expect_box "Brelion 2.0" "$install_windows\brelion.log" journal-held
+expect_box "Хорошо" "Оценка - 4" grade-after-held
+exec 9>&-
+for _ in $(seq 300); do
+    [ -s "$run/holder.status" ] && break
+    sleep 0.1
+done
+[ "$(cat "$run/holder.status" 2>/dev/null)" = 0 ] || fail "the journal holder failed: $(cat "$run/holder.log")"
+rm "$install/journalholder.exe"
+click "$exercise" 188 282 # BitBtn2, "&Завершить"
 main="$(window "Brelion v2.0")"
 click "$main" 30 48
 click "$main" 96 220
+# The check stops at the grade line that failed, so its separator is never written.
+expected_run="$(printf '%s\n' "Фамилия: Ёж" "$separator" "Уровень: Легкий" "Вариант: 1" "Оценка: 4" \
+    "Уровень: Легкий" "Вариант: 1")"
+# The exercise window shows before its lines are written.
+for _ in $(seq 100); do
+    held_run="$(sed -E 's| //[0-9]{1,2}:[0-9]{2}:[0-9]{2}( [AP]M)?\r$||' "$journal" |
+        iconv -f cp1251 -t utf-8 | sed -n '/^Фамилия: Ёж$/,$p')"
+    [ "$held_run" = "$expected_run" ] && break
+    sleep 0.1
+done
+[ "$held_run" = "$expected_run" ] || fail "the journal after the held check is: $held_run"
+wine_user taskkill /f /im brelion.exe >/dev/null 2>&1 || true
+program_status >/dev/null
+echo "endtoend: with the journal held the box names it, and the grade reaches it before the next lines"
+
+# 5. A missing picture ends the run.
+rm "$install/SC1/sc11.bmp"
+start_as_yozh
 expect_box "Ошибка" "Файл не найден $install_windows\\SC1\\sc11.bmp" missing-picture
 [ "$(program_status)" = 1 ] || fail "a missing picture ended with status $(cat "$run/status"), not 1"
 echo "endtoend: a missing picture gives \"Файл не найден ...\" and status 1"
+
+# 6. The teacher's window on the journal; "Схемы заданий" shows the overview sheet, which the
+# program folder ships beside the program.
+start_program ./brelion-teacher.exe
+teacher="$(window "Brelion 2.0 — журнал учителя.*")"
+shot "$teacher" teacher
+click "$teacher" 712 11 # "Схемы заданий" on the tool bar
+overview="$(window "Схемы заданий")"
+shot "$overview" overview
+keys Escape
+click "$teacher" 400 200
+keys alt+F4
+[ "$(program_status)" = 0 ] || fail "the teacher's window ended with status $(cat "$run/status")"
+echo "endtoend: the teacher's window shows the overview sheet from beside the program"

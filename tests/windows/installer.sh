@@ -6,16 +6,21 @@
 # MSI is the package scripts/package-windows made from PROGRAM_FOLDER; a newer package of the same
 # folder is made here for the upgrade. Run as root, everything runs as the user nobody.
 #
-# Checked: "msiexec /i MSI /qn" puts every file of the folder, byte for byte, into
+# Checked: on a Windows older than the programs need the package is refused with its Russian
+# message; "msiexec /i MSI /qn" puts every file of the folder, byte for byte, into
 # %ProgramFiles%\Brelion2 and the pictures into %ProgramData%\Brelion2 beside an empty journal and
 # run record; the installation key's default value names that folder in the 64-bit registry view
 # (and nothing in the 32-bit one); the Start menu holds both entries under their Russian names,
 # pointing at the installed programs; icacls is called once on the folder and once on each of the
 # two files to set their permissions. The trainer started from its Start menu entry takes a pupil
-# through an exercise in its real windows and writes the run into that journal. Installing a
-# newer package keeps both files byte for byte and leaves one product installed, and the older
-# package is then refused; "msiexec /x /qn" removes the program, the pictures, the key and the
-# entries and leaves the two files alone in %ProgramData%\Brelion2.
+# through an exercise in its real windows and writes the run into that journal. A rebuild of the
+# same version replaces the installed one (one product stays). An administrator then points the
+# key at a folder of their own and moves the files there: installing a newer package keeps the key,
+# puts the pictures there, keeps both files byte for byte, sets no permission again and leaves one
+# product installed, and the older package is then refused; "msiexec /x /qn" removes the program,
+# the pictures and the entries and leaves the key and the two files alone; installing again keeps
+# them and sets no permission on them. Without the key, DATAFOLDER=... names the folder of the
+# pictures and the files, the key's value and what icacls is called on.
 set -euo pipefail
 
 msi="$(realpath "$1")" folder="$(realpath "$2")"
@@ -37,10 +42,13 @@ fi
 prefix="$run/prefix"
 # Wine's own icacls changes nothing; a recorder of the calls stands in for it. Desktop menus of
 # the host are left alone.
-wine_env=(env HOME="$run/home" WINEPREFIX="$prefix" WINEDEBUG=-all
+wine_env=("${BRELION_WINE_LAYOUT[@]}" env HOME="$run/home" WINEPREFIX="$prefix" WINEDEBUG=-all
     WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;icacls.exe=n" WAYLAND_DISPLAY=)
 wine_as() {
     "${as_user[@]}" "${wine_env[@]}" "$@"
+}
+wine_as_wine() {
+    wine_as wine "$@"
 }
 xvfb=""
 cleanup() {
@@ -66,11 +74,18 @@ export DISPLAY=":$display"
 
 mkdir -p "$run/home"
 [ ${#as_user[@]} -gt 0 ] && chown -R nobody:nogroup "$run"
-if ! wine_as wineboot -i </dev/null >"$run/wineboot.log" 2>&1; then
-    cat "$run/wineboot.log" >&2
-    fail "could not make a Wine prefix"
-fi
-wine_as cp "$run/icacls.exe" "$prefix/drive_c/windows/system32/icacls.exe"
+# Makes the Wine prefix $prefix, with the icacls recorder.
+boot_prefix() {
+    if ! wine_as wineboot -i </dev/null >"$run/wineboot.log" 2>&1; then
+        cat "$run/wineboot.log" >&2
+        fail "could not make a Wine prefix"
+    fi
+    wine_as cp "$run/icacls.exe" "$prefix/drive_c/windows/system32/icacls.exe"
+    # Wine 8.0 says it is Windows 7 unless told otherwise.
+    wine_as wine winecfg /v win10 </dev/null >/dev/null 2>&1 || fail "could not make the prefix Windows 10"
+    windows_map_fonts wine_as_wine || fail "could not map the windows' fonts"
+}
+boot_prefix
 
 drive_c="$prefix/drive_c"
 program="$drive_c/Program Files/Brelion2"
@@ -94,6 +109,12 @@ reg_default() {
         tr -d '\r' | sed -nE 's/^ +\(Default\) +REG_SZ +//p'
 }
 
+# How many of our products Windows lists as installed.
+installed_products() {
+    wine_as wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s \
+        </dev/null 2>/dev/null | tr -d '\r' | grep -cE 'Publisher +REG_SZ +Brelion 2\.0 developers$'
+}
+
 # The versions of our products that Windows lists as installed (reg prints the Russian name in
 # the console's code page, so they are told by their publisher).
 installed_versions() {
@@ -104,6 +125,24 @@ installed_versions() {
         $1 == "Publisher" && $0 ~ /REG_SZ +Brelion 2\.0 developers$/ { ours = 1 }
         END { if (ours) print version }' | sort -u
 }
+
+# 0. An older Windows than the programs run on is refused, with the installation untouched.
+windows_key='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion'
+build="$(wine_as wine reg query "$windows_key" /v CurrentBuildNumber /reg:64 </dev/null 2>/dev/null |
+    tr -d '\r' | sed -nE 's/^ +CurrentBuildNumber +REG_SZ +//p')"
+[ "$build" -ge "$BRELION_WINDOWS_MIN_BUILD" ] || fail "this Wine says it is Windows build \"$build\""
+wine_as wine reg add "$windows_key" /v CurrentBuildNumber /d 9600 /f /reg:64 </dev/null >/dev/null 2>&1
+wine_as wine msiexec /i 'Z:'"${run//\//\\}"'\brelion2.msi' /qn /l*v 'Z:'"${run//\//\\}"'\old-windows.log' \
+    </dev/null >/dev/null 2>&1 && fail "the package installed on Windows 8.1 (build 9600)"
+[ ! -e "$program" ] && [ -z "$(reg_default 64)" ] || fail "the refused package changed the computer"
+# Wine shows the refusal's text in the UI only: it is read from the package.
+grep -qF "WINDOWSBUILD = 9600" "$run/old-windows.log" ||
+    fail "the package did not read the Windows build: $(grep -a WINDOWSBUILD "$run/old-windows.log")"
+msiinfo export "$msi" LaunchCondition | grep -qF \
+    "WINDOWSBUILD >= $BRELION_WINDOWS_MIN_BUILD"$'\t'"Брелион 2.0 работает в Windows 10 версии 1703 и новее" ||
+    fail "the package's launch condition lacks the build or its Russian text"
+wine_as wine reg add "$windows_key" /v CurrentBuildNumber /d "$build" /f /reg:64 </dev/null >/dev/null 2>&1
+echo "installer: Windows 8.1 (build 9600) is refused with the Russian message; this Wine is build $build"
 
 # 1. The first installation.
 msiexec /i 'Z:'"${run//\//\\}"'\brelion2.msi'
@@ -137,10 +176,15 @@ done
 echo "installer: the Start menu holds \"Брелион 2.0\" and \"Брелион 2.0 — журнал учителя\""
 
 calls="$drive_c/icacls-calls.txt"
-folder_grants='/inheritance:r /grant:r *S-1-5-18:(OI)(CI)(F) *S-1-5-32-544:(OI)(CI)(F) *S-1-5-32-545:(OI)(CI)(RX) [exists]'
-grants='/inheritance:r /grant:r *S-1-5-18:(F) *S-1-5-32-544:(F) *S-1-5-32-545:(R,AD) [exists]'
-expected_calls="$(printf 'C:\\ProgramData\\Brelion2%s %s\n' "" "$folder_grants" \
-    '\brelion.log' "$grants" '\brelion-runs.jsonl' "$grants")"
+# permission_calls FOLDER: the icacls calls that set the permissions of the installation folder
+# FOLDER (a Windows path) and of the two files in it, once they exist.
+permission_calls() {
+    local folder_grants='/inheritance:r /grant:r *S-1-5-18:(OI)(CI)(F) *S-1-5-32-544:(OI)(CI)(F) *S-1-5-32-545:(OI)(CI)(RX) [exists]'
+    local grants='/inheritance:r /grant:r *S-1-5-18:(F) *S-1-5-32-544:(F) *S-1-5-32-545:(R,AD) [exists]'
+    printf '%s%s %s\n' "$1" "" "$folder_grants" "$1" '\brelion.log' "$grants" \
+        "$1" '\brelion-runs.jsonl' "$grants"
+}
+expected_calls="$(permission_calls 'C:\ProgramData\Brelion2')"
 [ "$(tr -d '\r' <"$calls" 2>/dev/null)" = "$expected_calls" ] ||
     fail "icacls was not called once on the folder and on each file as made: $(cat "$calls" 2>/dev/null)"
 echo "installer: icacls gives Users read on the installation folder, read and append on the journal and the run record, once they exist"
@@ -189,38 +233,94 @@ echo "installer: the trainer started from the Start menu wrote the pupil's run i
 # Every process of the run ends before the upgrade replaces files they may still map.
 wine_as wineserver -w
 
-# 3. The upgrade keeps the journal, and what it holds, in place.
+# 3. A rebuild of the same version replaces the installed one.
 [ -s "$record" ] || fail "the trainer wrote nothing into the run record"
 cp "$journal" "$run/journal-before"
 cp "$record" "$run/record-before"
+# kept [FOLDER]: the journal and the run record in FOLDER (the installation folder) are as they
+# were before the upgrades.
 kept() {
-    cmp -s "$run/journal-before" "$journal" && cmp -s "$run/record-before" "$record"
+    local folder="${1:-$data}"
+    cmp -s "$run/journal-before" "$folder/brelion.log" &&
+        cmp -s "$run/record-before" "$folder/brelion-runs.jsonl"
 }
+rebuilt="$(BRELION_MSI_VERSION="$version" "$BRELION_ROOT/scripts/package-windows" "$folder" \
+    "$run/rebuilt" | tail -n 1)"
+msiexec /i 'Z:'"${rebuilt//\//\\}"
+[ "$(installed_versions)" = "$version" ] && [ "$(installed_products)" = 1 ] ||
+    fail "a rebuild of $version installed beside it: $(installed_versions | tr '\n' ' ')"
+kept && [ -f "$program/brelion.exe" ] || fail "the rebuild lost the journal or the program"
+[ "$(wc -l <"$calls")" = 3 ] || fail "the rebuild set the permissions again"
+echo "installer: a rebuild of $version replaces the installed one"
+
+# 4. The administrator points the key at a folder of their own (a share, in a lab) and moves the
+# files there; the upgrade keeps the key and the files, and installs the pictures there.
+share='C:\Lab\Brelion2'
+share_dir="$drive_c/Lab/Brelion2"
+wine_as mkdir -p "$share_dir"
+wine_as cp -p "$journal" "$record" "$share_dir/"
+wine_as wine reg add 'HKLM\SOFTWARE\Brelion2' /ve /d "$share" /f /reg:64 </dev/null >/dev/null 2>&1 ||
+    fail "could not point the key at $share"
 msiexec /i 'Z:'"${newer//\//\\}"
-kept || fail "the upgrade changed the journal or the run record"
+kept "$share_dir" || fail "the upgrade changed the journal or the run record in $share"
+kept || fail "the upgrade changed the journal or the run record left in C:\ProgramData\Brelion2"
 [ "$(installed_versions)" = "$newer_version" ] ||
     fail "after the upgrade the installed versions are: $(installed_versions | tr '\n' ' ')"
-[ -f "$program/brelion.exe" ] && [ "$(reg_default 64)" = 'C:\ProgramData\Brelion2' ] ||
-    fail "the upgrade lost the program or the key"
-[ "$(wc -l <"$calls")" = 3 ] || fail "the upgrade set the permissions again"
-echo "installer: the upgrade to $newer_version keeps the journal and the run record byte for byte"
+[ -f "$program/brelion.exe" ] && [ "$(reg_default 64)" = "$share" ] ||
+    fail "the upgrade lost the program or changed the key to \"$(reg_default 64)\""
+[ "$(find "$share_dir"/SC[123] -type f -name 'sc[123][1-8].bmp' | wc -l)" = 24 ] ||
+    fail "the upgrade did not put the pictures where the key points"
+[ "$(wc -l <"$calls")" = 3 ] || fail "the upgrade set the permissions again: $(cat "$calls")"
+echo "installer: the upgrade to $newer_version keeps the key pointing at $share and the files byte for byte"
 
 # The older package again is refused and changes nothing.
 wine_as wine msiexec /i 'Z:'"${run//\//\\}"'\brelion2.msi' /qn </dev/null >/dev/null 2>&1 &&
     fail "the older package installed over the newer one"
-[ "$(installed_versions)" = "$newer_version" ] && [ -f "$program/brelion.exe" ] && kept ||
+[ "$(installed_versions)" = "$newer_version" ] && [ -f "$program/brelion.exe" ] && kept "$share_dir" ||
     fail "the refused older package changed the installation"
 echo "installer: the older package is refused over the newer one"
 
-# 4. Removal leaves the journal and the run record alone.
+# 5. Removal leaves the key, the journal and the run record alone.
 msiexec /x 'Z:'"${newer//\//\\}"
 [ ! -e "$program" ] || fail "the program folder is left: $(find "$program" | head)"
-left="$(cd "$data" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')"
-[ "$left" = "brelion-runs.jsonl brelion.log " ] ||
-    fail "the installation folder holds more than the journal and the run record: $left"
-kept || fail "removal changed the journal or the run record"
-wine_as wine reg query 'HKLM\SOFTWARE\Brelion2' /reg:64 </dev/null >/dev/null 2>&1 &&
-    fail "removal left the key HKLM\\SOFTWARE\\Brelion2"
+for dir in "$data" "$share_dir"; do
+    left="$(cd "$dir" && find . -mindepth 1 | sed 's|^\./||' | sort | tr '\n' ' ')"
+    [ "$left" = "brelion-runs.jsonl brelion.log " ] ||
+        fail "$dir holds more than the journal and the run record: $left"
+done
+kept "$share_dir" && kept || fail "removal changed the journal or the run record"
+[ "$(reg_default 64)" = "$share" ] || fail "removal changed the key to \"$(reg_default 64)\""
 ls "$menu"/*Брелион* >/dev/null 2>&1 && fail "removal left Start menu entries: $(ls "$menu")"
 [ -z "$(installed_versions)" ] || fail "removal left the product registered"
-echo "installer: removal leaves only the journal and the run record"
+echo "installer: removal leaves only the key, the journal and the run record"
+
+# 6. Installing again after the removal finds the kept files where the key points and leaves
+# their permissions, which the administrator may have changed, alone.
+msiexec /i 'Z:'"${newer//\//\\}"
+kept "$share_dir" && [ "$(reg_default 64)" = "$share" ] ||
+    fail "installing again changed the key or the kept files"
+[ "$(wc -l <"$calls")" = 3 ] || fail "installing again set the kept files' permissions: $(cat "$calls")"
+msiexec /x 'Z:'"${newer//\//\\}"
+echo "installer: installing again over the kept files sets no permission on them"
+
+# 7. On a computer without an earlier installation, DATAFOLDER names the installation folder, the
+# key and what icacls is called on.
+wine_as wineserver -k >/dev/null 2>&1 || true
+prefix="$run/prefix2"
+wine_env=("${wine_env[@]/#WINEPREFIX=*/WINEPREFIX=$prefix}")
+boot_prefix
+drive_c="$prefix/drive_c"
+calls="$drive_c/icacls-calls.txt"
+chosen='C:\School lab\Brelion'
+chosen_dir="$drive_c/School lab/Brelion"
+msiexec /i 'Z:'"${newer//\//\\}" "DATAFOLDER=$chosen"
+[ "$(reg_default 64)" = "$chosen" ] || fail "with DATAFOLDER the key names \"$(reg_default 64)\""
+[ "$(find "$chosen_dir"/SC[123] -type f -name 'sc[123][1-8].bmp' | wc -l)" = 24 ] ||
+    fail "with DATAFOLDER the pictures are not in $chosen"
+for file in brelion.log brelion-runs.jsonl; do
+    [ -f "$chosen_dir/$file" ] && [ ! -s "$chosen_dir/$file" ] || fail "no empty $file in $chosen"
+done
+[ "$(tr -d '\r' <"$calls")" = "$(permission_calls "$chosen")" ] ||
+    fail "with DATAFOLDER icacls was called: $(cat "$calls")"
+[ ! -e "$drive_c/ProgramData/Brelion2" ] || fail "with DATAFOLDER %ProgramData%\\Brelion2 was made"
+echo "installer: DATAFOLDER=$chosen names the folder, the key and the permissions"
