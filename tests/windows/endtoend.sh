@@ -39,8 +39,8 @@ mkdir -p "$homes"
 export BRELION_WINE_HOMES="$homes"
 install_windows="Z:${install//\//\\}"
 
-# A display of our own: the first free one from 70 on.
-start_display 70
+# A display of our own.
+start_display
 export DISPLAY=":$display"
 wine_user() {
     BRELION_WINE_USER="$user" "$wrapper" "$@"
@@ -235,7 +235,7 @@ piped="$run/piped.csv" terminal="$run/terminal"
     ./consoleparent.exe "Z:${piped//\//\\}" "brelion-teacher.exe --csv")" "$terminal" \
     </dev/null >/dev/null 2>&1) || fail "brelion-teacher.exe --csv from a console failed: $(cat "$terminal")"
 rm "$install/consoleparent.exe"
-grep -qF $'"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";"";"";"";"";"0";"0"\r' "$piped" &&
+grep -qF $'"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";"";"";"";"";"0";"0";"0"\r' "$piped" &&
     ! grep -q $'\r\r' "$piped" ||
     fail "brelion-teacher.exe --csv did not reach the pipe, each line ending in CR LF: $(od -c "$piped" | head)"
 # The terminal shows a blank as a cursor move.

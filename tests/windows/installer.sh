@@ -67,8 +67,8 @@ newer="$(BRELION_MSI_VERSION="$newer_version" "$BRELION_ROOT/scripts/package-win
 cp "$msi" "$run/brelion2.msi"
 "$BRELION_MINGW-g++-posix" -O2 -static -o "$run/icacls.exe" "$here/icacls-recorder.cpp"
 
-# A display of our own for the trainer's windows: the first free one from 80 on.
-start_display 80
+# A display of our own for the trainer's windows.
+start_display
 wine_env+=(DISPLAY=":$display")
 export DISPLAY=":$display"
 

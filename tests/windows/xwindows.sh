@@ -1,17 +1,24 @@
 # Helpers for driving the Windows program's real windows under Wine on an X display, shared by
 # the end-to-end run and the installer's test. The caller defines fail().
 
-# Starts a virtual display of our own on the first free number from FIRST on; sets display to its
-# number and xvfb to its process, for the caller to export and to end.
+# Starts a virtual display of our own, whose number the server picks and tells once it listens
+# (a number chosen here from the lock files would race with any other X server: one in another
+# root or container shares the socket names but not /tmp); sets display to its number and xvfb to
+# its process, for the caller to export and to end.
 start_display() {
-    display="$1"
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-        display=$((display + 1))
-    done
+    local told i
+    told="$(mktemp)"
     # -noreset: otherwise the server starts afresh whenever its last client leaves (xdpyinfo,
     # setxkbmap), forgetting the Russian keyboard layout set before Wine connects.
-    Xvfb ":$display" -noreset -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp -ac 3>"$told" >/dev/null 2>&1 &
     xvfb=$!
+    for i in $(seq 600); do
+        grep -q '^[0-9]' "$told" && break
+        sleep 0.1
+    done
+    display="$(head -n 1 "$told")"
+    rm -f "$told"
+    [ -n "$display" ] || fail "Xvfb did not start"
 }
 
 # The X window whose title is exactly TITLE, waited for up to 60 s.
