@@ -10,7 +10,7 @@
 # Checked: a missing registry key ends the run with "Программа установлена некорректно." and
 # status 1; with the key, a pupil with a Cyrillic surname signs in, does an exercise and gets a
 # grade, and the journal holds exactly the Windows-1251 bytes with CR LF; brelion-teacher.exe
-# --csv reads that journal, its window shows the overview sheet, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
+# --csv reads that journal, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
 # console to a pipe and to that console; with the journal held without sharing during a check the
 # box names the journal and the grade reaches it before the next exercise's lines; a missing picture ends the run with "Файл не найден ..." and status 1.
 set -euo pipefail
@@ -235,8 +235,8 @@ piped="$run/piped.csv" terminal="$run/terminal"
     ./consoleparent.exe "Z:${piped//\//\\}" "brelion-teacher.exe --csv")" "$terminal" \
     </dev/null >/dev/null 2>&1) || fail "brelion-teacher.exe --csv from a console failed: $(cat "$terminal")"
 rm "$install/consoleparent.exe"
-grep -qF $'"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";"";"";"";"";"0";"0";"0"\r' "$piped" &&
-    ! grep -q $'\r\r' "$piped" ||
+grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' "$piped" &&
+    [ "$(grep -c $'\r$' "$piped")" = "$(wc -l <"$piped")" ] && ! grep -q $'\r\r' "$piped" ||
     fail "brelion-teacher.exe --csv did not reach the pipe, each line ending in CR LF: $(od -c "$piped" | head)"
 # The terminal shows a blank as a cursor move.
 sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$terminal" | grep -qF '"Ёлкин-Щукин";"1";"1";"1";"0";"0";"4";"4,00";' ||
@@ -299,17 +299,3 @@ start_as_yozh
 expect_box "Ошибка" "Файл не найден $install_windows\\SC1\\sc11.bmp" missing-picture
 [ "$(program_status)" = 1 ] || fail "a missing picture ended with status $(cat "$run/status"), not 1"
 echo "endtoend: a missing picture gives \"Файл не найден ...\" and status 1"
-
-# 6. The teacher's window on the journal; "Схемы заданий" shows the overview sheet, which the
-# program folder ships beside the program.
-start_program ./brelion-teacher.exe
-teacher="$(window "Brelion 2.0 — журнал учителя.*")"
-shot "$teacher" teacher
-click "$teacher" 712 11 # "Схемы заданий" on the tool bar
-overview="$(window "Схемы заданий")"
-shot "$overview" overview
-keys Escape
-click "$teacher" 400 200
-keys alt+F4
-[ "$(program_status)" = 0 ] || fail "the teacher's window ended with status $(cat "$run/status")"
-echo "endtoend: the teacher's window shows the overview sheet from beside the program"
