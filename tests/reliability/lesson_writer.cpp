@@ -7,6 +7,7 @@
 #include "journal/journal.h"
 #include "journal/journallines.h"
 #include "journal/runlog.h"
+#include "support/earnedanswers.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -14,21 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// Answers with just enough right cells for the grade, as a pupil gives them.
-QString answersFor(Level level, int variant, int grade)
-{
-    const QStringList key = FindAnswerKey(level, variant).value();
-    int right = 0;
-    while (GradeFor(level, right) < grade)
-        ++right;
-    QString answers;
-    for (qsizetype cell = 0; cell < key.size(); ++cell) {
-        const bool one = (cell < right) == (key.at(cell) == QLatin1String("1"));
-        answers += QLatin1Char(one ? '1' : '0');
-    }
-    return answers;
-}
 
 } // namespace
 
@@ -77,7 +63,7 @@ int main(int argc, char* argv[])
             } else {
                 event.kind = RunEventKind::Check;
                 event.grade = static_cast<int>(random.bounded(4)) + 2;
-                event.answers = answersFor(event.level, event.variant, event.grade);
+                event.answers = earnedAnswers(event.level, event.variant, event.grade);
                 log(journalGradeLine(event.grade));
             }
             log(kJournalSeparator);

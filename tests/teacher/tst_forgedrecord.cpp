@@ -3,6 +3,7 @@
 #include "journal/answerkeys.h"
 #include "journal/journal.h"
 #include "journal/runlog.h"
+#include "support/earnedanswers.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 
@@ -20,21 +21,6 @@ QByteArray journalBytes(const QStringList& lines)
     for (const QString& line : lines)
         bytes += encodeJournalText(line) + "\r\n";
     return bytes;
-}
-
-// Answers with just enough right cells for the grade.
-QString earnedAnswers(Level level, int variant, int grade)
-{
-    const QStringList key = FindAnswerKey(level, variant).value();
-    int right = 0;
-    while (GradeFor(level, right) < grade)
-        ++right;
-    QString answers;
-    for (qsizetype cell = 0; cell < key.size(); ++cell) {
-        const bool one = (cell < right) == (key.at(cell) == QLatin1String("1"));
-        answers += QLatin1Char(one ? '1' : '0');
-    }
-    return answers;
 }
 
 // One pupil's run as the trainer writes it: the journal's lines and the record's events.
