@@ -137,8 +137,8 @@ int runCommandLine(CommandLine& command)
     // reused for other content is counted and marked, as the window marks it. (The first run of
     // such an id has already been counted by then, and stays unmarked here.)
     SummaryBuilder builder(false);
-    QHash<QString, QByteArray> runIds;
-    QList<RunSpan> spans; // what telling namesakes apart needs, not the runs
+    QHash<QString, size_t> runIds; // a hash of each run's content: the stream keeps no runs
+    QList<RunSpan> spans;          // what telling namesakes apart needs, not the runs
     QList<JournalReport> reports;
     QStringList shownPaths;
     for (const QString& path : command.files) {
@@ -150,9 +150,10 @@ int runCommandLine(CommandLine& command)
                 return;
             if (!run.runId.isEmpty()) {
                 const auto found = runIds.constFind(run.runId);
+                const size_t content = qHash(runContentKey(run));
                 if (found == runIds.cend())
-                    runIds.insert(run.runId, runContentKey(run));
-                else if (*found == runContentKey(run))
+                    runIds.insert(run.runId, content);
+                else if (*found == content)
                     return;
                 else
                     run.doubts |= DoubtIdElsewhere;
