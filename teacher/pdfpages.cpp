@@ -1,6 +1,9 @@
 #include "teacher/pdfpages.h"
 
+#include "platform/paths.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -62,9 +65,19 @@ double pdfMm(double value)
     return value * kPdfDpi / 25.4;
 }
 
+QString pdfFontFamily()
+{
+    static const QString family = [] {
+        for (const char* file : {BRELION_PDF_FONT_REGULAR, BRELION_PDF_FONT_BOLD})
+            QFontDatabase::addApplicationFont(shippedDocumentPath(QString::fromUtf8(file)));
+        return QStringLiteral("Liberation Sans");
+    }();
+    return family;
+}
+
 QFont pdfFont(double points, bool bold)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(pdfFontFamily());
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

@@ -1,5 +1,7 @@
 // The PDF report on a class as a printer and a screen reader take it: text that crosses a page
 // once, a grade beside its word, headings clear of the tables above them.
+#include "teacher/gradebookdialog.h"
+#include "teacher/mistakesdialog.h"
 #include "teacher/pdfexport.h"
 #include "teachertesting.h"
 
@@ -44,6 +46,56 @@ ClassSummary largeClass(int pupils, int exercises)
     return summary;
 }
 
+enum class Export
+{
+    Report,
+    Gradebook,
+    MistakeSheet,
+    Worksheets,
+    Answers,
+};
+
+// Each of the teacher's PDFs with a little of everything it sets: headings, bold, tables.
+bool writeExport(Export kind, const QString& path, QString& error)
+{
+    switch (kind) {
+    case Export::Report:
+        return writeReportPdf(path, {QStringLiteral("brelion.log"), QStringLiteral("Урок: тест")},
+                              {}, largeClass(3, 4), error);
+    case Export::Gradebook: {
+        ClassList list;
+        list.pupils.append(
+            {QStringLiteral("7А"), QStringLiteral("Макаров"), QStringLiteral("Иван")});
+        Gradebook book;
+        book.className = QStringLiteral("7А");
+        book.columns = {QStringLiteral("21.12.2026")};
+        book.pupils = {0};
+        book.marks = {{QStringLiteral("5")}};
+        return writeGradebookPdf(path, book, list, error);
+    }
+    case Export::MistakeSheet: {
+        MistakeSheet sheet;
+        sheet.surname = QStringLiteral("Орлова");
+        sheet.variant = 2;
+        sheet.grade = 4;
+        sheet.when = QStringLiteral("21.12.2026 9:41");
+        sheet.inputNames = {QStringLiteral("A"), QStringLiteral("B")};
+        sheet.outputNames = {QStringLiteral("V")};
+        sheet.rows.append(
+            {QStringLiteral("01"), {QStringLiteral("1")}, {QStringLiteral("0")}, {true}});
+        sheet.wrongCells = 1;
+        return writeMistakeSheetPdf(path, sheet, QString(), error);
+    }
+    case Export::Worksheets: {
+        QStringList missing;
+        return writeWorksheetsPdf(path, QString(), {}, missing, error);
+    }
+    case Export::Answers:
+        return writeAnswersPdf(path, error);
+    }
+    return false;
+}
+
 } // namespace
 
 class TestReportPdf final : public QObject
@@ -53,6 +105,8 @@ class TestReportPdf final : public QObject
 private slots:
     void printsEveryExerciseOnce_data();
     void printsEveryExerciseOnce();
+    void setInTheShippedFontOnly_data();
+    void setInTheShippedFontOnly();
 };
 
 void TestReportPdf::printsEveryExerciseOnce_data()
@@ -92,6 +146,41 @@ void TestReportPdf::printsEveryExerciseOnce()
         QVERIFY2(end != QStringLiteral("оценка") && end != QStringLiteral("вариант") &&
                      end != QStringLiteral("не"),
                  qPrintable(line));
+    }
+}
+
+void TestReportPdf::setInTheShippedFontOnly_data()
+{
+    QTest::addColumn<Export>("kind");
+    QTest::newRow("report") << Export::Report;
+    QTest::newRow("gradebook") << Export::Gradebook;
+    QTest::newRow("mistake sheet") << Export::MistakeSheet;
+    QTest::newRow("worksheets") << Export::Worksheets;
+    QTest::newRow("answers") << Export::Answers;
+}
+
+// Every PDF in the one family the program ships, on Linux and Windows alike, so that its lines
+// and pages break in the same places: never a family the system put in its place (C059 and
+// DejaVu Serif under Wine, Arial or Segoe UI on Windows), not even for one glyph.
+void TestReportPdf::setInTheShippedFontOnly()
+{
+    QFETCH(Export, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.pdf"));
+    QString error;
+    QVERIFY2(writeExport(kind, path, error), qPrintable(error));
+    const QStringList fonts = pdfFontNames(path);
+    QVERIFY2(fonts == (QStringList{"LiberationSans", "LiberationSans-Bold"}),
+             qPrintable(fonts.join(QStringLiteral(", "))));
+    if (havePdfTools()) {
+        // poppler finds the fonts the bytes name, so that the check above reads them right.
+        QStringList listed = runTool("pdffonts", {path}).split(QLatin1Char('\n')).mid(2);
+        for (QString& line : listed)
+            line = line.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('+'), -1);
+        listed.removeAll(QString());
+        listed.removeDuplicates();
+        listed.sort();
+        QCOMPARE(listed, fonts);
     }
 }
 
