@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -66,18 +67,20 @@ constexpr auto kStringStop = [] {
 constexpr quint64 kOnes = 0x0101010101010101ULL;
 constexpr quint64 kHighs = 0x8080808080808080ULL;
 
-// Whether any byte of the word is below n (n at most 0x80).
-constexpr bool anyBelow(quint64 word, quint64 n)
+// The high bit of each byte of the word below n (n at most 0x80). A borrow can mark bytes above
+// the first one found, never below it: the lowest mark is exact.
+constexpr quint64 below(quint64 word, quint64 n)
 {
-    return ((word - kOnes * n) & ~word & kHighs) != 0;
+    return (word - kOnes * n) & ~word & kHighs;
 }
 
-// Whether any of the word's bytes would stop a string's plain run.
-constexpr bool stopsString(quint64 word)
+// Marks the bytes that would stop a string's plain run, as below().
+constexpr quint64 stops(quint64 word)
 {
-    return anyBelow(word, 0x20) || anyBelow(word ^ (kOnes * '"'), 1) ||
-           anyBelow(word ^ (kOnes * '\\'), 1);
+    return below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1);
 }
+
+static_assert(std::endian::native == std::endian::little, "the word's first byte is its lowest");
 
 } // namespace
 
@@ -126,16 +129,17 @@ bool FlatJson::string(Value& v)
     v.kind = Value::Kind::String;
     const char* start = m_p;
     while (m_p < m_end) {
-        // Most of a record line is plain text: run over it eight bytes at a time, then a byte at
-        // a time up to what stopped the run.
-        while (m_end - m_p >= 8) {
+        // Most of a record line is plain text: run over it eight bytes at a time, the last few a
+        // byte at a time.
+        bool found = false;
+        while (!found && m_end - m_p >= 8) {
             quint64 word = 0;
             std::memcpy(&word, m_p, sizeof word);
-            if (stopsString(word))
-                break;
-            m_p += 8;
+            const quint64 marks = stops(word);
+            found = marks != 0;
+            m_p += found ? std::countr_zero(marks) / 8 : 8;
         }
-        while (m_p < m_end && !kStringStop[static_cast<uchar>(*m_p)])
+        while (!found && m_p < m_end && !kStringStop[static_cast<uchar>(*m_p)])
             ++m_p;
         if (m_p >= m_end)
             return false;

@@ -164,6 +164,12 @@ struct Members
     bool hasJournal = false;
 };
 
+// Whether the key is this name: compared where it stands, a few bytes against a constant.
+template <size_t N> bool is(QByteArrayView key, const char (&name)[N])
+{
+    return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 bool readMembers(QByteArrayView line, Members& m)
 {
     using Value = FlatJson::Value;
@@ -174,53 +180,53 @@ bool readMembers(QByteArrayView line, Members& m)
         // compared whole.
         switch (key.isEmpty() ? '\0' : key.front()) {
         case 'a':
-            if (key == "account")
+            if (is(key, "account"))
                 m.account = v;
-            else if (key == "answers")
+            else if (is(key, "answers"))
                 m.answers = v;
-            else if (key == "at")
+            else if (is(key, "at"))
                 m.at = v;
             break;
         case 'c':
-            if (key == "computer")
+            if (is(key, "computer"))
                 m.computer = v;
             break;
         case 'e':
-            if (key == "event")
+            if (is(key, "event"))
                 m.kind = v;
             break;
         case 'g':
-            if (key == "grade")
+            if (is(key, "grade"))
                 m.grade = number;
             break;
         case 'j':
-            if (key == "journal") {
+            if (is(key, "journal")) {
                 m.journal = v;
                 m.hasJournal = true;
             }
             break;
         case 'l':
-            if (key == "level")
+            if (is(key, "level"))
                 m.level = v;
             break;
         case 'r':
-            if (key == "run")
+            if (is(key, "run"))
                 m.run = v;
             break;
         case 's':
-            if (key == "schema")
+            if (is(key, "schema"))
                 m.schema = number;
-            else if (key == "seq")
+            else if (is(key, "seq"))
                 m.sequence = number;
-            else if (key == "surname")
+            else if (is(key, "surname"))
                 m.surname = v;
             break;
         case 'v':
-            if (key == "variant")
+            if (is(key, "variant"))
                 m.variant = number;
             break;
         case 'w':
-            if (key == "wrong") {
+            if (is(key, "wrong")) {
                 m.wrong = v;
                 m.hasWrong = true;
             }
