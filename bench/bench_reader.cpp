@@ -2,6 +2,8 @@
 // journals of a school year's size, its wall time and its peak resident memory.
 //
 //   bench_reader TEACHER FOLDER [--runs N] [--lines N...]
+//
+// Beside it: the window's own first read of each journal (bench_window_read, built with it).
 #include "bench/termjournal.h"
 #include "benchstats.h"
 #include "journal/journal.h"
@@ -185,6 +187,11 @@ int main(int argc, char* argv[])
     }
     QDir().mkpath(folder);
     const std::string peakFile = (folder + QStringLiteral("/peak.txt")).toStdString();
+    const std::string shownFile = (folder + QStringLiteral("/shown.txt")).toStdString();
+    // The window's reader is built beside this program.
+    const std::string windowReader = (QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() +
+                                      QStringLiteral("/bench_window_read"))
+                                         .toStdString();
 
     for (const bool record : {false, true}) {
         for (const qint64 size : sizes) {
@@ -215,6 +222,23 @@ int main(int argc, char* argv[])
                     return 1;
                 }
                 window.push_back(s);
+            }
+            // The window itself, timed inside from the read's start to its tables filled; its
+            // peak memory from GNU time as above.
+            std::vector<Sample> shown;
+            for (int r = 0; r < runs; ++r) {
+                Sample s = runOnce(windowReader, {path.toStdString(), shownFile}, peakFile);
+                QFile figure(QString::fromStdString(shownFile));
+                bool read = false;
+                if (figure.open(QIODevice::ReadOnly))
+                    s.ms = figure.readAll().toDouble(&read);
+                if (!s.ok || !read) {
+                    std::fprintf(stderr, "bench_reader: the window could not read %s\n",
+                                 qPrintable(path));
+                    return 1;
+                }
+                QFile::remove(QString::fromStdString(shownFile));
+                shown.push_back(s);
             }
             // The floor: plain splitters of the same files, the journal's and the record's.
             std::vector<Sample> split;
@@ -259,14 +283,22 @@ int main(int argc, char* argv[])
                       {},
                       big ? (record ? "<= 64 MiB" : "<= 100 MiB") : "",
                       big ? (record ? 64.0 : 100.0) : 0.0});
-            printRow({"  the window's first read of the same, every run kept",
+            printRow({"  the window's reader alone on the same, every run kept",
                       "ms",
                       of(window, false),
                       "",
                       {},
+                      "",
+                      0});
+            printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
+            printRow({"  the window's first read of the same, to its tables filled",
+                      "ms",
+                      of(shown, false),
+                      "",
+                      {},
                       big ? "<= 1500 ms" : "",
                       big ? 1500.0 : 0.0});
-            printRow({"  peak RSS of that read", "MiB", of(window, true), "", {}, "", 0});
+            printRow({"  peak RSS of the window", "MiB", of(shown, true), "", {}, "", 0});
             const Looks looks = updateAfterALine(path);
             if (looks.ms.empty()) {
                 std::fprintf(stderr, "bench_reader: following %s failed\n", qPrintable(path));

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -52,6 +54,34 @@ char simpleEscape(char e)
     }
 }
 
+// The bytes that end a string's plain run: its closing quote, an escape, a control character.
+constexpr auto kStringStop = [] {
+    std::array<bool, 256> stop{};
+    for (int c = 0; c < 0x20; ++c)
+        stop[static_cast<size_t>(c)] = true;
+    stop['"'] = true;
+    stop['\\'] = true;
+    return stop;
+}();
+
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighs = 0x8080808080808080ULL;
+
+// The high bit of each byte of the word below n (n at most 0x80). A borrow can mark bytes above
+// the first one found, never below it: the lowest mark is exact.
+constexpr quint64 below(quint64 word, quint64 n)
+{
+    return (word - kOnes * n) & ~word & kHighs;
+}
+
+// Marks the bytes that would stop a string's plain run, as below().
+constexpr quint64 stops(quint64 word)
+{
+    return below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1);
+}
+
+static_assert(std::endian::native == std::endian::little, "the word's first byte is its lowest");
+
 } // namespace
 
 QString FlatJson::Value::text() const
@@ -92,27 +122,6 @@ QString FlatJson::Value::text() const
     return out;
 }
 
-bool FlatJson::atEnd()
-{
-    skipBlanks();
-    return m_p == m_end;
-}
-
-void FlatJson::skipBlanks()
-{
-    while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n'))
-        ++m_p;
-}
-
-bool FlatJson::eat(char c)
-{
-    if (m_p < m_end && *m_p == c) {
-        ++m_p;
-        return true;
-    }
-    return false;
-}
-
 bool FlatJson::string(Value& v)
 {
     if (!eat('"'))
@@ -120,30 +129,40 @@ bool FlatJson::string(Value& v)
     v.kind = Value::Kind::String;
     const char* start = m_p;
     while (m_p < m_end) {
+        // Most of a record line is plain text: run over it eight bytes at a time, the last few a
+        // byte at a time.
+        bool found = false;
+        while (!found && m_end - m_p >= 8) {
+            quint64 word = 0;
+            std::memcpy(&word, m_p, sizeof word);
+            const quint64 marks = stops(word);
+            found = marks != 0;
+            m_p += found ? std::countr_zero(marks) / 8 : 8;
+        }
+        while (!found && m_p < m_end && !kStringStop[static_cast<uchar>(*m_p)])
+            ++m_p;
+        if (m_p >= m_end)
+            return false;
         const char c = *m_p;
         if (c == '"') {
             v.raw = QByteArrayView(start, m_p - start);
             ++m_p;
             return true;
         }
-        if (static_cast<unsigned char>(c) < 0x20)
+        if (c != '\\')
+            return false; // a control character
+        if (m_end - m_p < 2)
             return false;
-        if (c == '\\') {
-            if (m_end - m_p < 2)
+        if (m_p[1] == 'u') {
+            if (m_end - m_p < 6 || codeUnit(m_p + 2) < 0)
                 return false;
-            if (m_p[1] == 'u') {
-                if (m_end - m_p < 6 || codeUnit(m_p + 2) < 0)
-                    return false;
-                m_p += 6;
-            } else if (simpleEscape(m_p[1]) == 0) {
-                return false;
-            } else {
-                m_p += 2;
-            }
-            v.escaped = true;
-            continue;
+            m_p += 6;
+        } else if (simpleEscape(m_p[1]) == 0) {
+            return false;
+        } else {
+            m_p += 2;
         }
-        ++m_p;
+        v.escaped = true;
     }
     return false;
 }
@@ -156,8 +175,23 @@ bool FlatJson::number(Value& v)
     while (m_p < m_end && ((*m_p >= '0' && *m_p <= '9') || *m_p == '.' || *m_p == 'e' ||
                            *m_p == 'E' || *m_p == '+' || *m_p == '-'))
         ++m_p;
-    bool ok = false;
-    v.integer = QByteArrayView(start, m_p - start).toLongLong(&ok);
+    // Only a plain integer that fits is one; a fraction, an exponent or more digits than 63 bits
+    // hold is passed over as another value.
+    const char* p = start;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    quint64 magnitude = 0;
+    bool ok = p < m_p;
+    for (; ok && p < m_p; ++p) {
+        const auto digit = static_cast<unsigned>(*p - '0');
+        ok = digit <= 9 && magnitude <= (quint64(1) << 63) / 10;
+        magnitude = magnitude * 10 + digit;
+    }
+    ok = ok && magnitude <= (negative ? quint64(1) << 63 : (quint64(1) << 63) - 1);
+    v.integer = !ok        ? 0
+                : negative ? static_cast<qint64>(0 - magnitude)
+                           : static_cast<qint64>(magnitude);
     v.kind = ok ? Value::Kind::Integer : Value::Kind::Other;
     return m_p > start;
 }
@@ -178,10 +212,13 @@ bool FlatJson::value(Value& v, int depth)
     if (c == '[' || c == '{') {
         const char close = c == '[' ? ']' : '}';
         ++m_p;
+        const char* open = m_p;
         v.kind = c == '[' ? Value::Kind::Array : Value::Kind::Other;
         skipBlanks();
-        if (eat(close))
+        if (eat(close)) {
+            v.raw = QByteArrayView(open, m_p - 1 - open);
             return true;
+        }
         while (true) {
             if (c == '{') {
                 Value key;
@@ -195,12 +232,14 @@ bool FlatJson::value(Value& v, int depth)
             Value item;
             if (!value(item, depth + 1))
                 return false;
-            if (c == '[')
-                v.items.append(std::move(item));
+            v.allStrings = v.allStrings && item.kind == Value::Kind::String;
             skipBlanks();
             if (eat(','))
                 continue;
-            return eat(close);
+            if (!eat(close))
+                return false;
+            v.raw = QByteArrayView(open, m_p - 1 - open);
+            return true;
         }
     }
     for (const char* word : {"true", "false", "null"}) {

@@ -164,45 +164,107 @@ struct Members
     bool hasJournal = false;
 };
 
+// Whether the key is this name: compared where it stands, a few bytes against a constant.
+template <size_t N> bool is(QByteArrayView key, const char (&name)[N])
+{
+    return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 bool readMembers(QByteArrayView line, Members& m)
 {
     using Value = FlatJson::Value;
     FlatJson json(line);
     return json.members([&m](QByteArrayView key, const Value& v) {
         const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
-        // The keys as the writer orders them, alphabetically.
-        if (key == "account")
-            m.account = v;
-        else if (key == "answers")
-            m.answers = v;
-        else if (key == "at")
-            m.at = v;
-        else if (key == "computer")
-            m.computer = v;
-        else if (key == "event")
-            m.kind = v;
-        else if (key == "grade")
-            m.grade = number;
-        else if (key == "journal") {
-            m.journal = v;
-            m.hasJournal = true;
-        } else if (key == "level")
-            m.level = v;
-        else if (key == "run")
-            m.run = v;
-        else if (key == "schema")
-            m.schema = number;
-        else if (key == "seq")
-            m.sequence = number;
-        else if (key == "surname")
-            m.surname = v;
-        else if (key == "variant")
-            m.variant = number;
-        else if (key == "wrong") {
-            m.wrong = v;
-            m.hasWrong = true;
+        // The keys as the writer names them, told apart by their first letter before they are
+        // compared whole.
+        switch (key.isEmpty() ? '\0' : key.front()) {
+        case 'a':
+            if (is(key, "account"))
+                m.account = v;
+            else if (is(key, "answers"))
+                m.answers = v;
+            else if (is(key, "at"))
+                m.at = v;
+            break;
+        case 'c':
+            if (is(key, "computer"))
+                m.computer = v;
+            break;
+        case 'e':
+            if (is(key, "event"))
+                m.kind = v;
+            break;
+        case 'g':
+            if (is(key, "grade"))
+                m.grade = number;
+            break;
+        case 'j':
+            if (is(key, "journal")) {
+                m.journal = v;
+                m.hasJournal = true;
+            }
+            break;
+        case 'l':
+            if (is(key, "level"))
+                m.level = v;
+            break;
+        case 'r':
+            if (is(key, "run"))
+                m.run = v;
+            break;
+        case 's':
+            if (is(key, "schema"))
+                m.schema = number;
+            else if (is(key, "seq"))
+                m.sequence = number;
+            else if (is(key, "surname"))
+                m.surname = v;
+            break;
+        case 'v':
+            if (is(key, "variant"))
+                m.variant = number;
+            break;
+        case 'w':
+            if (is(key, "wrong")) {
+                m.wrong = v;
+                m.hasWrong = true;
+            }
+            break;
+        default:
+            break;
         }
     });
+}
+
+// Text of one and two bytes a character (ASCII and Cyrillic, what the journal's lines are
+// written in) into out, with whether it holds a control character; false, out undefined, for
+// anything else, which Qt's decoder then takes as it always has.
+bool decodeShortUtf8(QByteArrayView raw, QString& out, bool& control)
+{
+    out.resize(raw.size());
+    QChar* to = out.data();
+    const auto* p = reinterpret_cast<const uchar*>(raw.data());
+    const uchar* end = p + raw.size();
+    bool seen = false;
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            seen = seen || c < 0x20 || c == 0x7F;
+            *to++ = QChar(c);
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            const auto unit = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            seen = seen || unit < 0xA0;
+            *to++ = QChar(unit);
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+    out.truncate(to - out.constData());
+    control = seen;
+    return true;
 }
 
 // A journal line's text into a buffer kept from line to line: a record holds millions.
@@ -210,6 +272,12 @@ QStringView journalText(const FlatJson::Value& v, QString& buffer)
 {
     if (v.escaped) {
         buffer = withoutControls(v.text());
+        return buffer;
+    }
+    bool control = false;
+    if (decodeShortUtf8(v.raw, buffer, control)) {
+        if (control)
+            buffer = withoutControls(buffer);
         return buffer;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -267,14 +335,13 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
     const qint64 variant = m.variant;
     const qint64 grade = m.grade;
     bool wrongOk = !m.hasWrong || m.wrong.kind == Value::Kind::Array;
-    for (const Value& cell : m.wrong.items) {
+    m.wrong.forEachItem([&](const Value& cell) {
         wrongOk =
             wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 && cell.integer < 64;
         event.wrong.append(static_cast<int>(cell.integer));
-    }
-    bool journalOk = !m.hasJournal || m.journal.kind == Value::Kind::Array;
-    for (const Value& text : m.journal.items)
-        journalOk = journalOk && text.kind == Value::Kind::String;
+    });
+    const bool journalOk =
+        !m.hasJournal || (m.journal.kind == Value::Kind::Array && m.journal.allStrings);
     if (!read || schema != kRunRecordSchema || event.runId.isEmpty() || event.sequence < 1)
         return std::nullopt;
     event.at = isoDateTime(m.at.kind == Value::Kind::String ? m.at.raw : QByteArrayView());
@@ -309,14 +376,12 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
         event.account = text(m.account);
         event.surname = text(m.surname);
     }
-    if (everything) {
-        for (const Value& journal : m.journal.items)
-            event.journal.append(text(journal));
-    }
+    if (everything)
+        m.journal.forEachItem([&](const Value& journal) { event.journal.append(text(journal)); });
     if (journalLine) {
         QString buffer; // one for all the event's lines
-        for (const Value& journal : m.journal.items)
-            journalLine(journalText(journal, buffer));
+        m.journal.forEachItem(
+            [&](const Value& journal) { journalLine(journalText(journal, buffer)); });
     }
     return event;
 }

@@ -5,49 +5,81 @@
 
 #include <algorithm>
 
-QList<RunSpan> runSpans(const QList<RunRecord>& runs)
+qint32 RunSpans::indexOf(QStringList& texts, QHash<QString, qint32>& index, const QString& text)
 {
-    QList<RunSpan> spans;
-    for (const RunRecord& run : runs) {
-        if (run.hasSurname)
-            spans.append({run.surname, run.computer, runStart(run), runEnd(run)});
-    }
+    const auto found = index.constFind(text);
+    if (found != index.cend())
+        return *found;
+    const auto at = static_cast<qint32>(texts.size());
+    texts.append(text);
+    index.insert(text, at);
+    return at;
+}
+
+void RunSpans::add(const RunRecord& run)
+{
+    if (!run.hasSurname || run.computer.isEmpty())
+        return;
+    const QDateTime start = runStart(run);
+    const QDateTime end = runEnd(run);
+    if (!start.isValid() || !end.isValid())
+        return;
+    m_spans.push_back({start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), start.offsetFromUtc(),
+                       indexOf(m_surnames, m_surnameIndex, run.surname),
+                       indexOf(m_computers, m_computerIndex, run.computer)});
+}
+
+RunSpans runSpans(const QList<RunRecord>& runs)
+{
+    RunSpans spans;
+    for (const RunRecord& run : runs)
+        spans.add(run);
     return spans;
 }
 
-QList<SimultaneousNamesake> simultaneousNamesakes(const QList<RunSpan>& spans)
+QList<SimultaneousNamesake> RunSpans::simultaneousNamesakes() const
 {
-    QHash<QString, QList<const RunSpan*>> bySurname;
-    QStringList order;
-    for (const RunSpan& span : spans) {
-        if (span.computer.isEmpty() || !span.start.isValid() || !span.end.isValid())
-            continue;
-        const QString key = surnameKey(span.surname);
-        if (!bySurname.contains(key))
-            order << key;
-        bySurname[key].append(&span);
+    // Spellings of one surname count as one: each spelling's key is worked out once.
+    QList<qint32> keyOf;
+    QHash<QString, qint32> keys;
+    for (const QString& surname : m_surnames) {
+        const QString key = surnameKey(surname);
+        keyOf << keys.value(key, static_cast<qint32>(keys.size()));
+        keys.insert(key, keyOf.last());
+    }
+    std::vector<std::vector<const Span*>> byKey(static_cast<size_t>(keys.size()));
+    QList<qint32> order; // the keys in the order their first runs came
+    for (const Span& span : m_spans) {
+        std::vector<const Span*>& runs = byKey[static_cast<size_t>(keyOf[span.surname])];
+        if (runs.empty())
+            order << keyOf[span.surname];
+        runs.push_back(&span);
     }
     QList<SimultaneousNamesake> found;
-    for (const QString& key : order) {
-        QList<const RunSpan*> runs = bySurname.value(key);
-        std::sort(runs.begin(), runs.end(),
-                  [](const RunSpan* a, const RunSpan* b) { return a->start < b->start; });
-        QSet<QString> computers;
-        QDateTime first;
-        for (qsizetype i = 0; i < runs.size(); ++i) {
-            for (qsizetype j = i + 1; j < runs.size() && runs[j]->start < runs[i]->end; ++j) {
+    for (const qint32 key : order) {
+        std::vector<const Span*>& runs = byKey[static_cast<size_t>(key)];
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const Span* a, const Span* b) { return a->start < b->start; });
+        QSet<qint32> computers;
+        const Span* first = nullptr; // the run whose start began the first overlap
+        for (size_t i = 0; i < runs.size(); ++i) {
+            for (size_t j = i + 1; j < runs.size() && runs[j]->start < runs[i]->end; ++j) {
                 if (runs[j]->computer == runs[i]->computer)
                     continue;
                 computers << runs[i]->computer << runs[j]->computer;
-                if (!first.isValid() || runs[j]->start < first)
-                    first = runs[j]->start;
+                if (!first || runs[j]->start < first->start)
+                    first = runs[j];
             }
         }
         if (computers.isEmpty())
             continue;
-        QStringList sorted(computers.cbegin(), computers.cend());
+        QStringList sorted;
+        for (const qint32 computer : std::as_const(computers))
+            sorted << m_computers[computer];
         sorted.sort();
-        found.append({runs.first()->surname, sorted, first});
+        found.append(
+            {m_surnames[runs.front()->surname], sorted,
+             QDateTime::fromMSecsSinceEpoch(first->start, Qt::OffsetFromUTC, first->startOffset)});
     }
     return found;
 }

@@ -5,20 +5,15 @@
 #include "teacher/lessons.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // One surname at work on two computers at once: two pupils of one surname (or one pupil and
 // someone signed in under their name), whose exercises the journal would add up as one pupil's.
-struct RunSpan
-{
-    QString surname;
-    QString computer; // empty when unknown (a run rebuilt from the journal)
-    QDateTime start;
-    QDateTime end;
-};
-
 struct SimultaneousNamesake
 {
     QString surname;       // as the first of its runs has it
@@ -26,10 +21,40 @@ struct SimultaneousNamesake
     QDateTime start;       // when the first overlap began
 };
 
-// Runs of one surname (case and ё aside) on different computers whose spans overlap. Runs
-// without a computer or a time are never counted: nothing shows they were at once.
-QList<SimultaneousNamesake> simultaneousNamesakes(const QList<RunSpan>& spans);
-QList<RunSpan> runSpans(const QList<RunRecord>& runs);
+// When each run was at work and where: what telling namesakes apart needs, a few words a run, so
+// that a stream over a term's runs can keep one for each.
+class RunSpans final
+{
+public:
+    // Runs without a surname, a computer or a time are not kept: nothing shows they were at once.
+    void add(const RunRecord& run);
+
+    // Runs of one surname (case and ё aside) on different computers whose spans overlap.
+    QList<SimultaneousNamesake> simultaneousNamesakes() const;
+
+private:
+    struct Span
+    {
+        qint64 start = 0; // milliseconds since the epoch
+        qint64 end = 0;
+        qint32 startOffset = 0; // the start's offset from UTC, in seconds, for showing it
+        qint32 surname = 0;     // in m_surnames
+        qint32 computer = 0;    // in m_computers
+    };
+    static qint32 indexOf(QStringList& texts, QHash<QString, qint32>& index, const QString& text);
+
+    std::vector<Span> m_spans;
+    QStringList m_surnames;
+    QHash<QString, qint32> m_surnameIndex;
+    QStringList m_computers;
+    QHash<QString, qint32> m_computerIndex;
+};
+
+RunSpans runSpans(const QList<RunRecord>& runs);
+inline QList<SimultaneousNamesake> simultaneousNamesakes(const RunSpans& spans)
+{
+    return spans.simultaneousNamesakes();
+}
 
 // The row of such a surname marked, with the explanation in namesakeNote.
 void markNamesakes(ClassSummary& summary, const QList<SimultaneousNamesake>& namesakes);

@@ -5,15 +5,43 @@
 
 #include <algorithm>
 
+namespace {
+
+struct ContentKey
+{
+    QByteArray key;
+    void operator()(const QString& surname) { key = surname.toUtf8(); }
+    void operator()(int level, int variant, int outcome, int grade)
+    {
+        key += '\n' + QByteArray::number(level) + ' ' + QByteArray::number(variant) + ' ' +
+               QByteArray::number(outcome) + ' ' + QByteArray::number(grade);
+    }
+};
+
+struct ContentHash
+{
+    size_t hash;
+    void operator()(const QString& surname) { hash = qHash(surname, hash); }
+    void operator()(int level, int variant, int outcome, int grade)
+    {
+        hash = qHashMulti(hash, level, variant, outcome, grade);
+    }
+};
+
+} // namespace
+
 QByteArray runContentKey(const RunRecord& run)
 {
-    QByteArray key = run.surname.toUtf8();
-    for (const ExerciseRecord& e : run.exercises) {
-        key += '\n' + QByteArray::number(static_cast<int>(e.level)) + ' ' +
-               QByteArray::number(e.variant) + ' ' +
-               QByteArray::number(static_cast<int>(e.outcome)) + ' ' + QByteArray::number(e.grade);
-    }
-    return key;
+    ContentKey key;
+    visitRunContent(run, [&key](auto... fields) { key(fields...); });
+    return key.key;
+}
+
+size_t runContentHash(const RunRecord& run, size_t seed)
+{
+    ContentHash hash{seed};
+    visitRunContent(run, [&hash](auto... fields) { hash(fields...); });
+    return hash.hash;
 }
 
 JournalReport mergeReports(const QList<JournalReport>& reports)

@@ -14,7 +14,15 @@
 
 // What must agree for two runs under one id to be one run copied into two journals: the surname
 // and each exercise's level, variant, outcome and grade.
+template <typename Take> void visitRunContent(const RunRecord& run, Take take)
+{
+    take(run.surname);
+    for (const ExerciseRecord& e : run.exercises)
+        take(static_cast<int>(e.level), e.variant, static_cast<int>(e.outcome), e.grade);
+}
 QByteArray runContentKey(const RunRecord& run);
+// The same as a hash, for a stream that keeps no runs to compare.
+size_t runContentHash(const RunRecord& run, size_t seed);
 
 // Several journals read together (one per computer, one per lab) as one: their runs in turn,
 // each marked with its journal's index, and a run that two of them hold (a record copied twice)

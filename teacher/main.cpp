@@ -113,6 +113,57 @@ void printSummary(const CommandLine& command, const ClassSummary& summary,
     print(stdout, text.toUtf8());
 }
 
+// The runs handed on so far, by id, each with a hash of its content: the stream keeps no runs. An
+// id as the trainer makes it (32 lower-case hex digits) is kept as its 16 bytes, any other as its
+// text.
+class SeenRuns final
+{
+public:
+    // Whether the run is one seen before, copied into another journal; a run whose id came
+    // before with other content is marked.
+    bool isCopy(RunRecord& run)
+    {
+        if (run.runId.isEmpty())
+            return false;
+        const size_t content = runContentHash(run, QHashSeed::globalSeed());
+        const std::optional<std::pair<quint64, quint64>> bytes = idBytes(run.runId);
+        const auto check = [&](auto& ids, const auto& key) {
+            const auto found = ids.constFind(key);
+            if (found == ids.cend()) {
+                ids.insert(key, content);
+                return false;
+            }
+            if (*found == content)
+                return true;
+            run.doubts |= DoubtIdElsewhere;
+            return false;
+        };
+        return bytes ? check(m_ids, *bytes) : check(m_otherIds, run.runId);
+    }
+
+private:
+    static std::optional<std::pair<quint64, quint64>> idBytes(const QString& id)
+    {
+        if (id.size() != 32)
+            return std::nullopt;
+        quint64 halves[2] = {0, 0};
+        for (qsizetype i = 0; i < 32; ++i) {
+            const char16_t c = id.at(i).unicode();
+            const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                              : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                                       : -1;
+            if (digit < 0)
+                return std::nullopt;
+            quint64& half = halves[i / 16];
+            half = half << 4 | static_cast<quint64>(digit);
+        }
+        return std::pair(halves[0], halves[1]);
+    }
+
+    QHash<std::pair<quint64, quint64>, size_t> m_ids;
+    QHash<QString, size_t> m_otherIds;
+};
+
 int runCommandLine(CommandLine& command)
 {
     const QString dir = installDir();
@@ -137,8 +188,8 @@ int runCommandLine(CommandLine& command)
     // reused for other content is counted and marked, as the window marks it. (The first run of
     // such an id has already been counted by then, and stays unmarked here.)
     SummaryBuilder builder(false);
-    QHash<QString, size_t> runIds; // a hash of each run's content: the stream keeps no runs
-    QList<RunSpan> spans;          // what telling namesakes apart needs, not the runs
+    SeenRuns seen;
+    RunSpans spans; // what telling namesakes apart needs, not the runs
     QList<JournalReport> reports;
     QStringList shownPaths;
     for (const QString& path : command.files) {
@@ -148,18 +199,10 @@ int runCommandLine(CommandLine& command)
         reader.setRunSink([&](RunRecord&& run) {
             if (!passesFilter(run, command.filter))
                 return;
-            if (!run.runId.isEmpty()) {
-                const auto found = runIds.constFind(run.runId);
-                const size_t content = qHash(runContentKey(run));
-                if (found == runIds.cend())
-                    runIds.insert(run.runId, content);
-                else if (*found == content)
-                    return;
-                else
-                    run.doubts |= DoubtIdElsewhere;
-            }
+            if (seen.isCopy(run))
+                return;
             builder.add(run);
-            spans << runSpans({run});
+            spans.add(run);
         });
         QString error;
         if (!reader.update(error)) {
@@ -178,7 +221,7 @@ int runCommandLine(CommandLine& command)
     }
     const JournalReport report = mergeReports(reports);
     ClassSummary summary = builder.finish();
-    markNamesakes(summary, simultaneousNamesakes(spans));
+    markNamesakes(summary, spans.simultaneousNamesakes());
     if (command.csv)
         printCsv(summary, report, shownPaths);
     else

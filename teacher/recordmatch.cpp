@@ -72,13 +72,46 @@ bool isLowerHex(QByteArrayView text)
 
 } // namespace
 
+namespace {
+
+// The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1 for
+// any other: only that one text gives the second, so the second can stand for the text.
+int secondOfDay(QStringView time)
+{
+    const qsizetype hourDigits = time.size() - 6;
+    if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
+        time.at(hourDigits + 3) != u':' || (hourDigits == 2 && time.at(0) == u'0'))
+        return -1;
+    const auto digit = [&time](qsizetype at) {
+        const char16_t c = time.at(at).unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -100;
+    };
+    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
+    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
+    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return -1;
+    return (hour * 60 + minute) * 60 + second;
+}
+
+} // namespace
+
 QString TimeTexts::share(QStringView time, bool keep)
 {
     if (time.isEmpty())
         return {};
     if (time == m_last)
         return m_last;
-    m_last = keep ? *m_times.insert(time.toString()) : time.toString();
+    if (!keep) {
+        m_last = time.toString();
+    } else if (const int second = secondOfDay(time); second >= 0) {
+        QString& shared = m_bySecond[second];
+        if (shared.isNull())
+            shared = time.toString();
+        m_last = shared;
+    } else {
+        m_last = *m_times.insert(time.toString());
+    }
     return m_last;
 }
 

@@ -26,8 +26,9 @@ public:
     QString share(QStringView time, bool keep);
 
 private:
-    QSet<QString> m_times;
-    QString m_last; // lines come in bursts of one second
+    QHash<int, QString> m_bySecond; // the times as the journal writes them, by second of the day
+    QSet<QString> m_times;          // any other text
+    QString m_last;                 // lines come in bursts of one second
 };
 
 // A run of the run record, built from its events.

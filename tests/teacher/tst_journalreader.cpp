@@ -2,6 +2,7 @@
 #include "journal/journal.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
+#include "teacher/recordmatch.h"
 
 #include "journal/runlog.h"
 
@@ -145,6 +146,8 @@ class TestJournalReader final : public QObject
     Q_OBJECT
 
 private slots:
+    void timeTextsSharedAsWritten_data();
+    void timeTextsSharedAsWritten();
     void rebuildsRuns_data();
     void rebuildsRuns();
     void keepsTimesAndLineNumbers();
@@ -168,6 +171,30 @@ private slots:
     void readsAJournalWhoseEncodingChanges_data();
     void readsAJournalWhoseEncodingChanges();
 };
+
+void TestJournalReader::timeTextsSharedAsWritten_data()
+{
+    QTest::addColumn<QStringList>("times");
+    QTest::newRow("times of the day")
+        << QStringList{"9:05:07", "09:05:07", "19:05:07", "0:00:00", "00:00:00", "23:59:59"};
+    QTest::newRow("other texts") << QStringList{"24:00:00", "9:60:00", "9:05:60",   "9:5:07",
+                                                "9:05:07 ", "x:05:07", "123:00:00", "9-05-07"};
+}
+
+// A time text is shared with the runs that show it, never swapped for another that reads as the
+// same second.
+void TestJournalReader::timeTextsSharedAsWritten()
+{
+    QFETCH(QStringList, times);
+    reading::TimeTexts shared;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& time : times) {
+            QCOMPARE(shared.share(time, true), time);
+            QCOMPARE(shared.share(QStringLiteral("12:00:00"), true), QStringLiteral("12:00:00"));
+            QCOMPARE(shared.share(time, false), time);
+        }
+    }
+}
 
 void TestJournalReader::rebuildsRuns_data()
 {

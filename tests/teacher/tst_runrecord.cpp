@@ -1,5 +1,6 @@
 // The run record's lines as the trainer writes them and the teacher's program reads them, and
 // what the teacher sees from dated runs: lessons, filters, a pupil's history, the rows missed.
+#include "journal/journaltext.h"
 #include "journal/runlog.h"
 #include "teacher/journalreader.h"
 #include "teacher/lessons.h"
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -87,6 +90,10 @@ private slots:
     void linesReadBackAsWritten();
     void refusesLinesThatDoNotHoldTogether_data();
     void refusesLinesThatDoNotHoldTogether();
+    void textsReadAsWritten_data();
+    void textsReadAsWritten();
+    void sequenceNumbers_data();
+    void sequenceNumbers();
     void recordBesideItsJournal_data();
     void recordBesideItsJournal();
     void theWriterNeverStops();
@@ -143,12 +150,99 @@ void TestRunRecord::refusesLinesThatDoNotHoldTogether_data()
     QTest::newRow("answers of another level") << withField("answers", "0110");
     QTest::newRow("answer that is no digit") << withField("answers", "011010010110100x");
     QTest::newRow("wrong cell outside the sheet") << withField("wrong", QJsonArray{16});
+    QByteArray tab = runEventLine(checkEvent());
+    tab.replace(QByteArray("Примеров"), QByteArray("При\tмеров"));
+    QTest::newRow("a control character unescaped") << tab;
+    QTest::newRow("an array not closed") << withField("wrong", QJsonArray{2, 9}).replace("9]", "9");
 }
 
 void TestRunRecord::refusesLinesThatDoNotHoldTogether()
 {
     QFETCH(QByteArray, line);
     QVERIFY(!parseRunEvent(line));
+}
+
+void TestRunRecord::textsReadAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("Variant: 3 //9:44:50");
+    QTest::newRow("Cyrillic") << QStringLiteral("Оценка: 5 //9:44:50");
+    // The string's end, a quote and a backslash at every place of an eight-byte word.
+    for (int at = 0; at < 10; ++at) {
+        const QString before(at, QLatin1Char('a'));
+        QTest::addRow("quote after %d letters", at) << before + QStringLiteral("\"ж\"");
+        QTest::addRow("backslash after %d Cyrillic letters", at)
+            << QString(at, QChar(u'ж')) + QStringLiteral("\\n");
+        QTest::addRow("%d letters", at) << before;
+    }
+    QTest::newRow("three-byte characters") << QStringLiteral("Уровень — «Сложный» €");
+    QTest::newRow("a four-byte character") << QStringLiteral("Фамилия: 😀 //9:44:50");
+    // Written as they are, apart from the first, which the line escapes.
+    QTest::newRow("an escaped control") << QStringLiteral("Фамилия: А") + QChar(0x07);
+    QTest::newRow("a C1 control") << QStringLiteral("Фамилия: А") + QChar(0x85) + QChar(u'Б');
+    QTest::newRow("the last C1 control") << QStringLiteral("Фамилия: ") + QChar(0x9F);
+    QTest::newRow("delete") << QStringLiteral("Фамилия: А") + QChar(0x7F) + QChar(u'Б');
+    QTest::newRow("no-break space") << QStringLiteral("Фамилия: А") + QChar(0xA0) + QChar(u'Б');
+    QTest::newRow("hiding characters")
+        << QStringLiteral("Фамилия: А") + QChar(0x200B) + QStringLiteral("Б") + QChar(0x202E);
+    QTest::newRow("a long line") << QString(300, QChar(u'щ'));
+}
+
+// The reader of a long record takes each journal line's text by hand, on the bytes: what it sees
+// is what the whole event reads.
+void TestRunRecord::textsReadAsWritten()
+{
+    QFETCH(QString, text);
+    RunEvent written = checkEvent();
+    written.surname = text;
+    written.journal = {text, QStringLiteral("Оценка: 4 ") + text};
+    const QByteArray line = runEventLine(written);
+    const std::optional<RunEvent> read = parseRunEvent(line);
+    QVERIFY(read);
+    QCOMPARE(read->surname, withoutControls(text));
+    QCOMPARE(read->journal, (QStringList{withoutControls(text),
+                                         withoutControls(QStringLiteral("Оценка: 4 ") + text)}));
+    QStringList seen;
+    QVERIFY(readRunEvent(line, [&seen](QStringView journal) { seen << journal.toString(); }));
+    QCOMPARE(seen, read->journal);
+
+    // Bytes that are no UTF-8 read the same both ways.
+    QByteArray broken = line;
+    broken.replace(QByteArray("Оценка: 4 "), QByteArray("\xd0\xff\xc3: 4 "));
+    const std::optional<RunEvent> readBroken = parseRunEvent(broken);
+    QVERIFY(readBroken);
+    seen.clear();
+    QVERIFY(readRunEvent(broken, [&seen](QStringView journal) { seen << journal.toString(); }));
+    QCOMPARE(seen, readBroken->journal);
+    QVERIFY(seen.value(1).contains(QChar(QChar::ReplacementCharacter)));
+}
+
+void TestRunRecord::sequenceNumbers_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<qint64>("sequence"); // 0: the line is refused
+    QTest::newRow("plain") << QByteArray("3") << qint64(3);
+    QTest::newRow("the largest") << QByteArray("9223372036854775807")
+                                 << std::numeric_limits<qint64>::max();
+    QTest::newRow("beyond 63 bits") << QByteArray("9223372036854775808") << qint64(0);
+    QTest::newRow("far beyond") << QByteArray("92233720368547758070") << qint64(0);
+    QTest::newRow("a fraction") << QByteArray("3.0") << qint64(0);
+    QTest::newRow("an exponent") << QByteArray("3e0") << qint64(0);
+    QTest::newRow("negative") << QByteArray("-3") << qint64(0);
+    QTest::newRow("a sign alone") << QByteArray("-") << qint64(0);
+}
+
+void TestRunRecord::sequenceNumbers()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(qint64, sequence);
+    QByteArray line = runEventLine(checkEvent());
+    QVERIFY(line.contains("\"seq\":3,"));
+    line.replace("\"seq\":3,", "\"seq\":" + written + ',');
+    const std::optional<RunEvent> read = parseRunEvent(line);
+    QCOMPARE(read.has_value(), sequence > 0);
+    if (read)
+        QCOMPARE(read->sequence, sequence);
 }
 
 void TestRunRecord::recordBesideItsJournal_data()

@@ -53,6 +53,7 @@ private slots:
     void printsNoControlCharacter();
     void choosesLessonsAcrossJournals_data();
     void choosesLessonsAcrossJournals();
+    void idOfOtherContentInAnotherJournalIsDoubted_data();
     void idOfOtherContentInAnotherJournalIsDoubted();
 
 private:
@@ -242,10 +243,19 @@ void TestTeacherCli::choosesLessonsAcrossJournals()
         QVERIFY(summary.out.startsWith(QStringLiteral("Урок: ")));
 }
 
+void TestTeacherCli::idOfOtherContentInAnotherJournalIsDoubted_data()
+{
+    QTest::addColumn<QString>("id"); // both rooms' runs under it; empty: the first room's own
+    QTest::newRow("the trainer's id") << QString();
+    QTest::newRow("an id written by hand") << QStringLiteral("урок-3 \"пк7\"");
+    QTest::newRow("hex digits in capitals") << QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+}
+
 // A run id that a record line written by hand into another room's record reuses for other
 // content: that run is counted, not taken for a copy of the first and dropped, and it is doubted.
 void TestTeacherCli::idOfOtherContentInAnotherJournalIsDoubted()
 {
+    QFETCH(QString, id);
     QTemporaryDir dir;
     const QString room1 = dir.filePath(QStringLiteral("room1.log"));
     const QString room2 = dir.filePath(QStringLiteral("room2.log"));
@@ -259,18 +269,21 @@ void TestTeacherCli::idOfOtherContentInAnotherJournalIsDoubted()
     const std::optional<RunEvent> first =
         parseRunEvent(readLines(runRecordPathFor(room1)).value(0));
     QVERIFY(first);
-    QByteArray reused;
-    for (const QByteArray& line : readLines(runRecordPathFor(room2))) {
-        std::optional<RunEvent> event = parseRunEvent(line);
-        if (!event)
-            continue;
-        event->runId = first->runId;
-        reused += runEventLine(*event);
+    if (id.isEmpty())
+        id = first->runId;
+    for (const QString& room : {room1, room2}) {
+        QByteArray reused;
+        for (const QByteArray& line : readLines(runRecordPathFor(room))) {
+            std::optional<RunEvent> event = parseRunEvent(line);
+            if (!event)
+                continue;
+            event->runId = id;
+            reused += runEventLine(*event);
+        }
+        QFile record(runRecordPathFor(room));
+        QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(record.write(reused) == reused.size());
     }
-    QFile record(runRecordPathFor(room2));
-    QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(record.write(reused) == reused.size());
-    record.close();
 
     const Result csv = runTeacher({QStringLiteral("--csv"), room1, room2});
     QCOMPARE(csv.exitCode, 0);
