@@ -87,6 +87,13 @@ QString withoutControls(QString text)
 
 QString decodeJournalLine(QByteArrayView bytes)
 {
+    QString text;
+    decodeJournalLine(bytes, text);
+    return text;
+}
+
+void decodeJournalLine(QByteArrayView bytes, QString& text)
+{
     unsigned high = 0;
     unsigned controlBytes = 0;
     for (const char c : bytes) {
@@ -96,13 +103,14 @@ QString decodeJournalLine(QByteArrayView bytes)
         controlBytes |= unsigned(u < 0x20) | unsigned(u == 0x7F) | unsigned(u == 0x98);
     }
     const bool ascii = (high & 0x80) == 0;
-    const bool controls = controlBytes != 0;
-    if (ascii)
-        return controls ? withoutControls(QString::fromLatin1(bytes)) : QString::fromLatin1(bytes);
-    if (isUtf8(bytes))
-        return withoutControls(QString::fromUtf8(bytes));
-    // Windows-1251 has no character that hides or reorders text: only the C0 controls, DEL and
-    // the unassigned 0x98.
-    const QString text = decodeWindows1251(bytes);
-    return controls ? withoutControls(text) : text;
+    if (!ascii && isUtf8(bytes)) {
+        text = withoutControls(QString::fromUtf8(bytes));
+        return;
+    }
+    // ASCII is Windows-1251's lower half. The code page has no character that hides or reorders
+    // text: only the C0 controls, DEL and the unassigned 0x98.
+    text.resize(bytes.size());
+    decodeWindows1251(bytes, text.data());
+    if (controlBytes != 0)
+        text = withoutControls(std::move(text));
 }

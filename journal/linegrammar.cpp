@@ -21,19 +21,14 @@ bool isBlank(QChar c)
 std::optional<Event> classify(QStringView message)
 {
     Event event;
-    // Every trainer's line begins with one of these; most lines of a damaged file with none.
-    static const QString firsts = [] {
-        QString chars;
-        for (const QString* start : kJournalLineStarts)
-            chars += start->front();
-        return chars;
-    }();
-    if (message.isEmpty() || !firsts.contains(message.front()))
+    if (message.isEmpty())
         return std::nullopt;
-    // The first character tells most lines apart before any text is compared.
+    // The first character tells most lines apart before any text is compared; most lines of a
+    // damaged file begin with none of the trainer's.
     const QChar first = message.front();
     const auto starts = [first, message](const QString& text) {
-        return first == text.front() && message.startsWith(text);
+        return first == text.front() && message.size() >= text.size() &&
+               message.first(text.size()) == text;
     };
     if (first == kJournalStars.front() && message == kJournalStars) {
         event.kind = Kind::Stars;
@@ -73,9 +68,14 @@ std::optional<Event> classify(QStringView message)
         if (!starts(prefix))
             return std::nullopt;
         const QStringView digits = message.mid(prefix.size());
-        if (digits.size() != 1 || !digits.at(0).isDigit())
+        if (digits.size() != 1)
             return std::nullopt;
-        const int value = digits.at(0).digitValue();
+        const QChar digit = digits.at(0);
+        // Any script's digit is a digit; the trainer's are ASCII.
+        const bool ascii = digit >= QLatin1Char('0') && digit <= QLatin1Char('9');
+        if (!ascii && !digit.isDigit())
+            return std::nullopt;
+        const int value = ascii ? digit.unicode() - '0' : digit.digitValue();
         if (value < low || value > high)
             return std::nullopt;
         return value;
@@ -161,7 +161,17 @@ bool isTimePrefix(QStringView text)
 
 qsizetype messageEnd(QStringView line, bool cutShort)
 {
-    const qsizetype mark = line.lastIndexOf(kTimeMark);
+    // The time text is the line's last few characters: looked for from the end, " //" is found
+    // after a handful of them.
+    Q_ASSERT(kTimeMark.size() == 3);
+    const QChar first = kTimeMark[0];
+    const QChar second = kTimeMark[1];
+    const QChar third = kTimeMark[2];
+    const QChar* text = line.data();
+    qsizetype mark = line.size() - kTimeMark.size();
+    while (mark >= 0 &&
+           !(text[mark + 2] == third && text[mark + 1] == second && text[mark] == first))
+        --mark;
     if (mark >= 0) {
         const QStringView time = line.mid(mark + kTimeMark.size());
         if (isTimeText(time) || (cutShort && isTimePrefix(time)))
@@ -241,21 +251,6 @@ qsizetype joinPoint(QStringView line, bool cutShort)
             return at;
     }
     return -1;
-}
-
-// A line's text without its CR.
-QString bytesText(QByteArrayView bytes)
-{
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    return decodeJournalLine(bytes);
-}
-
-QString lineText(QString text)
-{
-    if (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return withoutControls(std::move(text));
 }
 
 bool isBlankLine(QStringView line)

@@ -49,10 +49,6 @@ std::optional<Event> readLine(QStringView line, bool cutShort);
 // the earliest such start whose rest reads as a journal line, or -1.
 qsizetype joinPoint(QStringView line, bool cutShort);
 
-// A line's text without its CR, decoded on its own (UTF-8 or Windows-1251).
-QString bytesText(QByteArrayView bytes);
-// The same for a line decoded already.
-QString lineText(QString text);
 bool isBlankLine(QStringView line);
 // The key under which the record's claims on a line's text are kept.
 quint64 lineKey(QStringView text);

@@ -73,12 +73,16 @@ std::optional<char> byteFor(char16_t c)
 QString decodeWindows1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
+    decodeWindows1251(bytes, text.data());
+    return text;
+}
+
+void decodeWindows1251(QByteArrayView bytes, QChar* out)
+{
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
         *out++ = QChar(u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80]);
     }
-    return text;
 }
 
 QByteArray encodeWindows1251(QStringView text)

@@ -81,8 +81,7 @@ void JournalReader::State::feedJournal(QByteArrayView bytes)
     if (head.size() < 64)
         head += bytes.first(std::min<qsizetype>(bytes.size(), 64 - head.size()));
     offset += bytes.size();
-    lines.feed(bytes,
-               [this](QString&& line, bool tooLong) { readNewLine(std::move(line), tooLong); });
+    lines.feed(bytes, [this](QStringView line, bool tooLong) { readNewLine(line, tooLong); });
 }
 
 // The record's runs that the journal holds, judged now that both files are read.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -18,7 +19,8 @@ inline constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 class LineSplitter final
 {
 public:
-    using Take = std::function<void(QString&& line, bool tooLong)>;
+    // The line's text is valid only during the call: its buffer is reused for the next line.
+    using Take = std::function<void(QStringView line, bool tooLong)>;
 
     // Hands every whole line in bytes, with what was kept of the bytes before, to take.
     void feed(QByteArrayView bytes, const Take& take);
@@ -30,11 +32,15 @@ public:
 private:
     // Where the line from `from` ends (its line end's first byte) and where the next begins;
     // false when its end is not in bytes yet.
-    bool lineEnd(QByteArrayView bytes, qsizetype from, qsizetype& end, qsizetype& next) const;
+    // eightBit: the line end is an 8-bit one.
+    bool lineEnd(QByteArrayView bytes, qsizetype from, qsizetype& end, qsizetype& next,
+                 bool& eightBit) const;
     void keep(QByteArrayView rest);
+    void takeLine(QByteArrayView line, bool eightBit, const Take& take);
 
     QByteArray m_pending; // a last line without its line end yet
     bool m_tooLong = false;
+    QString m_text; // the line handed on
 };
 
 } // namespace reading

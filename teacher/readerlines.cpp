@@ -8,7 +8,7 @@
 
 using namespace reading;
 
-void JournalReader::State::assemble(Event event, int number, QStringView text)
+void JournalReader::State::assemble(Event&& event, int number, QStringView text)
 {
     // Only the times that runs keep: a run's sign-in, an exercise's start and end.
     if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
@@ -35,8 +35,7 @@ bool JournalReader::State::creditToRecord(const Event& event, int number, bool c
     return true;
 }
 
-bool JournalReader::State::takeClaimed(const QString& line, int number, quint64 key,
-                                       UsedClaims* used)
+bool JournalReader::State::takeClaimed(QStringView line, int number, quint64 key, UsedClaims* used)
 {
     if (!recordBegun && matcher.beginsRecord(key, line)) {
         recordBegun = true;
@@ -58,7 +57,7 @@ bool JournalReader::State::takeClaimed(const QString& line, int number, quint64 
     return true;
 }
 
-void JournalReader::State::takeJoined(const QString& line, int number, bool cutShort)
+void JournalReader::State::takeJoined(QStringView line, int number, bool cutShort)
 {
     const qsizetype at = joinPoint(line, cutShort);
     if (at < 0) {
@@ -67,8 +66,8 @@ void JournalReader::State::takeJoined(const QString& line, int number, bool cutS
             addNote({JournalNote::Kind::Unknown, number, noteText(line)});
         return;
     }
-    const QStringView head = QStringView(line).left(at);
-    const std::optional<Event> headEvent = readLine(head, true);
+    const QStringView head = line.left(at);
+    std::optional<Event> headEvent = readLine(head, true);
     // A surname that holds the header's stars followed by a line of its own is what a pupil
     // typed to forge that line, not two lines: the stars would have begun the next run.
     if (!headEvent && head.startsWith(kJournalSurnamePrefix) && head.contains(kJournalStars)) {
@@ -78,14 +77,14 @@ void JournalReader::State::takeJoined(const QString& line, int number, bool cutS
     countJournalLine(number);
     addNote({JournalNote::Kind::Joined, number, noteText(line)});
     if (headEvent)
-        assemble(*headEvent, number, head);
+        assemble(std::move(*headEvent), number, head);
     else
         addNote({JournalNote::Kind::Unknown, number, noteText(head)});
-    const QStringView rest = QStringView(line).mid(at);
+    const QStringView rest = line.mid(at);
     assemble(*readLine(rest, cutShort), number, rest);
 }
 
-void JournalReader::State::takeLine(QString line, bool tooLong, bool cutShort, UsedClaims* used)
+void JournalReader::State::takeLine(QStringView line, bool tooLong, bool cutShort, UsedClaims* used)
 {
     const int number = ++lineCount;
     if (line.endsWith(QLatin1Char('\r')))
@@ -108,18 +107,18 @@ void JournalReader::State::takeLine(QString line, bool tooLong, bool cutShort, U
         if (creditToRecord(*event, number, cutShort))
             return;
         event->key = key;
-        assemble(*event, number, line);
+        assemble(std::move(*event), number, line);
         return;
     }
     takeJoined(line, number, cutShort);
 }
 
-void JournalReader::State::readNewLine(QString line, bool tooLong)
+void JournalReader::State::readNewLine(QStringView line, bool tooLong)
 {
     if (pullMore && recordBehind())
         pullMore();
     if (sink) {
-        takeLine(std::move(line), tooLong, false, nullptr);
+        takeLine(line, tooLong, false, nullptr);
         return;
     }
     if (!mark || replay.size() >= kReplayLines || replayChars > kReplayChars) {
@@ -127,8 +126,8 @@ void JournalReader::State::readNewLine(QString line, bool tooLong)
         replay.clear();
         replayChars = 0;
     }
-    Replay entry{line, lineCount + 1, tooLong, {}};
-    takeLine(std::move(line), tooLong, false, &entry.used);
+    Replay entry{line.toString(), lineCount + 1, tooLong, {}};
+    takeLine(entry.text, tooLong, false, &entry.used);
     replayChars += entry.text.size();
     replay.append(std::move(entry));
 }

@@ -42,7 +42,13 @@ struct Building
 // Two runs overlap in time when the older one took a line after the newer began, or had not yet
 // begun any exercise when it did (both pupils signed in, then worked): only then could either of
 // them have written a line that both can take.
-bool overlap(const Building& a, const Building& b);
+inline bool overlap(const Building& a, const Building& b)
+{
+    const bool aFirst = a.record.line < b.record.line;
+    const Building& older = aFirst ? a : b;
+    const Building& newer = aFirst ? b : a;
+    return older.lastLine > newer.record.line || older.record.exercises.isEmpty();
+}
 
 enum class Fit
 {
@@ -59,6 +65,9 @@ Fit stateFit(RunState s, Kind kind, bool lastNotDone);
 Fit fitOf(const Building& run, Kind kind);
 
 constexpr int kStateCount = 7;
+// The states (bit 1 << state) in which a run takes a line of the kind with the fit, whether its
+// last exercise was closed as not done or not.
+unsigned statesFitting(Kind kind, Fit fit);
 
 // Places the journal's lines that the run record does not account for. It keeps only the runs
 // still in reach of a line; older ones are final and leave through finish().
@@ -229,7 +238,7 @@ private:
             exercise.level = event.level;
             exercise.line = line;
             exercise.startTime = event.time;
-            record.exercises.append(exercise);
+            record.exercises.append(std::move(exercise));
             run.state = RunState::AwaitVariant;
             break;
         }
@@ -257,10 +266,10 @@ private:
     // a close tried again: may take it).
     int inStates(Kind kind, Fit fit) const
     {
+        const unsigned states = statesFitting(kind, fit);
         int count = 0;
         for (int s = 0; s < kStateCount; ++s) {
-            if (m_inState[s] > 0 && (stateFit(RunState(s), kind, false) == fit ||
-                                     stateFit(RunState(s), kind, true) == fit))
+            if (states & (1u << s))
                 count += m_inState[s];
         }
         return count;

@@ -2,6 +2,7 @@
 #include "journal/journal.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
+#include "teacher/linesplitter.h"
 
 #include "journal/runlog.h"
 
@@ -167,6 +168,8 @@ private slots:
     void keepsTheLinesFromBeforeTheRecord();
     void readsAJournalWhoseEncodingChanges_data();
     void readsAJournalWhoseEncodingChanges();
+    void cutsLinesWhereverAChunkEnds_data();
+    void cutsLinesWhereverAChunkEnds();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -717,6 +720,92 @@ void TestJournalReader::readsAJournalWhoseEncodingChanges()
     const JournalReport report = readJournal(before + journal(after));
     QCOMPARE(describeRuns(report), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@13: M3=4 H8=x"));
     QCOMPARE(describeNotes(report), QString());
+}
+
+namespace {
+
+QByteArray utf16Bytes(const QString& text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                           : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+// Every line the splitter hands on, "!" before one too long, then "pending: " and the last line
+// as it stands.
+QStringList splitInto(const QList<QByteArrayView>& chunks)
+{
+    reading::LineSplitter splitter;
+    QStringList lines;
+    for (const QByteArrayView chunk : chunks) {
+        splitter.feed(chunk, [&lines](QStringView line, bool tooLong) {
+            lines << (tooLong ? QStringLiteral("!") : QString()) + line.toString();
+        });
+    }
+    lines << QStringLiteral("pending: ") + splitter.pendingLine();
+    return lines;
+}
+
+} // namespace
+
+void TestJournalReader::cutsLinesWhereverAChunkEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    // U+010A and U+0A0D hold a line-end byte in a code unit that is not a line end.
+    const QString tricky = QStringLiteral("Фамилия: \u010A\u0A0D\u0D0A //9:41:02");
+    QByteArray mixed = journal({kSep}) + "\xFF\xFE" + utf16Bytes(tricky + "\r\n", false) +
+                       utf16Bytes(kSep + "\r\n", false) + "\xFE\xFF" +
+                       utf16Bytes(tricky + "\r\n", true) + "\xEF\xBB\xBF" +
+                       QStringLiteral("Фамилия: Ёлкина //9:41:02\r\n").toUtf8() +
+                       journal({QStringLiteral("Оценка: 5 //9:44:50")}) + "\r\n" +
+                       encodeJournalText(QStringLiteral("Фамилия: Пет"));
+    QTest::newRow("Windows-1251, UTF-16 with and without its mark, UTF-8, a last line unfinished")
+        << mixed
+        << QStringList{kSep,
+                       tricky,
+                       kSep,
+                       tricky,
+                       QStringLiteral("Фамилия: Ёлкина //9:41:02"),
+                       QStringLiteral("Оценка: 5 //9:44:50"),
+                       QString(),
+                       QStringLiteral("pending: Фамилия: Пет")};
+    // The last line's line end is an LF whose zero byte is still to come.
+    QTest::newRow("UTF-16 line end cut after its LF")
+        << QByteArray("\xFF\xFE") + utf16Bytes(kSep + "\r\n", false).chopped(1)
+        << QStringList{QStringLiteral("pending: ") + kSep};
+    const QByteArray longLine(reading::kMaxLineBytes + 10, 'x');
+    QTest::newRow("a line too long between two short ones")
+        << journal({kSep}) + longLine + "\r\n" + journal({kSep})
+        << QStringList{kSep, QLatin1Char('!') + QString(kNoteTextLimit, QLatin1Char('x')), kSep,
+                       QStringLiteral("pending: ")};
+}
+
+void TestJournalReader::cutsLinesWhereverAChunkEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(splitInto({bytes}), expected);
+    // Cut in two at every byte of the short journals, at every thousandth of the long one.
+    const qsizetype step = bytes.size() > 4096 ? 997 : 1;
+    for (qsizetype at = 0; at <= bytes.size(); at += step) {
+        const QByteArrayView all(bytes);
+        QCOMPARE(splitInto({all.first(at), all.sliced(at)}), expected);
+    }
+    // And in pieces of a few bytes each, so that a line spans several of them.
+    for (const qsizetype size : {qsizetype(1), qsizetype(3), qsizetype(5)}) {
+        if (bytes.size() > 4096)
+            break;
+        QList<QByteArrayView> pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += size)
+            pieces << QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at));
+        QCOMPARE(splitInto(pieces), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
