@@ -104,9 +104,15 @@ public:
         if (event.kind == Kind::Started)
             run.headerLines.append({event.key, line});
         run.lastLine = line;
+        const bool older = index + 1 < m_runs.size();
+        const bool hadNone = run.record.exercises.isEmpty();
         --m_inState[static_cast<int>(run.state)];
         apply(run, event, line);
         ++m_inState[static_cast<int>(run.state)];
+        if (older) {
+            m_olderLast = std::max(m_olderLast, line);
+            m_olderEmpty -= hadNone && !run.record.exercises.isEmpty();
+        }
         if (contested && !run.record.exercises.isEmpty() && event.kind != Kind::Surname &&
             event.kind != Kind::Started)
             run.record.exercises.last().ownerGuessed = true;
@@ -121,6 +127,7 @@ public:
         m_runs.clear();
         m_inState.fill(0);
         m_previous = -1;
+        summarizeOlder();
     }
 
     const QList<Building>& runs() const { return m_runs; }
@@ -144,6 +151,7 @@ public:
         std::sort(lines.begin(), lines.end(),
                   [](const auto& a, const auto& b) { return a.second < b.second; });
         m_previous = -1;
+        summarizeOlder();
         return lines;
     }
 
@@ -152,8 +160,14 @@ private:
     {
         if (m_runs.size() >= kRunsInReach) {
             --m_inState[static_cast<int>(m_runs.first().state)];
+            m_olderEmpty -= m_runs.first().record.exercises.isEmpty();
             finished(std::move(m_runs.first().record));
             m_runs.removeFirst();
+        }
+        if (!m_runs.isEmpty()) {
+            // The newest run so far becomes an older one.
+            m_olderLast = std::max(m_olderLast, m_runs.last().lastLine);
+            m_olderEmpty += m_runs.last().record.exercises.isEmpty();
         }
         Building run;
         run.record.line = line;
@@ -193,6 +207,11 @@ private:
     bool contestedBy(int chosen, Kind kind)
     {
         if (continues(kind) && chosen == m_previous)
+            return false;
+        // The newest run overlaps none of the older ones when none of them took a line after it
+        // began and each had begun an exercise: the usual lesson, one run after another.
+        if (chosen + 1 == m_runs.size() && m_olderEmpty == 0 &&
+            m_olderLast <= m_runs[chosen].record.line)
             return false;
         const Fit fit = fitOf(std::as_const(m_runs)[chosen], kind);
         // The counts per state rule most lines out at once; a close tried again depends on more
@@ -275,9 +294,24 @@ private:
         return count;
     }
 
+    // What overlap() needs of all the runs but the newest: the last line any of them took, and
+    // how many hold no exercise. The last line may stay above the true one when the run that
+    // took it leaves; that only sends contestedBy() through the runs one by one.
+    void summarizeOlder()
+    {
+        m_olderLast = 0;
+        m_olderEmpty = 0;
+        for (qsizetype i = 0; i + 1 < m_runs.size(); ++i) {
+            m_olderLast = std::max(m_olderLast, m_runs[i].lastLine);
+            m_olderEmpty += m_runs[i].record.exercises.isEmpty();
+        }
+    }
+
     QList<Building> m_runs;
     std::array<int, kStateCount> m_inState{}; // runs in reach per state
     int m_previous = -1;
+    int m_olderLast = 0;
+    int m_olderEmpty = 0;
 };
 
 // The time text of an event of the run record: as its first journal line has it, so that it
