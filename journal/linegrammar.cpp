@@ -2,6 +2,7 @@
 
 #include "journal/journal.h"
 #include "journal/journaltext.h"
+#include "journal/windows1251.h"
 
 #include <QHash>
 #include <QList>
@@ -207,6 +208,74 @@ std::optional<Event> readLine(QStringView line, bool cutShort)
     if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
         return std::nullopt;
     return event;
+}
+
+namespace {
+
+struct FixedLine
+{
+    QByteArray bytes;
+    Event event;
+};
+
+// Every message of fixed text, in Windows-1251, with its event.
+const QList<FixedLine>& fixedLines()
+{
+    static const QList<FixedLine> lines = [] {
+        QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
+        for (Level level : kLevels)
+            texts << journalLevelLine(level);
+        for (int variant = 1; variant <= kVariantCount; ++variant)
+            texts << journalVariantLine(variant);
+        for (int grade = 2; grade <= 5; ++grade)
+            texts << journalGradeLine(grade);
+        // Only messages whose bytes decode as Windows-1251, character for byte: ASCII, or bytes
+        // that are no UTF-8, which no ASCII time after them can make UTF-8.
+        QList<FixedLine> all;
+        for (const QString& text : texts) {
+            const QByteArray bytes = encodeWindows1251(text);
+            const std::optional<Event> event = classify(text);
+            if (event && decodeJournalLine(bytes) == text)
+                all.append({bytes, *event});
+        }
+        return all;
+    }();
+    return lines;
+}
+
+} // namespace
+
+std::optional<Event> readFixedLine(QByteArrayView bytes, QString& time)
+{
+    qsizetype mark = bytes.size() - kTimeMark.size();
+    const char* const data = bytes.data();
+    while (mark >= 0 && !(data[mark + 2] == '/' && data[mark + 1] == '/' && data[mark] == ' '))
+        --mark;
+    if (mark < 0)
+        return std::nullopt;
+    // A time of ASCII without controls after one of those messages: the line decodes as
+    // Windows-1251, character for byte, and its last time mark is this one.
+    const QByteArrayView timeBytes = bytes.sliced(mark + kTimeMark.size());
+    time.resize(timeBytes.size());
+    QChar* out = time.data();
+    for (const char c : timeBytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F)
+            return std::nullopt;
+        *out++ = QLatin1Char(c);
+    }
+    if (!isTimeText(time))
+        return std::nullopt;
+    const QByteArrayView message = bytes.first(mark);
+    for (const FixedLine& fixed : fixedLines()) {
+        if (fixed.bytes.size() == message.size() && fixed.bytes.front() == message.front() &&
+            message == fixed.bytes) {
+            Event event = fixed.event;
+            event.timeText = time;
+            return event;
+        }
+    }
+    return std::nullopt;
 }
 
 // Where a line that is not a journal line as a whole holds the start of one after other text:

@@ -60,15 +60,21 @@ Form formOf(QByteArrayView line)
     return odd >= even ? Form::Utf16LE : Form::Utf16BE;
 }
 
+// An 8-bit line's bytes as they are decoded: without a UTF-8 mark and the CR.
+QByteArrayView eightBitBytes(QByteArrayView line)
+{
+    if (line.startsWith("\xEF\xBB\xBF"))
+        line = line.sliced(3);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
 // The line's text without its CR, decoded on its own, into text.
 void decode(QByteArrayView line, Form form, QString& text)
 {
     if (form == Form::EightBit) {
-        if (line.startsWith("\xEF\xBB\xBF"))
-            line = line.sliced(3);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        decodeJournalLine(line, text);
+        decodeJournalLine(eightBitBytes(line), text);
         return;
     }
     if (markOf(line) != Form::EightBit)
@@ -86,6 +92,16 @@ void decode(QByteArrayView line, Form form, QString& text)
 }
 
 } // namespace
+
+QStringView SplitLine::text() const
+{
+    if (!m_decoded) {
+        decode(m_bytes, static_cast<Form>(m_form), *m_buffer);
+        m_text = *m_buffer;
+        m_decoded = true;
+    }
+    return m_text;
+}
 
 bool LineSplitter::lineEnd(QByteArrayView bytes, qsizetype from, qsizetype& end, qsizetype& next,
                            bool& eightBit) const
@@ -144,8 +160,11 @@ void LineSplitter::takeLine(QByteArrayView line, bool eightBit, const Take& take
         line = line.first(kNoteTextLimit);
     // A line cut from its end by the length is told apart again; one read whole has no zero
     // byte when its line end was an 8-bit one, and only a byte-order mark makes it UTF-16 then.
-    decode(line, eightBit && !tooLong ? markOf(line) : formOf(line), m_text);
-    take(m_text, tooLong);
+    const Form form = eightBit && !tooLong ? markOf(line) : formOf(line);
+    SplitLine split(line, static_cast<int>(form), &m_text);
+    if (form == Form::EightBit)
+        split.m_eightBit = eightBitBytes(line);
+    take(split, tooLong);
 }
 
 void LineSplitter::feed(QByteArrayView bytes, const Take& take)
@@ -164,7 +183,7 @@ void LineSplitter::feed(QByteArrayView bytes, const Take& take)
             const QByteArray start = std::exchange(m_pending, {});
             m_tooLong = false;
             decode(start, formOf(start), m_text);
-            take(m_text, true);
+            take(SplitLine(m_text), true);
             from = lf + 1;
         } else {
             // The kept start joined with the new bytes up to their first line-end byte (and the

@@ -159,7 +159,9 @@ int runCommandLine(CommandLine& command)
                     run.doubts |= DoubtIdElsewhere;
             }
             builder.add(run);
-            spans << runSpans({run});
+            // Only the record's runs know their computer, which telling namesakes apart needs.
+            if (!run.computer.isEmpty())
+                spans << runSpans({run});
         });
         QString error;
         if (!reader.update(error)) {

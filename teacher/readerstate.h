@@ -40,6 +40,7 @@ struct JournalReader::State
     qint64 offset = 0;
     QByteArray head; // its first bytes, to see that the file was not replaced
     reading::LineSplitter lines;
+    QString fixedTime; // the time text of the line read from its bytes
 
     // The run record as read so far.
     qint64 recordOffset = 0;
@@ -140,6 +141,8 @@ struct JournalReader::State
             runs.append(std::move(run));
     }
 
+    // The line's event to its run; the note, without its text, when it fits none.
+    std::optional<JournalNote> place(reading::Event&& event, int number);
     void assemble(reading::Event&& event, int number, QStringView text);
 
     // An outcome line, and the separator after it, that the record lost: its run's, when a run
@@ -158,10 +161,11 @@ struct JournalReader::State
     void takeJoined(QStringView line, int number, bool cutShort);
 
     // One whole line of the journal, its line end taken off.
-    void takeLine(QStringView line, bool tooLong, bool cutShort, reading::UsedClaims* used);
+    void takeLine(const reading::SplitLine& split, bool tooLong, bool cutShort,
+                  reading::UsedClaims* used);
 
     // A line read now, kept to be read again if the record names its run later.
-    void readNewLine(QStringView line, bool tooLong);
+    void readNewLine(const reading::SplitLine& line, bool tooLong);
 
     // New record lines took claims on lines read already: those lines are read again.
     void replayIfClaimed(const QList<quint64>& newKeys);

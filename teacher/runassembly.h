@@ -76,9 +76,8 @@ class Assembler final
 public:
     using Finished = std::function<void(RunRecord&&)>;
 
-    // Gives the note back when the line fits no run.
-    std::optional<JournalNote> take(const Event& event, int line, QStringView text,
-                                    const Finished& finished)
+    // Gives the note back, without its text, when the line fits no run.
+    std::optional<JournalNote> take(const Event& event, int line, const Finished& finished)
     {
         if (event.kind == Kind::Stars) {
             startRun(line, event.time, finished);
@@ -93,7 +92,7 @@ public:
         }
         if (index < 0) {
             m_previous = -1;
-            return JournalNote{JournalNote::Kind::OutOfPlace, line, noteText(text)};
+            return JournalNote{JournalNote::Kind::OutOfPlace, line, {}};
         }
         if (index != static_cast<int>(m_runs.size()) - 1) {
             for (qsizetype i = index; i < m_runs.size(); ++i)

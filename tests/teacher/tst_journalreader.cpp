@@ -1,5 +1,8 @@
 // Rebuilding runs from journals as real files hold them: damaged, mixed and re-saved ones.
 #include "journal/journal.h"
+#include "journal/journaltext.h"
+#include "journal/linegrammar.h"
+#include "journal/windows1251.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
 #include "teacher/linesplitter.h"
@@ -170,6 +173,8 @@ private slots:
     void readsAJournalWhoseEncodingChanges();
     void cutsLinesWhereverAChunkEnds_data();
     void cutsLinesWhereverAChunkEnds();
+    void readsFixedLinesFromTheirBytesAsFromTheirText_data();
+    void readsFixedLinesFromTheirBytesAsFromTheirText();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -743,8 +748,8 @@ QStringList splitInto(const QList<QByteArrayView>& chunks)
     reading::LineSplitter splitter;
     QStringList lines;
     for (const QByteArrayView chunk : chunks) {
-        splitter.feed(chunk, [&lines](QStringView line, bool tooLong) {
-            lines << (tooLong ? QStringLiteral("!") : QString()) + line.toString();
+        splitter.feed(chunk, [&lines](const reading::SplitLine& line, bool tooLong) {
+            lines << (tooLong ? QStringLiteral("!") : QString()) + line.text().toString();
         });
     }
     lines << QStringLiteral("pending: ") + splitter.pendingLine();
@@ -806,6 +811,56 @@ void TestJournalReader::cutsLinesWhereverAChunkEnds()
             pieces << QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at));
         QCOMPARE(splitInto(pieces), expected);
     }
+}
+
+void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fromBytes"); // read without decoding the line
+    const auto cp = [](const QString& text) { return encodeWindows1251(text); };
+    QTest::newRow("grade") << cp(QStringLiteral("Оценка: 5 //9:44:50")) << true;
+    QTest::newRow("stars") << cp(QString(39, QLatin1Char('*')) + " //9:41:02") << true;
+    QTest::newRow("separator") << cp(kSep) << true;
+    QTest::newRow("started") << cp(QStringLiteral("Программа запущена. //9:41:02")) << true;
+    QTest::newRow("not done") << cp(QStringLiteral("Задание не выполнено. //9:41:02")) << true;
+    QTest::newRow("level") << cp(QStringLiteral("Уровень: Сложный //9:41:02")) << true;
+    QTest::newRow("variant") << cp(QStringLiteral("Вариант: 8 //9:41:02")) << true;
+    QTest::newRow("12-hour time") << cp(QStringLiteral("Оценка: 3 //9:44:50 PM")) << true;
+    QTest::newRow("marker before the time") << cp(QStringLiteral("Оценка: 3 //AM 9:44:50")) << true;
+    QTest::newRow("a time mark in the message")
+        << cp(QStringLiteral("Оценка: 5 // //9:44:50")) << false;
+    QTest::newRow("Cyrillic marker") << cp(QStringLiteral("Оценка: 5 //9:44:50 ПП")) << false;
+    QTest::newRow("UTF-8 marker after an ASCII message")
+        << (kSep + QStringLiteral(" ПП")).toUtf8() << false;
+    QTest::newRow("no time") << cp(QStringLiteral("Оценка: 5")) << false;
+    QTest::newRow("not a time") << cp(QStringLiteral("Оценка: 5 //9:4")) << false;
+    QTest::newRow("control in the time")
+        << cp(QStringLiteral("Оценка: 5 //9:44:50")) + "\x1B" << false;
+    QTest::newRow("surname") << cp(QStringLiteral("Фамилия: Иванов //9:41:02")) << false;
+    QTest::newRow("variant the trainer has not")
+        << cp(QStringLiteral("Вариант: 9 //9:41:02")) << false;
+    QTest::newRow("text before the message") << cp(QStringLiteral("xОценка: 5 //9:44:50")) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// Read from its bytes, a line gives the event its decoded text gives, or is left to the text.
+void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fromBytes);
+    QString time;
+    const std::optional<reading::Event> fast = reading::readFixedLine(bytes, time);
+    QCOMPARE(fast.has_value(), fromBytes);
+    if (!fast)
+        return;
+    const QString text = decodeJournalLine(bytes);
+    const std::optional<reading::Event> slow = reading::readLine(text, false);
+    QVERIFY(slow);
+    QCOMPARE(fast->kind, slow->kind);
+    QCOMPARE(fast->level, slow->level);
+    QCOMPARE(fast->number, slow->number);
+    QCOMPARE(fast->surname, slow->surname);
+    QCOMPARE(fast->timeText.toString(), slow->timeText.toString());
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
