@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace reading {
 
@@ -267,9 +268,10 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, QString& time)
     if (!isTimeText(time))
         return std::nullopt;
     const QByteArrayView message = bytes.first(mark);
+    // The messages of one length differ mostly in their last byte (a variant's, a grade's digit).
     for (const FixedLine& fixed : fixedLines()) {
-        if (fixed.bytes.size() == message.size() && fixed.bytes.front() == message.front() &&
-            message == fixed.bytes) {
+        if (fixed.bytes.size() == message.size() && fixed.bytes.back() == message.back() &&
+            std::memcmp(fixed.bytes.constData(), message.data(), size_t(message.size())) == 0) {
             Event event = fixed.event;
             event.timeText = time;
             return event;

@@ -63,9 +63,9 @@ Form formOf(QByteArrayView line)
 // An 8-bit line's bytes as they are decoded: without a UTF-8 mark and the CR.
 QByteArrayView eightBitBytes(QByteArrayView line)
 {
-    if (line.startsWith("\xEF\xBB\xBF"))
+    if (line.size() >= 3 && line[0] == '\xEF' && line[1] == '\xBB' && line[2] == '\xBF')
         line = line.sliced(3);
-    if (line.endsWith('\r'))
+    if (!line.isEmpty() && line.back() == '\r')
         line.chop(1);
     return line;
 }
