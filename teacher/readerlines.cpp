@@ -96,9 +96,9 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
 {
     const int number = ++lineCount;
     // A trainer's line of fixed text is read from its bytes; its text is decoded only where a
-    // claim of the record or a note asks for it.
+    // note asks for it. A line the record may claim is looked up by its text first.
     std::optional<Event> event;
-    if (!tooLong && !cutShort && !split.eightBit().isNull())
+    if (!tooLong && !cutShort && !split.eightBit().isNull() && !matcher.hasClaims())
         event = readFixedLine(split.eightBit(), fixedTime);
     QStringView decoded;
     bool isDecoded = false;
