@@ -246,7 +246,7 @@ const QList<FixedLine>& fixedLines()
 
 } // namespace
 
-std::optional<Event> readFixedLine(QByteArrayView bytes, QString& time)
+std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
 {
     qsizetype mark = bytes.size() - kTimeMark.size();
     const char* const data = bytes.data();
@@ -257,15 +257,27 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, QString& time)
     // A time of ASCII without controls after one of those messages: the line decodes as
     // Windows-1251, character for byte, and its last time mark is this one.
     const QByteArrayView timeBytes = bytes.sliced(mark + kTimeMark.size());
-    time.resize(timeBytes.size());
-    QChar* out = time.data();
-    for (const char c : timeBytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F)
-            return std::nullopt;
-        *out++ = QLatin1Char(c);
+    const QChar* kept = time.text.constData();
+    qsizetype same = 0;
+    if (time.text.size() == timeBytes.size()) {
+        while (same < timeBytes.size() && kept[same] == QLatin1Char(timeBytes[same]))
+            ++same;
     }
-    if (!isTimeText(time))
+    if (same != timeBytes.size() || time.text.size() != timeBytes.size()) {
+        time.valid = false;
+        time.text.resize(timeBytes.size());
+        QChar* out = time.text.data();
+        for (const char c : timeBytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u >= 0x7F) {
+                time.text.clear(); // no time of these bytes is kept
+                return std::nullopt;
+            }
+            *out++ = QLatin1Char(c);
+        }
+        time.valid = isTimeText(time.text);
+    }
+    if (!time.valid)
         return std::nullopt;
     const QByteArrayView message = bytes.first(mark);
     // The messages of one length differ mostly in their last byte (a variant's, a grade's digit).
@@ -273,7 +285,7 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, QString& time)
         if (fixed.bytes.size() == message.size() && fixed.bytes.back() == message.back() &&
             std::memcmp(fixed.bytes.constData(), message.data(), size_t(message.size())) == 0) {
             Event event = fixed.event;
-            event.timeText = time;
+            event.timeText = time.text;
             return event;
         }
     }

@@ -40,7 +40,7 @@ struct JournalReader::State
     qint64 offset = 0;
     QByteArray head; // its first bytes, to see that the file was not replaced
     reading::LineSplitter lines;
-    QString fixedTime; // the time text of the line read from its bytes
+    reading::LineTime fixedTime; // the time text of the last line read from its bytes
 
     // The run record as read so far.
     qint64 recordOffset = 0;

@@ -175,6 +175,7 @@ private slots:
     void cutsLinesWhereverAChunkEnds();
     void readsFixedLinesFromTheirBytesAsFromTheirText_data();
     void readsFixedLinesFromTheirBytesAsFromTheirText();
+    void tellsTheTimeOfEachLineFromItsOwnBytes();
 };
 
 void TestJournalReader::rebuildsRuns_data()
@@ -848,11 +849,16 @@ void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, fromBytes);
-    QString time;
+    reading::LineTime time;
     const std::optional<reading::Event> fast = reading::readFixedLine(bytes, time);
     QCOMPARE(fast.has_value(), fromBytes);
+    // Again, with the time told already, as the next line of the same second is read.
+    const std::optional<reading::Event> again = reading::readFixedLine(bytes, time);
+    QCOMPARE(again.has_value(), fromBytes);
     if (!fast)
         return;
+    QCOMPARE(again->kind, fast->kind);
+    QCOMPARE(again->timeText.toString(), fast->timeText.toString());
     const QString text = decodeJournalLine(bytes);
     const std::optional<reading::Event> slow = reading::readLine(text, false);
     QVERIFY(slow);
@@ -861,6 +867,26 @@ void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText()
     QCOMPARE(fast->number, slow->number);
     QCOMPARE(fast->surname, slow->surname);
     QCOMPARE(fast->timeText.toString(), slow->timeText.toString());
+}
+
+// The time told for one line is kept for the next only where the next has the same bytes.
+void TestJournalReader::tellsTheTimeOfEachLineFromItsOwnBytes()
+{
+    reading::LineTime time;
+    const auto read = [&time](const QString& line) {
+        const std::optional<reading::Event> event =
+            reading::readFixedLine(encodeWindows1251(line), time);
+        return event
+                   ? QString::number(event->number) + QLatin1Char('@') + event->timeText.toString()
+                   : QStringLiteral("-");
+    };
+    QCOMPARE(read(QStringLiteral("Оценка: 5 //9:44:50")), QStringLiteral("5@9:44:50"));
+    QCOMPARE(read(QStringLiteral("Оценка: 5 //9:44:5x")), QStringLiteral("-"));
+    QCOMPARE(read(QStringLiteral("Оценка: 4 //9:44:5x")), QStringLiteral("-"));
+    QCOMPARE(read(QStringLiteral("Оценка: 4 //9:44:51")), QStringLiteral("4@9:44:51"));
+    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:51")), QStringLiteral("3@9:44:51"));
+    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:ПП")), QStringLiteral("-"));
+    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:51")), QStringLiteral("3@9:44:51"));
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
