@@ -17,13 +17,17 @@ enum class Form
     Utf16BE
 };
 
+// memchr() is given no null pointer, which an empty view may hold.
 bool hasZero(QByteArrayView bytes)
 {
-    return std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr;
+    return !bytes.isEmpty() &&
+           std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr;
 }
 
 qsizetype indexOfLf(QByteArrayView bytes, qsizetype from)
 {
+    if (from >= bytes.size())
+        return -1;
     const void* at =
         std::memchr(bytes.data() + from, '\n', static_cast<size_t>(bytes.size() - from));
     return at ? static_cast<const char*>(at) - bytes.data() : -1;
