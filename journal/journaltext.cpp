@@ -2,6 +2,8 @@
 
 #include "journal/windows1251.h"
 
+#include <cstring>
+
 namespace {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -87,22 +89,44 @@ QString withoutControls(QString text)
 
 QString decodeJournalLine(QByteArrayView bytes)
 {
-    unsigned high = 0;
-    unsigned controlBytes = 0;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
+    QString text;
+    decodeJournalLine(bytes, text);
+    return text;
+}
+
+void decodeJournalLine(QByteArrayView bytes, QString& text)
+{
+    quint64 high = 0;
+    quint64 controlBytes = 0;
+    // Eight bytes at a time: which of them are high or controls is asked of the whole word.
+    constexpr quint64 kOnes = 0x0101010101010101;
+    constexpr quint64 kHighs = 0x8080808080808080;
+    const auto zeroIn = [](quint64 word) { return (word - kOnes) & ~word & kHighs; };
+    const char* const data = bytes.data();
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        high |= word;
+        // A byte below 0x20, DEL, and 0x98, which has no letter in Windows-1251 (converters read
+        // it as the control U+0098).
+        controlBytes |= ((word - 0x20 * kOnes) & ~word & kHighs) | zeroIn(word ^ (0x7F * kOnes)) |
+                        zeroIn(word ^ (0x98 * kOnes));
+    }
+    for (; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(data[i]);
         high |= u;
-        // 0x98 has no letter in Windows-1251; converters read it as the control U+0098.
         controlBytes |= unsigned(u < 0x20) | unsigned(u == 0x7F) | unsigned(u == 0x98);
     }
-    const bool ascii = (high & 0x80) == 0;
-    const bool controls = controlBytes != 0;
-    if (ascii)
-        return controls ? withoutControls(QString::fromLatin1(bytes)) : QString::fromLatin1(bytes);
-    if (isUtf8(bytes))
-        return withoutControls(QString::fromUtf8(bytes));
-    // Windows-1251 has no character that hides or reorders text: only the C0 controls, DEL and
-    // the unassigned 0x98.
-    const QString text = decodeWindows1251(bytes);
-    return controls ? withoutControls(text) : text;
+    const bool ascii = (high & kHighs) == 0;
+    if (!ascii && isUtf8(bytes)) {
+        text = withoutControls(QString::fromUtf8(bytes));
+        return;
+    }
+    // ASCII is Windows-1251's lower half. The code page has no character that hides or reorders
+    // text: only the C0 controls, DEL and the unassigned 0x98.
+    text.resize(bytes.size());
+    decodeWindows1251(bytes, text.data());
+    if (controlBytes != 0)
+        text = withoutControls(std::move(text));
 }

@@ -8,6 +8,8 @@
 // re-saved by an editor goes on getting Windows-1251 lines from the trainers. The line end is not
 // part of the bytes. Control characters are replaced as withoutControls does.
 QString decodeJournalLine(QByteArrayView bytes);
+// The same into text, whose buffer is reused: a reader decodes millions of lines one by one.
+void decodeJournalLine(QByteArrayView bytes, QString& text);
 
 // The text with every control character, and the format characters that reorder or hide text
 // (bidirectional overrides, zero-width marks), replaced by U+FFFD, so that whatever a pupil typed

@@ -2,12 +2,14 @@
 
 #include "journal/journal.h"
 #include "journal/journaltext.h"
+#include "journal/windows1251.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace reading {
 
@@ -21,19 +23,14 @@ bool isBlank(QChar c)
 std::optional<Event> classify(QStringView message)
 {
     Event event;
-    // Every trainer's line begins with one of these; most lines of a damaged file with none.
-    static const QString firsts = [] {
-        QString chars;
-        for (const QString* start : kJournalLineStarts)
-            chars += start->front();
-        return chars;
-    }();
-    if (message.isEmpty() || !firsts.contains(message.front()))
+    if (message.isEmpty())
         return std::nullopt;
-    // The first character tells most lines apart before any text is compared.
+    // The first character tells most lines apart before any text is compared; most lines of a
+    // damaged file begin with none of the trainer's.
     const QChar first = message.front();
     const auto starts = [first, message](const QString& text) {
-        return first == text.front() && message.startsWith(text);
+        return first == text.front() && message.size() >= text.size() &&
+               message.first(text.size()) == text;
     };
     if (first == kJournalStars.front() && message == kJournalStars) {
         event.kind = Kind::Stars;
@@ -73,9 +70,14 @@ std::optional<Event> classify(QStringView message)
         if (!starts(prefix))
             return std::nullopt;
         const QStringView digits = message.mid(prefix.size());
-        if (digits.size() != 1 || !digits.at(0).isDigit())
+        if (digits.size() != 1)
             return std::nullopt;
-        const int value = digits.at(0).digitValue();
+        const QChar digit = digits.at(0);
+        // Any script's digit is a digit; the trainer's are ASCII.
+        const bool ascii = digit >= QLatin1Char('0') && digit <= QLatin1Char('9');
+        if (!ascii && !digit.isDigit())
+            return std::nullopt;
+        const int value = ascii ? digit.unicode() - '0' : digit.digitValue();
         if (value < low || value > high)
             return std::nullopt;
         return value;
@@ -161,7 +163,17 @@ bool isTimePrefix(QStringView text)
 
 qsizetype messageEnd(QStringView line, bool cutShort)
 {
-    const qsizetype mark = line.lastIndexOf(kTimeMark);
+    // The time text is the line's last few characters: looked for from the end, " //" is found
+    // after a handful of them.
+    Q_ASSERT(kTimeMark.size() == 3);
+    const QChar first = kTimeMark[0];
+    const QChar second = kTimeMark[1];
+    const QChar third = kTimeMark[2];
+    const QChar* text = line.data();
+    qsizetype mark = line.size() - kTimeMark.size();
+    while (mark >= 0 &&
+           !(text[mark + 2] == third && text[mark + 1] == second && text[mark] == first))
+        --mark;
     if (mark >= 0) {
         const QStringView time = line.mid(mark + kTimeMark.size());
         if (isTimeText(time) || (cutShort && isTimePrefix(time)))
@@ -197,6 +209,87 @@ std::optional<Event> readLine(QStringView line, bool cutShort)
     if (event && event->kind == Kind::Surname && event->surname.contains(kJournalStars))
         return std::nullopt;
     return event;
+}
+
+namespace {
+
+struct FixedLine
+{
+    QByteArray bytes;
+    Event event;
+};
+
+// Every message of fixed text, in Windows-1251, with its event.
+const QList<FixedLine>& fixedLines()
+{
+    static const QList<FixedLine> lines = [] {
+        QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
+        for (Level level : kLevels)
+            texts << journalLevelLine(level);
+        for (int variant = 1; variant <= kVariantCount; ++variant)
+            texts << journalVariantLine(variant);
+        for (int grade = 2; grade <= 5; ++grade)
+            texts << journalGradeLine(grade);
+        // Only messages whose bytes decode as Windows-1251, character for byte: ASCII, or bytes
+        // that are no UTF-8, which no ASCII time after them can make UTF-8.
+        QList<FixedLine> all;
+        for (const QString& text : texts) {
+            const QByteArray bytes = encodeWindows1251(text);
+            const std::optional<Event> event = classify(text);
+            if (event && decodeJournalLine(bytes) == text)
+                all.append({bytes, *event});
+        }
+        return all;
+    }();
+    return lines;
+}
+
+} // namespace
+
+std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
+{
+    qsizetype mark = bytes.size() - kTimeMark.size();
+    const char* const data = bytes.data();
+    while (mark >= 0 && !(data[mark + 2] == '/' && data[mark + 1] == '/' && data[mark] == ' '))
+        --mark;
+    if (mark < 0)
+        return std::nullopt;
+    // A time of ASCII without controls after one of those messages: the line decodes as
+    // Windows-1251, character for byte, and its last time mark is this one.
+    const QByteArrayView timeBytes = bytes.sliced(mark + kTimeMark.size());
+    const QChar* kept = time.text.constData();
+    qsizetype same = 0;
+    if (time.text.size() == timeBytes.size()) {
+        while (same < timeBytes.size() && kept[same] == QLatin1Char(timeBytes[same]))
+            ++same;
+    }
+    if (same != timeBytes.size() || time.text.size() != timeBytes.size()) {
+        time.valid = false;
+        time.text.resize(timeBytes.size());
+        QChar* out = time.text.data();
+        for (const char c : timeBytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u >= 0x7F) {
+                time.text.clear(); // no time of these bytes is kept
+                return std::nullopt;
+            }
+            *out++ = QLatin1Char(c);
+        }
+        time.valid = isTimeText(time.text);
+    }
+    if (!time.valid)
+        return std::nullopt;
+    const QByteArrayView message = bytes.first(mark);
+    // The messages of one length differ mostly in their last byte (a variant's, a grade's digit).
+    for (const FixedLine& fixed : fixedLines()) {
+        if (fixed.bytes.size() == message.size() && fixed.bytes.back() == message.back() &&
+            std::memcmp(fixed.bytes.constData(), message.data(), size_t(message.size())) == 0) {
+            Event event = fixed.event;
+            event.timeText = time.text;
+            return event;
+        }
+    }
+    return std::nullopt;
 }
 
 // Where a line that is not a journal line as a whole holds the start of one after other text:
@@ -241,21 +334,6 @@ qsizetype joinPoint(QStringView line, bool cutShort)
             return at;
     }
     return -1;
-}
-
-// A line's text without its CR.
-QString bytesText(QByteArrayView bytes)
-{
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    return decodeJournalLine(bytes);
-}
-
-QString lineText(QString text)
-{
-    if (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return withoutControls(std::move(text));
 }
 
 bool isBlankLine(QStringView line)

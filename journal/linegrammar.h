@@ -45,14 +45,24 @@ qsizetype messageEnd(QStringView line, bool cutShort);
 // header's stars is taken for a surname line cut short and followed by the next run's header.
 std::optional<Event> readLine(QStringView line, bool cutShort);
 
+// The time text of the last line read from its bytes, and whether it is one: the lines that one
+// action writes share it, and it is told once for them.
+struct LineTime
+{
+    QString text;
+    bool valid = false;
+};
+
+// readLine() of a whole line that reads as one of the trainer's lines of fixed text (every line
+// but the surname's) with its time, told from the line's 8-bit bytes (as decodeJournalLine()
+// decodes them) without decoding it; nothing for any other line, which is to be decoded and read
+// whole. The event's time text is kept in time.
+std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time);
+
 // Where a line that is not a journal line as a whole holds the start of one after other text:
 // the earliest such start whose rest reads as a journal line, or -1.
 qsizetype joinPoint(QStringView line, bool cutShort);
 
-// A line's text without its CR, decoded on its own (UTF-8 or Windows-1251).
-QString bytesText(QByteArrayView bytes);
-// The same for a line decoded already.
-QString lineText(QString text);
 bool isBlankLine(QStringView line);
 // The key under which the record's claims on a line's text are kept.
 quint64 lineKey(QStringView text);

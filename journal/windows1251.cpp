@@ -31,6 +31,16 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, //
 };
 
+// Every byte's character, the lower half ASCII's.
+constexpr std::array<char16_t, 256> kAll = [] {
+    std::array<char16_t, 256> table{};
+    for (std::size_t i = 0; i < 128; ++i) {
+        table[i] = static_cast<char16_t>(i);
+        table[128 + i] = kUpperHalf[i];
+    }
+    return table;
+}();
+
 struct Mapping
 {
     char16_t character;
@@ -73,12 +83,14 @@ std::optional<char> byteFor(char16_t c)
 QString decodeWindows1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *out++ = QChar(u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80]);
-    }
+    decodeWindows1251(bytes, text.data());
     return text;
+}
+
+void decodeWindows1251(QByteArrayView bytes, QChar* out)
+{
+    for (const char b : bytes)
+        *out++ = QChar(kAll[static_cast<unsigned char>(b)]);
 }
 
 QByteArray encodeWindows1251(QStringView text)

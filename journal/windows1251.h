@@ -13,6 +13,8 @@
 
 // The text of Windows-1251 bytes. Every byte has a character, so decoding never fails.
 QString decodeWindows1251(QByteArrayView bytes);
+// The same into out, which holds bytes.size() characters.
+void decodeWindows1251(QByteArrayView bytes, QChar* out);
 
 // Windows-1251 bytes of text; each character the code page lacks (a surrogate pair counts as one)
 // becomes the substitute byte 0x1A. U+0098 counts as lacking.

@@ -310,10 +310,19 @@ QString formatMean(const QList<int>& grades)
 
 QString formatGrades(const QList<int>& grades)
 {
-    QStringList texts;
-    for (int grade : grades)
-        texts << QString::number(grade);
-    return texts.join(QStringLiteral(", "));
+    // A pupil of a whole term has over a thousand grades: the text is built in one piece.
+    QString text;
+    text.reserve(grades.size() * 3);
+    for (qsizetype i = 0; i < grades.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String(", ");
+        const int grade = grades[i];
+        if (grade >= 0 && grade <= 9)
+            text += QLatin1Char(static_cast<char>('0' + grade));
+        else
+            text += QString::number(grade);
+    }
+    return text;
 }
 
 QString outcomeText(const ExerciseRecord& exercise)

@@ -81,8 +81,7 @@ void JournalReader::State::feedJournal(QByteArrayView bytes)
     if (head.size() < 64)
         head += bytes.first(std::min<qsizetype>(bytes.size(), 64 - head.size()));
     offset += bytes.size();
-    lines.feed(bytes,
-               [this](QString&& line, bool tooLong) { readNewLine(std::move(line), tooLong); });
+    lines.feed(bytes, [this](const SplitLine& line, bool tooLong) { readNewLine(line, tooLong); });
 }
 
 // The record's runs that the journal holds, judged now that both files are read.
@@ -134,7 +133,8 @@ void JournalReader::State::buildReport()
     const Built before = built();
     UsedClaims used;
     if (lines.hasPending())
-        takeLine(lines.pendingLine(), lines.pendingTooLong(), !lines.pendingTooLong(), &used);
+        takeLine(SplitLine(lines.pendingLine()), lines.pendingTooLong(), !lines.pendingTooLong(),
+                 &used);
     report = JournalReport();
     report.lineCount = lineCount;
     report.journalLines = journalLines;

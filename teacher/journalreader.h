@@ -108,6 +108,11 @@ struct RunRecord
     bool guessed() const { return mayHaveLost || guessedExercises() > 0; }
 };
 
+// Moved in memory as they are: each member is an implicitly shared Qt value or a number, and the
+// reader moves hundreds of thousands of them.
+Q_DECLARE_TYPEINFO(ExerciseRecord, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(RunRecord, Q_RELOCATABLE_TYPE);
+
 struct JournalNote
 {
     enum class Kind

@@ -8,14 +8,21 @@
 
 using namespace reading;
 
-void JournalReader::State::assemble(Event event, int number, QStringView text)
+std::optional<JournalNote> JournalReader::State::place(Event&& event, int number)
 {
     // Only the times that runs keep: a run's sign-in, an exercise's start and end.
     if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
         event.time = times.share(event.timeText, !sink);
     const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
-    if (std::optional<JournalNote> note = assembler.take(event, number, text, finished))
+    return assembler.take(event, number, finished);
+}
+
+void JournalReader::State::assemble(Event&& event, int number, QStringView text)
+{
+    if (std::optional<JournalNote> note = place(std::move(event), number)) {
+        note->text = noteText(text);
         addNote(std::move(*note));
+    }
 }
 
 bool JournalReader::State::creditToRecord(const Event& event, int number, bool cutShort)
@@ -35,8 +42,7 @@ bool JournalReader::State::creditToRecord(const Event& event, int number, bool c
     return true;
 }
 
-bool JournalReader::State::takeClaimed(const QString& line, int number, quint64 key,
-                                       UsedClaims* used)
+bool JournalReader::State::takeClaimed(QStringView line, int number, quint64 key, UsedClaims* used)
 {
     if (!recordBegun && matcher.beginsRecord(key, line)) {
         recordBegun = true;
@@ -58,7 +64,7 @@ bool JournalReader::State::takeClaimed(const QString& line, int number, quint64 
     return true;
 }
 
-void JournalReader::State::takeJoined(const QString& line, int number, bool cutShort)
+void JournalReader::State::takeJoined(QStringView line, int number, bool cutShort)
 {
     const qsizetype at = joinPoint(line, cutShort);
     if (at < 0) {
@@ -67,8 +73,8 @@ void JournalReader::State::takeJoined(const QString& line, int number, bool cutS
             addNote({JournalNote::Kind::Unknown, number, noteText(line)});
         return;
     }
-    const QStringView head = QStringView(line).left(at);
-    const std::optional<Event> headEvent = readLine(head, true);
+    const QStringView head = line.left(at);
+    std::optional<Event> headEvent = readLine(head, true);
     // A surname that holds the header's stars followed by a line of its own is what a pupil
     // typed to forge that line, not two lines: the stars would have begun the next run.
     if (!headEvent && head.startsWith(kJournalSurnamePrefix) && head.contains(kJournalStars)) {
@@ -78,48 +84,70 @@ void JournalReader::State::takeJoined(const QString& line, int number, bool cutS
     countJournalLine(number);
     addNote({JournalNote::Kind::Joined, number, noteText(line)});
     if (headEvent)
-        assemble(*headEvent, number, head);
+        assemble(std::move(*headEvent), number, head);
     else
         addNote({JournalNote::Kind::Unknown, number, noteText(head)});
-    const QStringView rest = QStringView(line).mid(at);
+    const QStringView rest = line.mid(at);
     assemble(*readLine(rest, cutShort), number, rest);
 }
 
-void JournalReader::State::takeLine(QString line, bool tooLong, bool cutShort, UsedClaims* used)
+void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool cutShort,
+                                    UsedClaims* used)
 {
     const int number = ++lineCount;
-    if (line.endsWith(QLatin1Char('\r')))
-        line.chop(1);
-    if (tooLong) {
-        addNote({JournalNote::Kind::TooLong, number, noteText(line)});
-        return;
+    // A trainer's line of fixed text is read from its bytes; its text is decoded only where a
+    // note asks for it. A line the record may claim is looked up by its text first.
+    std::optional<Event> event;
+    if (!tooLong && !cutShort && !split.eightBit().isNull() && !matcher.hasClaims())
+        event = readFixedLine(split.eightBit(), fixedTime);
+    QStringView decoded;
+    bool isDecoded = false;
+    const auto line = [&split, &decoded, &isDecoded] {
+        if (!isDecoded) {
+            decoded = split.text();
+            if (decoded.endsWith(QLatin1Char('\r')))
+                decoded.chop(1);
+            isDecoded = true;
+        }
+        return decoded;
+    };
+    if (!event) {
+        if (tooLong) {
+            addNote({JournalNote::Kind::TooLong, number, noteText(line())});
+            return;
+        }
+        if (cutShort)
+            addNote({JournalNote::Kind::Torn, number, noteText(line())});
+        if (isBlankLine(line()))
+            return;
     }
-    if (cutShort)
-        addNote({JournalNote::Kind::Torn, number, noteText(line)});
-    if (isBlankLine(line))
-        return;
-    const quint64 key = matcher.hasClaims() ? lineKey(line) : 0;
-    if (key != 0 && takeClaimed(line, number, key, used)) {
+    const quint64 key = matcher.hasClaims() ? lineKey(line()) : 0;
+    if (key != 0 && takeClaimed(line(), number, key, used)) {
         countJournalLine(number);
         return;
     }
-    if (std::optional<Event> event = readLine(line, cutShort)) {
+    if (!event)
+        event = readLine(line(), cutShort);
+    if (event) {
         countJournalLine(number);
         if (creditToRecord(*event, number, cutShort))
             return;
         event->key = key;
-        assemble(*event, number, line);
+        if (std::optional<JournalNote> note = place(std::move(*event), number)) {
+            note->text = noteText(line());
+            addNote(std::move(*note));
+        }
         return;
     }
-    takeJoined(line, number, cutShort);
+    takeJoined(line(), number, cutShort);
 }
 
-void JournalReader::State::readNewLine(QString line, bool tooLong)
+void JournalReader::State::readNewLine(const SplitLine& line, bool tooLong)
 {
     if (pullMore && recordBehind())
         pullMore();
     if (sink) {
-        takeLine(std::move(line), tooLong, false, nullptr);
+        takeLine(line, tooLong, false, nullptr);
         return;
     }
     if (!mark || replay.size() >= kReplayLines || replayChars > kReplayChars) {
@@ -127,8 +155,8 @@ void JournalReader::State::readNewLine(QString line, bool tooLong)
         replay.clear();
         replayChars = 0;
     }
-    Replay entry{line, lineCount + 1, tooLong, {}};
-    takeLine(std::move(line), tooLong, false, &entry.used);
+    Replay entry{line.text().toString(), lineCount + 1, tooLong, {}};
+    takeLine(line, tooLong, false, &entry.used);
     replayChars += entry.text.size();
     replay.append(std::move(entry));
 }
@@ -156,6 +184,6 @@ void JournalReader::State::replayIfClaimed(const QList<quint64>& newKeys)
     restore(*mark);
     for (Replay& entry : replay) {
         entry.used.clear();
-        takeLine(entry.text, entry.tooLong, false, &entry.used);
+        takeLine(SplitLine(entry.text), entry.tooLong, false, &entry.used);
     }
 }

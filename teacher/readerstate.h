@@ -40,6 +40,7 @@ struct JournalReader::State
     qint64 offset = 0;
     QByteArray head; // its first bytes, to see that the file was not replaced
     reading::LineSplitter lines;
+    reading::LineTime fixedTime; // the time text of the last line read from its bytes
 
     // The run record as read so far.
     qint64 recordOffset = 0;
@@ -140,13 +141,15 @@ struct JournalReader::State
             runs.append(std::move(run));
     }
 
-    void assemble(reading::Event event, int number, QStringView text);
+    // The line's event to its run; the note, without its text, when it fits none.
+    std::optional<JournalNote> place(reading::Event&& event, int number);
+    void assemble(reading::Event&& event, int number, QStringView text);
 
     // An outcome line, and the separator after it, that the record lost: its run's, when a run
     // of the record has its exercise open; true when taken.
     bool creditToRecord(const reading::Event& event, int number, bool cutShort);
 
-    bool takeClaimed(const QString& line, int number, quint64 key, reading::UsedClaims* used);
+    bool takeClaimed(QStringView line, int number, quint64 key, reading::UsedClaims* used);
 
     void countJournalLine(int number)
     {
@@ -155,13 +158,14 @@ struct JournalReader::State
     }
 
     // A line cut short and continued by the next one written, or a line of no trainer's.
-    void takeJoined(const QString& line, int number, bool cutShort);
+    void takeJoined(QStringView line, int number, bool cutShort);
 
     // One whole line of the journal, its line end taken off.
-    void takeLine(QString line, bool tooLong, bool cutShort, reading::UsedClaims* used);
+    void takeLine(const reading::SplitLine& split, bool tooLong, bool cutShort,
+                  reading::UsedClaims* used);
 
     // A line read now, kept to be read again if the record names its run later.
-    void readNewLine(QString line, bool tooLong);
+    void readNewLine(const reading::SplitLine& line, bool tooLong);
 
     // New record lines took claims on lines read already: those lines are read again.
     void replayIfClaimed(const QList<quint64>& newKeys);

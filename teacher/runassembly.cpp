@@ -1,5 +1,7 @@
 #include "teacher/runassembly.h"
 
+#include <array>
+
 namespace reading {
 
 QString noteText(QStringView line)
@@ -51,18 +53,44 @@ Fit stateFit(RunState s, Kind kind, bool lastNotDone)
     return Fit::No;
 }
 
-bool overlap(const Building& a, const Building& b)
+namespace {
+
+constexpr int kKindCount = static_cast<int>(Kind::NotDone) + 1;
+constexpr int kFitCount = static_cast<int>(Fit::Strict) + 1;
+
+// stateFit for every state, kind and close, and the states that give a kind each fit: asked for
+// every line and every run in reach, it is looked up rather than worked out.
+struct Fits
 {
-    const bool aFirst = a.record.line < b.record.line;
-    const Building& older = aFirst ? a : b;
-    const Building& newer = aFirst ? b : a;
-    return older.lastLine > newer.record.line || older.record.exercises.isEmpty();
-}
+    std::array<std::array<std::array<Fit, 2>, kKindCount>, kStateCount> fit{};
+    std::array<std::array<unsigned, kFitCount>, kKindCount> states{};
+};
+
+const Fits kFits = [] {
+    Fits fits;
+    for (int s = 0; s < kStateCount; ++s) {
+        for (int k = 0; k < kKindCount; ++k) {
+            for (const bool lastNotDone : {false, true}) {
+                const Fit fit = stateFit(RunState(s), Kind(k), lastNotDone);
+                fits.fit[s][k][lastNotDone] = fit;
+                fits.states[k][static_cast<int>(fit)] |= 1u << s;
+            }
+        }
+    }
+    return fits;
+}();
+
+} // namespace
 
 Fit fitOf(const Building& run, Kind kind)
 {
     const QList<ExerciseRecord>& exercises = run.record.exercises;
-    return stateFit(run.state, kind,
-                    !exercises.isEmpty() && exercises.last().outcome == Outcome::NotDone);
+    const bool lastNotDone = !exercises.isEmpty() && exercises.last().outcome == Outcome::NotDone;
+    return kFits.fit[static_cast<int>(run.state)][static_cast<int>(kind)][lastNotDone];
+}
+
+unsigned statesFitting(Kind kind, Fit fit)
+{
+    return kFits.states[static_cast<int>(kind)][static_cast<int>(fit)];
 }
 } // namespace reading

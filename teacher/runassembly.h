@@ -42,7 +42,13 @@ struct Building
 // Two runs overlap in time when the older one took a line after the newer began, or had not yet
 // begun any exercise when it did (both pupils signed in, then worked): only then could either of
 // them have written a line that both can take.
-bool overlap(const Building& a, const Building& b);
+inline bool overlap(const Building& a, const Building& b)
+{
+    const bool aFirst = a.record.line < b.record.line;
+    const Building& older = aFirst ? a : b;
+    const Building& newer = aFirst ? b : a;
+    return older.lastLine > newer.record.line || older.record.exercises.isEmpty();
+}
 
 enum class Fit
 {
@@ -59,6 +65,9 @@ Fit stateFit(RunState s, Kind kind, bool lastNotDone);
 Fit fitOf(const Building& run, Kind kind);
 
 constexpr int kStateCount = 7;
+// The states (bit 1 << state) in which a run takes a line of the kind with the fit, whether its
+// last exercise was closed as not done or not.
+unsigned statesFitting(Kind kind, Fit fit);
 
 // Places the journal's lines that the run record does not account for. It keeps only the runs
 // still in reach of a line; older ones are final and leave through finish().
@@ -67,9 +76,8 @@ class Assembler final
 public:
     using Finished = std::function<void(RunRecord&&)>;
 
-    // Gives the note back when the line fits no run.
-    std::optional<JournalNote> take(const Event& event, int line, QStringView text,
-                                    const Finished& finished)
+    // Gives the note back, without its text, when the line fits no run.
+    std::optional<JournalNote> take(const Event& event, int line, const Finished& finished)
     {
         if (event.kind == Kind::Stars) {
             startRun(line, event.time, finished);
@@ -84,7 +92,7 @@ public:
         }
         if (index < 0) {
             m_previous = -1;
-            return JournalNote{JournalNote::Kind::OutOfPlace, line, noteText(text)};
+            return JournalNote{JournalNote::Kind::OutOfPlace, line, {}};
         }
         if (index != static_cast<int>(m_runs.size()) - 1) {
             for (qsizetype i = index; i < m_runs.size(); ++i)
@@ -95,9 +103,15 @@ public:
         if (event.kind == Kind::Started)
             run.headerLines.append({event.key, line});
         run.lastLine = line;
+        const bool older = index + 1 < m_runs.size();
+        const bool hadNone = run.record.exercises.isEmpty();
         --m_inState[static_cast<int>(run.state)];
         apply(run, event, line);
         ++m_inState[static_cast<int>(run.state)];
+        if (older) {
+            m_olderLast = std::max(m_olderLast, line);
+            m_olderEmpty -= hadNone && !run.record.exercises.isEmpty();
+        }
         if (contested && !run.record.exercises.isEmpty() && event.kind != Kind::Surname &&
             event.kind != Kind::Started)
             run.record.exercises.last().ownerGuessed = true;
@@ -112,6 +126,7 @@ public:
         m_runs.clear();
         m_inState.fill(0);
         m_previous = -1;
+        summarizeOlder();
     }
 
     const QList<Building>& runs() const { return m_runs; }
@@ -135,6 +150,7 @@ public:
         std::sort(lines.begin(), lines.end(),
                   [](const auto& a, const auto& b) { return a.second < b.second; });
         m_previous = -1;
+        summarizeOlder();
         return lines;
     }
 
@@ -143,8 +159,14 @@ private:
     {
         if (m_runs.size() >= kRunsInReach) {
             --m_inState[static_cast<int>(m_runs.first().state)];
+            m_olderEmpty -= m_runs.first().record.exercises.isEmpty();
             finished(std::move(m_runs.first().record));
             m_runs.removeFirst();
+        }
+        if (!m_runs.isEmpty()) {
+            // The newest run so far becomes an older one.
+            m_olderLast = std::max(m_olderLast, m_runs.last().lastLine);
+            m_olderEmpty += m_runs.last().record.exercises.isEmpty();
         }
         Building run;
         run.record.line = line;
@@ -184,6 +206,11 @@ private:
     bool contestedBy(int chosen, Kind kind)
     {
         if (continues(kind) && chosen == m_previous)
+            return false;
+        // The newest run overlaps none of the older ones when none of them took a line after it
+        // began and each had begun an exercise: the usual lesson, one run after another.
+        if (chosen + 1 == m_runs.size() && m_olderEmpty == 0 &&
+            m_olderLast <= m_runs[chosen].record.line)
             return false;
         const Fit fit = fitOf(std::as_const(m_runs)[chosen], kind);
         // The counts per state rule most lines out at once; a close tried again depends on more
@@ -229,7 +256,7 @@ private:
             exercise.level = event.level;
             exercise.line = line;
             exercise.startTime = event.time;
-            record.exercises.append(exercise);
+            record.exercises.append(std::move(exercise));
             run.state = RunState::AwaitVariant;
             break;
         }
@@ -257,18 +284,33 @@ private:
     // a close tried again: may take it).
     int inStates(Kind kind, Fit fit) const
     {
+        const unsigned states = statesFitting(kind, fit);
         int count = 0;
         for (int s = 0; s < kStateCount; ++s) {
-            if (m_inState[s] > 0 && (stateFit(RunState(s), kind, false) == fit ||
-                                     stateFit(RunState(s), kind, true) == fit))
+            if (states & (1u << s))
                 count += m_inState[s];
         }
         return count;
     }
 
+    // What overlap() needs of all the runs but the newest: the last line any of them took, and
+    // how many hold no exercise. The last line may stay above the true one when the run that
+    // took it leaves; that only sends contestedBy() through the runs one by one.
+    void summarizeOlder()
+    {
+        m_olderLast = 0;
+        m_olderEmpty = 0;
+        for (qsizetype i = 0; i + 1 < m_runs.size(); ++i) {
+            m_olderLast = std::max(m_olderLast, m_runs[i].lastLine);
+            m_olderEmpty += m_runs[i].record.exercises.isEmpty();
+        }
+    }
+
     QList<Building> m_runs;
     std::array<int, kStateCount> m_inState{}; // runs in reach per state
     int m_previous = -1;
+    int m_olderLast = 0;
+    int m_olderEmpty = 0;
 };
 
 // The time text of an event of the run record: as its first journal line has it, so that it

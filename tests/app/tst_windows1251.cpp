@@ -1,3 +1,4 @@
+#include "journal/journaltext.h"
 #include "journal/windows1251.h"
 
 #include <QStringDecoder>
@@ -18,6 +19,7 @@ private slots:
     void everyByteRoundTrips();
     void decodingAgreesWithQt();
     void encodingAgreesWithQt();
+    void journalLineHidesEveryControlWhereverItStands();
 };
 
 void TestWindows1251::knownText_data()
@@ -140,6 +142,28 @@ void TestWindows1251::encodingAgreesWithQt()
     }
     // Each byte but 0x98 is some character's, and no character has two.
     QCOMPARE(mapped, 255);
+}
+
+// A journal line is looked at several bytes at a time for high bytes and controls: each byte
+// value, at each place of lines of every length up to a few words, is what it is on its own.
+void TestWindows1251::journalLineHidesEveryControlWhereverItStands()
+{
+    QString reused;
+    for (int length = 1; length <= 20; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (int value = 0; value < 256; ++value) {
+                QByteArray line(length, 'a');
+                line[at] = static_cast<char>(value);
+                const bool control = value < 0x20 || value == 0x7F || value == 0x98;
+                QString expected = QString(length, QLatin1Char('a'));
+                expected[at] = control ? QChar::ReplacementCharacter
+                                       : decodeWindows1251(line.mid(at, 1)).at(0);
+                QCOMPARE(decodeJournalLine(line), expected);
+                decodeJournalLine(line, reused);
+                QCOMPARE(reused, expected);
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWindows1251)

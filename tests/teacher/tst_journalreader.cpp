@@ -1,7 +1,11 @@
 // Rebuilding runs from journals as real files hold them: damaged, mixed and re-saved ones.
 #include "journal/journal.h"
+#include "journal/journaltext.h"
+#include "journal/linegrammar.h"
+#include "journal/windows1251.h"
 #include "teacher/classsummary.h"
 #include "teacher/journalreader.h"
+#include "teacher/linesplitter.h"
 #include "teacher/recordmatch.h"
 
 #include "journal/runlog.h"
@@ -170,6 +174,11 @@ private slots:
     void keepsTheLinesFromBeforeTheRecord();
     void readsAJournalWhoseEncodingChanges_data();
     void readsAJournalWhoseEncodingChanges();
+    void cutsLinesWhereverAChunkEnds_data();
+    void cutsLinesWhereverAChunkEnds();
+    void readsFixedLinesFromTheirBytesAsFromTheirText_data();
+    void readsFixedLinesFromTheirBytesAsFromTheirText();
+    void tellsTheTimeOfEachLineFromItsOwnBytes();
 };
 
 void TestJournalReader::timeTextsSharedAsWritten_data()
@@ -744,6 +753,167 @@ void TestJournalReader::readsAJournalWhoseEncodingChanges()
     const JournalReport report = readJournal(before + journal(after));
     QCOMPARE(describeRuns(report), QStringLiteral("Примеров@1: M3=4 H8=x | Иванова@13: M3=4 H8=x"));
     QCOMPARE(describeNotes(report), QString());
+}
+
+namespace {
+
+QByteArray utf16Bytes(const QString& text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                           : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+// Every line the splitter hands on, "!" before one too long, then "pending: " and the last line
+// as it stands.
+QStringList splitInto(const QList<QByteArrayView>& chunks)
+{
+    reading::LineSplitter splitter;
+    QStringList lines;
+    for (const QByteArrayView chunk : chunks) {
+        splitter.feed(chunk, [&lines](const reading::SplitLine& line, bool tooLong) {
+            lines << (tooLong ? QStringLiteral("!") : QString()) + line.text().toString();
+        });
+    }
+    lines << QStringLiteral("pending: ") + splitter.pendingLine();
+    return lines;
+}
+
+} // namespace
+
+void TestJournalReader::cutsLinesWhereverAChunkEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    // U+010A and U+0A0D hold a line-end byte in a code unit that is not a line end.
+    const QString tricky = QStringLiteral("Фамилия: \u010A\u0A0D\u0D0A //9:41:02");
+    QByteArray mixed = journal({kSep}) + "\xFF\xFE" + utf16Bytes(tricky + "\r\n", false) +
+                       utf16Bytes(kSep + "\r\n", false) + "\xFE\xFF" +
+                       utf16Bytes(tricky + "\r\n", true) + "\xEF\xBB\xBF" +
+                       QStringLiteral("Фамилия: Ёлкина //9:41:02\r\n").toUtf8() +
+                       journal({QStringLiteral("Оценка: 5 //9:44:50")}) + "\r\n" +
+                       encodeJournalText(QStringLiteral("Фамилия: Пет"));
+    QTest::newRow("Windows-1251, UTF-16 with and without its mark, UTF-8, a last line unfinished")
+        << mixed
+        << QStringList{kSep,
+                       tricky,
+                       kSep,
+                       tricky,
+                       QStringLiteral("Фамилия: Ёлкина //9:41:02"),
+                       QStringLiteral("Оценка: 5 //9:44:50"),
+                       QString(),
+                       QStringLiteral("pending: Фамилия: Пет")};
+    // The last line's line end is an LF whose zero byte is still to come.
+    QTest::newRow("UTF-16 line end cut after its LF")
+        << QByteArray("\xFF\xFE") + utf16Bytes(kSep + "\r\n", false).chopped(1)
+        << QStringList{QStringLiteral("pending: ") + kSep};
+    const QByteArray longLine(reading::kMaxLineBytes + 10, 'x');
+    QTest::newRow("a line too long between two short ones")
+        << journal({kSep}) + longLine + "\r\n" + journal({kSep})
+        << QStringList{kSep, QLatin1Char('!') + QString(kNoteTextLimit, QLatin1Char('x')), kSep,
+                       QStringLiteral("pending: ")};
+}
+
+void TestJournalReader::cutsLinesWhereverAChunkEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(splitInto({bytes}), expected);
+    // Cut in two at every byte of the short journals, at every thousandth of the long one.
+    const qsizetype step = bytes.size() > 4096 ? 997 : 1;
+    for (qsizetype at = 0; at <= bytes.size(); at += step) {
+        const QByteArrayView all(bytes);
+        QCOMPARE(splitInto({all.first(at), all.sliced(at)}), expected);
+    }
+    // And in pieces of a few bytes each, so that a line spans several of them.
+    for (const qsizetype size : {qsizetype(1), qsizetype(3), qsizetype(5)}) {
+        if (bytes.size() > 4096)
+            break;
+        QList<QByteArrayView> pieces;
+        for (qsizetype at = 0; at < bytes.size(); at += size)
+            pieces << QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at));
+        QCOMPARE(splitInto(pieces), expected);
+    }
+}
+
+void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fromBytes"); // read without decoding the line
+    const auto cp = [](const QString& text) { return encodeWindows1251(text); };
+    QTest::newRow("grade") << cp(QStringLiteral("Оценка: 5 //9:44:50")) << true;
+    QTest::newRow("stars") << cp(QString(39, QLatin1Char('*')) + " //9:41:02") << true;
+    QTest::newRow("separator") << cp(kSep) << true;
+    QTest::newRow("started") << cp(QStringLiteral("Программа запущена. //9:41:02")) << true;
+    QTest::newRow("not done") << cp(QStringLiteral("Задание не выполнено. //9:41:02")) << true;
+    QTest::newRow("level") << cp(QStringLiteral("Уровень: Сложный //9:41:02")) << true;
+    QTest::newRow("variant") << cp(QStringLiteral("Вариант: 8 //9:41:02")) << true;
+    QTest::newRow("12-hour time") << cp(QStringLiteral("Оценка: 3 //9:44:50 PM")) << true;
+    QTest::newRow("marker before the time") << cp(QStringLiteral("Оценка: 3 //AM 9:44:50")) << true;
+    QTest::newRow("a time mark in the message")
+        << cp(QStringLiteral("Оценка: 5 // //9:44:50")) << false;
+    QTest::newRow("Cyrillic marker") << cp(QStringLiteral("Оценка: 5 //9:44:50 ПП")) << false;
+    QTest::newRow("UTF-8 marker after an ASCII message")
+        << (kSep + QStringLiteral(" ПП")).toUtf8() << false;
+    QTest::newRow("no time") << cp(QStringLiteral("Оценка: 5")) << false;
+    QTest::newRow("not a time") << cp(QStringLiteral("Оценка: 5 //9:4")) << false;
+    QTest::newRow("control in the time")
+        << cp(QStringLiteral("Оценка: 5 //9:44:50")) + "\x1B" << false;
+    QTest::newRow("surname") << cp(QStringLiteral("Фамилия: Иванов //9:41:02")) << false;
+    QTest::newRow("variant the trainer has not")
+        << cp(QStringLiteral("Вариант: 9 //9:41:02")) << false;
+    QTest::newRow("text before the message") << cp(QStringLiteral("xОценка: 5 //9:44:50")) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// Read from its bytes, a line gives the event its decoded text gives, or is left to the text.
+void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fromBytes);
+    reading::LineTime time;
+    const std::optional<reading::Event> fast = reading::readFixedLine(bytes, time);
+    QCOMPARE(fast.has_value(), fromBytes);
+    // Again, with the time told already, as the next line of the same second is read.
+    const std::optional<reading::Event> again = reading::readFixedLine(bytes, time);
+    QCOMPARE(again.has_value(), fromBytes);
+    if (!fast)
+        return;
+    QCOMPARE(again->kind, fast->kind);
+    QCOMPARE(again->timeText.toString(), fast->timeText.toString());
+    const QString text = decodeJournalLine(bytes);
+    const std::optional<reading::Event> slow = reading::readLine(text, false);
+    QVERIFY(slow);
+    QCOMPARE(fast->kind, slow->kind);
+    QCOMPARE(fast->level, slow->level);
+    QCOMPARE(fast->number, slow->number);
+    QCOMPARE(fast->surname, slow->surname);
+    QCOMPARE(fast->timeText.toString(), slow->timeText.toString());
+}
+
+// The time told for one line is kept for the next only where the next has the same bytes.
+void TestJournalReader::tellsTheTimeOfEachLineFromItsOwnBytes()
+{
+    reading::LineTime time;
+    const auto read = [&time](const QString& line) {
+        const std::optional<reading::Event> event =
+            reading::readFixedLine(encodeWindows1251(line), time);
+        return event
+                   ? QString::number(event->number) + QLatin1Char('@') + event->timeText.toString()
+                   : QStringLiteral("-");
+    };
+    QCOMPARE(read(QStringLiteral("Оценка: 5 //9:44:50")), QStringLiteral("5@9:44:50"));
+    QCOMPARE(read(QStringLiteral("Оценка: 5 //9:44:5x")), QStringLiteral("-"));
+    QCOMPARE(read(QStringLiteral("Оценка: 4 //9:44:5x")), QStringLiteral("-"));
+    QCOMPARE(read(QStringLiteral("Оценка: 4 //9:44:51")), QStringLiteral("4@9:44:51"));
+    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:51")), QStringLiteral("3@9:44:51"));
+    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:ПП")), QStringLiteral("-"));
+    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:51")), QStringLiteral("3@9:44:51"));
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
