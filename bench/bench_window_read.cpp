@@ -20,6 +20,11 @@ class CountedBoxes final : public MessageBoxes
 {
 public:
     void show(const QString&, const QString&, BoxIcon) override { ++shown; }
+    bool ask(const QString&, const QString&, BoxIcon, const QString&, const QString&) override
+    {
+        ++shown;
+        return false;
+    }
     int shown = 0;
 };
 
