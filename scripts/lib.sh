@@ -38,9 +38,10 @@ BRELION_WINDOWS_PACKAGES+=(librsvg2-bin icoutils)
 # scripts/package-windows: wixl builds the Windows installer, msitools reads it back, the icon is
 # drawn from the SVG one.
 BRELION_MSI_PACKAGES=(wixl msitools librsvg2-bin icoutils)
-# scripts/measure-qt5-i686: the 32-bit POSIX-threads cross compiler and dpkg-dev for Qt 5's
-# source; Qt 5.15 builds its own host tools.
-BRELION_QT5_MEASURE_PACKAGES=(g++-mingw-w64-i686-posix dpkg-dev make time)
+# scripts/measure-qt5-i686, on top of the build and Windows packages: the 32-bit POSIX-threads
+# cross compiler, dpkg-dev for Qt 5's source, make for its build (Qt 5.15 builds its own host
+# tools), GNU time, and Python for reading the compile commands.
+BRELION_QT5_MEASURE_PACKAGES=(g++-mingw-w64-i686-posix dpkg-dev make time python3)
 
 # How long apt-get waits for another apt-get or dpkg that holds the package database or lists.
 BRELION_APT_LOCK_SECONDS=600
