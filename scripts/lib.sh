@@ -39,6 +39,10 @@ BRELION_WINDOWS_PACKAGES+=(librsvg2-bin icoutils)
 # scripts/package-windows: wixl builds the Windows installer, msitools reads it back, the icon is
 # drawn from the SVG one.
 BRELION_MSI_PACKAGES=(wixl msitools librsvg2-bin icoutils)
+# scripts/measure-qt5-i686, on top of the build and Windows packages: the 32-bit POSIX-threads
+# cross compiler, dpkg-dev for Qt 5's source, make for its build (Qt 5.15 builds its own host
+# tools), GNU time, and Python for reading the compile commands.
+BRELION_QT5_MEASURE_PACKAGES=(g++-mingw-w64-i686-posix dpkg-dev make time python3)
 
 # How long apt-get waits for another apt-get or dpkg that holds the package database or lists.
 BRELION_APT_LOCK_SECONDS=600
@@ -107,6 +111,45 @@ apt_error() {
     local line
     line="$(grep -m1 '^E: ' "$1" || tail -n1 "$1")"
     printf '%s' "${line#E: }"
+}
+
+# private_apt_sources DIR: an apt of our own in DIR, for `apt-get source`: the machine's Debian
+# entries as source entries, lists and downloads kept in DIR. The machine's apt configuration is
+# not touched.
+private_apt_sources() {
+    local apt_dir="$1" file
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    : >"$apt_dir/sources.list"
+    if [ -f /etc/apt/sources.list ]; then
+        awk '$1 == "deb" && /debian/ { $1 = "deb-src"; print }' /etc/apt/sources.list \
+            >>"$apt_dir/sources.list"
+    fi
+    for file in /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        awk '$1 == "deb" && /debian\.org|\/debian/ { $1 = "deb-src"; print }' "$file" \
+            >>"$apt_dir/sources.list"
+    done
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+            /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*debian/ && !/(^|\n)Enabled: *no/ {
+                sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print
+            }' "$file" >>"$apt_dir/sources.list.d/debian.sources"
+    done
+    if [ ! -s "$apt_dir/sources.list" ] && [ ! -s "$apt_dir/sources.list.d/debian.sources" ]; then
+        echo "$(basename "$0"): no Debian archive in the machine's apt sources" >&2
+        return 1
+    fi
+}
+
+# private_apt_get DIR ARG...: apt-get ARG... with the apt of private_apt_sources DIR.
+private_apt_get() {
+    local apt_dir="$1"
+    shift
+    apt-get -o "Dir::Etc::SourceList=$apt_dir/sources.list" \
+        -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" \
+        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" \
+        -o "APT::Sandbox::User=root" -o "Debug::NoLocking=1" "$@"
 }
 
 # configure_build DIR [cmake options...]: configures (or reconfigures) DIR with Ninja.
