@@ -169,8 +169,7 @@ void TMainForm::Button1Click()
             event.variant = variant;
             run.record(std::move(event));
         });
-        run.ToLog(journalLevelLine(level));
-        run.ToLog(journalVariantLine(variant));
+        run.ToLog(QStringList{journalLevelLine(level), journalVariantLine(variant)});
     });
 }
 

@@ -142,8 +142,7 @@ void TLoginForm::Button1Click()
             event.surname = m_surname;
             run.record(std::move(event));
         });
-        for (const QString& line : journalHeaderLines(m_surname))
-            run.ToLog(line);
+        run.ToLog(journalHeaderLines(m_surname));
     });
 }
 

@@ -71,8 +71,7 @@ void ExerciseSheet::RunCheck(MessageBoxes& boxes, JournalWriter& journal,
     // is open (killed, logged out, powered off) has still recorded the grade, and closing it then
     // does not turn a bad grade into no grade. A journal failure is reported before the grade.
     runGuarded(boxes, [&journal, &result] {
-        journal.ToLog(journalGradeLine(result.grade));
-        journal.ToLog(kJournalSeparator);
+        journal.ToLog(QStringList{journalGradeLine(result.grade), kJournalSeparator});
     });
     m_graded = true;
     m_grade = result.grade;

@@ -22,6 +22,13 @@ class JournalWriter
 public:
     virtual ~JournalWriter() = default;
     virtual void ToLog(const QString& message) = 0;
+    // The lines of one step. A journal that keeps what it cannot write keeps them together, so a
+    // failure part-way through a step loses none of its lines.
+    virtual void ToLog(const QStringList& messages)
+    {
+        for (const QString& message : messages)
+            ToLog(message);
+    }
 };
 
 // How the journal writes the time of day: the hour, minute and second of a time format with the
@@ -74,7 +81,7 @@ public:
     void ToLog(const QString& message) override;
     // The lines of one step (a grade and its separator) in one append: when it fails, all of them
     // are kept, the later ones behind the first.
-    void ToLog(const QStringList& messages);
+    void ToLog(const QStringList& messages) override;
 
     // Tries once more to write the kept lines, with no new line. The system's words for the
     // cause when they still cannot be written; empty when none are kept any more.

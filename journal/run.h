@@ -28,7 +28,7 @@ public:
     // noted yet.
     void ToLog(const QString& message) override;
     // The lines of one step in one append (Journal::ToLog); all of them are kept when it fails.
-    void ToLog(const QStringList& messages);
+    void ToLog(const QStringList& messages) override;
     // At the end of the run: the kept lines once more, noted like any others. The system's words
     // when they still cannot be written; empty when none wait. Never throws.
     QString writeKept();

@@ -32,9 +32,9 @@ namespace {
 const QString kRetry = QStringLiteral("Повторить");
 const QString kGiveUp = QStringLiteral("Закрыть без записи");
 
-// A run whose journal stops taking lines after sign-in, driven through the windows until four
-// lines wait: the grade of a check, the level of a second "Начать" (its variant line is not
-// attempted) and the two lines of abandoning that exercise. Then the level and variant window
+// A run whose journal stops taking lines after sign-in, driven through the windows until six
+// lines wait: the grade of a check with its separator, the level and variant of a second
+// "Начать" and the two lines of abandoning that exercise. Then the level and variant window
 // is closed, which ends the trainer.
 struct HeldRun : ExerciseRun
 {
@@ -63,7 +63,7 @@ struct HeldRun : ExerciseRun
         return file.open(QIODevice::WriteOnly) && file.write(journalBefore) == journalBefore.size();
     }
 
-    bool keepFourLinesAndEnd()
+    bool keepSixLinesAndEnd()
     {
         if (!writePicture(Level::Easy, 2) || !signIn())
             return false;
@@ -92,10 +92,12 @@ struct HeldRun : ExerciseRun
         if (window || !form->isVisible())
             return false;
 
-        keptLines =
-            QStringList{journalGradeLine(grade) + u" //10:00:02"_qs,
-                        journalLevelLine(Level::Easy) + u" //10:00:03"_qs,
-                        kJournalNotDone + u" //10:00:04"_qs, kJournalSeparator + u" //10:00:04"_qs};
+        keptLines = QStringList{journalGradeLine(grade) + u" //10:00:02"_qs,
+                                kJournalSeparator + u" //10:00:02"_qs,
+                                journalLevelLine(Level::Easy) + u" //10:00:03"_qs,
+                                journalVariantLine(2) + u" //10:00:03"_qs,
+                                kJournalNotDone + u" //10:00:04"_qs,
+                                kJournalSeparator + u" //10:00:04"_qs};
         clock.time = QTime(10, 5, 0);
         form->close();
         return exitStatus == 0 && run.journal().heldLines().size() == keptLines.size();
@@ -124,7 +126,7 @@ void TestTrainerEnd::keptLinesAtTheEnd()
     QFETCH(bool, landed);
 
     HeldRun run;
-    QVERIFY(run.keepFourLinesAndEnd());
+    QVERIFY(run.keepSixLinesAndEnd());
     const qsizetype boxesWhileRunning = run.boxes.shown.size();
     const QStringList linesBefore = run.linesBeforeBreak();
 
@@ -149,7 +151,7 @@ void TestTrainerEnd::keptLinesAtTheEnd()
         QVERIFY2(box.text.contains(run.install.journalPath()), qPrintable(box.text));
         QVERIFY2(box.text.contains(systemWords(EISDIR, kWindowsAccessDenied)),
                  qPrintable(box.text));
-        QVERIFY2(box.text.contains(u"Строк, ждущих записи: 4."_qs), qPrintable(box.text));
+        QVERIFY2(box.text.contains(u"Строк, ждущих записи: 6."_qs), qPrintable(box.text));
         QVERIFY2(box.text.contains(u"будут потеряны"_qs), qPrintable(box.text));
     }
     QVERIFY(run.run.journal().heldLines().isEmpty());
@@ -168,16 +170,16 @@ void TestTrainerEnd::keptLinesAtTheEnd()
 void TestTrainerEnd::sessionEndingWithoutLeaveToAsk()
 {
     HeldRun run;
-    QVERIFY(run.keepFourLinesAndEnd());
+    QVERIFY(run.keepSixLinesAndEnd());
     const qsizetype boxes = run.boxes.shown.size();
     const QStringList linesBefore = run.linesBeforeBreak();
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QRegularExpression::escape(run.install.journalPath()) +
-                                                u".*Строк, ждущих записи: 4\\."_qs,
+                                                u".*Строк, ждущих записи: 6\\."_qs,
                                             QRegularExpression::DotMatchesEverythingOption));
     writeKeptLinesAtEnd(run.run, run.boxes, false);
     QCOMPARE(run.boxes.shown.size(), boxes);
-    QCOMPARE(run.run.journal().heldLines().size(), 4);
+    QCOMPARE(run.run.journal().heldLines().size(), 6);
 
     QVERIFY(run.repairJournal());
     writeKeptLinesAtEnd(run.run, run.boxes);

@@ -221,8 +221,8 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     }
     const QByteArray left = before + QByteArray(cutShort, '*');
 
-    // The header's first line failed: one default error box with the system's words, the rest
-    // of the header not attempted, and the trainee is in the level and variant window.
+    // The header failed: one default error box with the system's words, the whole header kept
+    // for the next line, and the trainee is in the level and variant window.
     QCOMPARE(run.boxes.shown.size(), 1);
     const QString text = run.boxes.shown.at(0).text;
     QVERIFY2(text.contains(installDir + QStringLiteral("/brelion.log")) &&
@@ -243,7 +243,7 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     }
 
     // The fault goes away; the program was never restarted and writes whole lines again, first
-    // the one the fault kept back.
+    // the header the fault kept back, every line of it.
     repair();
     QTest::mouseClick(mainForm->findChild<QRadioButton*>(QStringLiteral("RadioButton2")),
                       Qt::LeftButton);
@@ -253,6 +253,9 @@ void TestWriteFaults::faultShowsSystemWordsAndProgramGoesOn()
     // A line the fault cut short stays as it was left; the next one starts a line of its own.
     QCOMPARE(written.readAll(),
              left + (cutShort ? "\r\n" : "") + QByteArray(39, '*') + " //9:05:07\r\n" +
+                 encodeJournalText(QStringLiteral("Программа запущена. //9:05:07")) + "\r\n" +
+                 encodeJournalText(QStringLiteral("Фамилия: Петров //9:05:07")) + "\r\n" +
+                 encodeJournalText(kJournalSeparator + QStringLiteral(" //9:05:07")) + "\r\n" +
                  encodeJournalText(QStringLiteral("Уровень: Средний //9:05:07")) + "\r\n" +
                  encodeJournalText(QStringLiteral("Вариант: 1 //9:05:07")) + "\r\n");
 }

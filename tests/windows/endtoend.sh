@@ -278,9 +278,9 @@ click "$exercise" 188 282 # BitBtn2, "&Завершить"
 main="$(window "Brelion v2.0")"
 click "$main" 30 48
 click "$main" 96 220
-# The check stops at the grade line that failed, so its separator is never written.
+# The grade and its separator were kept together and come before the next exercise's lines.
 expected_run="$(printf '%s\n' "Фамилия: Ёж" "$separator" "Уровень: Легкий" "Вариант: 1" "Оценка: 4" \
-    "Уровень: Легкий" "Вариант: 1")"
+    "$separator" "Уровень: Легкий" "Вариант: 1")"
 # The exercise window shows before its lines are written.
 for _ in $(seq 100); do
     held_run="$(sed -E 's| //[0-9]{1,2}:[0-9]{2}:[0-9]{2}( [AP]M)?\r$||' "$journal" |
