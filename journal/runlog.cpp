@@ -409,7 +409,9 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
     if (everything)
         m.journal.forEachItem([&](const Value& journal) { event.journal.append(text(journal)); });
     if (journalLine) {
-        QString buffer; // one for all the event's lines
+        // One for all the lines of all the events read on this thread: its room is kept, a
+        // record of millions of lines is decoded without a string made for each.
+        thread_local QString buffer;
         m.journal.forEachItem(
             [&](const Value& journal) { journalLine(journalText(journal, buffer)); });
     }
