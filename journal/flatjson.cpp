@@ -80,6 +80,9 @@ constexpr quint64 stops(quint64 word)
     return below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1);
 }
 
+// Sixteen bytes compared at once, as the compiler's vector types allow on any target.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
 static_assert(std::endian::native == std::endian::little, "the word's first byte is its lowest");
 
 } // namespace
@@ -132,6 +135,20 @@ bool FlatJson::string(Value& v)
         // Most of a record line is plain text: run over it eight bytes at a time, the last few a
         // byte at a time.
         bool found = false;
+        while (!found && m_end - m_p >= 16) {
+            Bytes16 bytes;
+            std::memcpy(&bytes, m_p, sizeof bytes);
+            // Each lane all ones where its byte stops the run.
+            const Bytes16 marks = (bytes < 0x20) | (bytes == '"') | (bytes == '\\');
+            quint64 low = 0;
+            quint64 high = 0;
+            std::memcpy(&low, &marks, sizeof low);
+            std::memcpy(&high, reinterpret_cast<const char*>(&marks) + 8, sizeof high);
+            found = (low | high) != 0;
+            m_p += !found     ? 16
+                   : low != 0 ? std::countr_zero(low) / 8
+                              : 8 + std::countr_zero(high) / 8;
+        }
         while (!found && m_end - m_p >= 8) {
             quint64 word = 0;
             std::memcpy(&word, m_p, sizeof word);

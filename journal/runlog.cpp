@@ -14,6 +14,7 @@
 #include <QSysInfo>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -164,11 +165,33 @@ struct Members
     bool hasJournal = false;
 };
 
-// Whether the key is this name: compared where it stands, a few bytes against a constant.
-template <size_t N> bool is(QByteArrayView key, const char (&name)[N])
+// A key of at most eight bytes as one word, its first byte lowest: every key the writer uses
+// fits, so a key is told by one comparison.
+constexpr quint64 packed(const char* name, size_t size)
 {
-    return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), name, N - 1) == 0;
+    quint64 word = 0;
+    for (size_t i = 0; i < size; ++i)
+        word |= quint64(static_cast<unsigned char>(name[i])) << (8 * i);
+    return word;
 }
+
+template <size_t N> constexpr quint64 keyWord(const char (&name)[N])
+{
+    static_assert(N - 1 <= 8, "a key the word holds");
+    return packed(name, N - 1);
+}
+
+// The key's word; 0, which no key has, for a key longer than any of ours.
+quint64 keyWordOf(QByteArrayView key)
+{
+    if (key.size() > 8)
+        return 0;
+    quint64 word = 0;
+    std::memcpy(&word, key.data(), static_cast<size_t>(key.size()));
+    return word;
+}
+
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
 
 bool readMembers(QByteArrayView line, Members& m)
 {
@@ -176,60 +199,50 @@ bool readMembers(QByteArrayView line, Members& m)
     FlatJson json(line);
     return json.members([&m](QByteArrayView key, const Value& v) {
         const qint64 number = v.kind == Value::Kind::Integer ? v.integer : 0;
-        // The keys as the writer names them, told apart by their first letter before they are
-        // compared whole.
-        switch (key.isEmpty() ? '\0' : key.front()) {
-        case 'a':
-            if (is(key, "account"))
-                m.account = v;
-            else if (is(key, "answers"))
-                m.answers = v;
-            else if (is(key, "at"))
-                m.at = v;
+        switch (keyWordOf(key)) {
+        case keyWord("account"):
+            m.account = v;
             break;
-        case 'c':
-            if (is(key, "computer"))
-                m.computer = v;
+        case keyWord("answers"):
+            m.answers = v;
             break;
-        case 'e':
-            if (is(key, "event"))
-                m.kind = v;
+        case keyWord("at"):
+            m.at = v;
             break;
-        case 'g':
-            if (is(key, "grade"))
-                m.grade = number;
+        case keyWord("computer"):
+            m.computer = v;
             break;
-        case 'j':
-            if (is(key, "journal")) {
-                m.journal = v;
-                m.hasJournal = true;
-            }
+        case keyWord("event"):
+            m.kind = v;
             break;
-        case 'l':
-            if (is(key, "level"))
-                m.level = v;
+        case keyWord("grade"):
+            m.grade = number;
             break;
-        case 'r':
-            if (is(key, "run"))
-                m.run = v;
+        case keyWord("journal"):
+            m.journal = v;
+            m.hasJournal = true;
             break;
-        case 's':
-            if (is(key, "schema"))
-                m.schema = number;
-            else if (is(key, "seq"))
-                m.sequence = number;
-            else if (is(key, "surname"))
-                m.surname = v;
+        case keyWord("level"):
+            m.level = v;
             break;
-        case 'v':
-            if (is(key, "variant"))
-                m.variant = number;
+        case keyWord("run"):
+            m.run = v;
             break;
-        case 'w':
-            if (is(key, "wrong")) {
-                m.wrong = v;
-                m.hasWrong = true;
-            }
+        case keyWord("schema"):
+            m.schema = number;
+            break;
+        case keyWord("seq"):
+            m.sequence = number;
+            break;
+        case keyWord("surname"):
+            m.surname = v;
+            break;
+        case keyWord("variant"):
+            m.variant = number;
+            break;
+        case keyWord("wrong"):
+            m.wrong = v;
+            m.hasWrong = true;
             break;
         default:
             break;
@@ -247,7 +260,24 @@ bool decodeShortUtf8(QByteArrayView raw, QString& out, bool& control)
     const auto* p = reinterpret_cast<const uchar*>(raw.data());
     const uchar* end = p + raw.size();
     bool seen = false;
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
     while (p < end) {
+        // Runs of ASCII (the time marks, the rules of dashes) eight bytes at a time.
+        if (end - p >= 8) {
+            quint64 word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & highs) == 0) {
+                // A byte below 0x20 or DEL; a borrow can only add marks, never hide one.
+                seen = seen || (((word - ones * 0x20) | ((word ^ (ones * 0x7F)) - ones)) & ~word &
+                                highs) != 0;
+                for (int i = 0; i < 8; ++i)
+                    to[i] = QChar(static_cast<char16_t>(p[i]));
+                to += 8;
+                p += 8;
+                continue;
+            }
+        }
         const uchar c = *p;
         if (c < 0x80) {
             seen = seen || c < 0x20 || c == 0x7F;
@@ -379,7 +409,9 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
     if (everything)
         m.journal.forEachItem([&](const Value& journal) { event.journal.append(text(journal)); });
     if (journalLine) {
-        QString buffer; // one for all the event's lines
+        // One for all the lines of all the events read on this thread: its room is kept, a
+        // record of millions of lines is decoded without a string made for each.
+        thread_local QString buffer;
         m.journal.forEachItem(
             [&](const Value& journal) { journalLine(journalText(journal, buffer)); });
     }

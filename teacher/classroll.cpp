@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 qint32 RunSpans::indexOf(QStringList& texts, QHash<QString, qint32>& index, const QString& text)
 {
@@ -206,7 +207,8 @@ QList<RunRecord> runsByListedNames(const ClassList& list, QList<RunRecord> runs)
     if (list.pupils.isEmpty())
         return runs;
     QHash<QString, QString> listed; // by surname as typed
-    for (RunRecord& run : runs) {
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const RunRecord& run = std::as_const(runs)[i];
         if (!run.hasSurname)
             continue;
         auto found = listed.constFind(run.surname);
@@ -217,7 +219,9 @@ QList<RunRecord> runsByListedNames(const ClassList& list, QList<RunRecord> runs)
                                      : list.pupils[match.pupils.first()].surname;
             found = listed.insert(run.surname, name);
         }
-        run.surname = *found;
+        // Written only where it differs: the list stays shared with the report otherwise.
+        if (*found != run.surname)
+            runs[i].surname = *found;
     }
     return runs;
 }

@@ -127,11 +127,22 @@ ClassSummary SummaryBuilder::finish()
         const auto& keys = m_order[p];
         std::stable_sort(order.begin(), order.end(),
                          [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
-        QList<PupilExercise> sorted;
-        sorted.reserve(exercises.size());
-        for (qsizetype i : order)
-            sorted.append(std::move(exercises[i]));
-        exercises = std::move(sorted);
+        // Put in that order where they stand, a cycle of the permutation at a time: a second
+        // list of a term's exercises would double what the summary holds at its peak.
+        for (qsizetype start = 0; start < order.size(); ++start) {
+            if (order[start] == start)
+                continue;
+            PupilExercise first = std::move(exercises[start]);
+            qsizetype at = start;
+            while (order[at] != start) {
+                const qsizetype from = order[at];
+                exercises[at] = std::move(exercises[from]);
+                order[at] = at;
+                at = from;
+            }
+            exercises[at] = std::move(first);
+            order[at] = at;
+        }
     }
     ClassSummary summary = std::move(m_summary);
     m_summary = ClassSummary();

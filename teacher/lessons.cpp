@@ -188,10 +188,16 @@ bool passesFilter(const RunRecord& run, const RunFilter& filter)
 
 QList<RunRecord> filterRuns(const QList<RunRecord>& runs, const RunFilter& filter)
 {
-    QList<RunRecord> kept;
-    for (const RunRecord& run : runs) {
-        if (passesFilter(run, filter))
-            kept.append(run);
+    // Most often every run passes: the list is then shared, not copied run by run.
+    qsizetype passing = 0;
+    while (passing < runs.size() && passesFilter(runs[passing], filter))
+        ++passing;
+    if (passing == runs.size())
+        return runs;
+    QList<RunRecord> kept(runs.cbegin(), runs.cbegin() + passing);
+    for (qsizetype i = passing + 1; i < runs.size(); ++i) {
+        if (passesFilter(runs[i], filter))
+            kept.append(runs[i]);
     }
     return kept;
 }

@@ -45,6 +45,7 @@ class TestClassSummary final : public QObject
 private slots:
     void onePupilPerSurnameAcrossRuns();
     void runsWithoutSurnameComeLast();
+    void exercisesInJournalOrderWhateverTheRunOrder();
     void csvForRussianSpreadsheets();
 };
 
@@ -81,6 +82,32 @@ void TestClassSummary::onePupilPerSurnameAcrossRuns()
     QCOMPARE(summary.graded, 7);
     QCOMPARE(summary.notDone, 1);
     QCOMPARE(summary.noOutcome, 1);
+}
+
+// Runs come in the order they become final: the pupil's exercises are put in journal order
+// whatever order their runs came in (here a cycle of three runs and one of two).
+void TestClassSummary::exercisesInJournalOrderWhateverTheRunOrder()
+{
+    QList<RunRecord> runs;
+    for (const int line : {30, 10, 20, 50, 40}) {
+        RunRecord r;
+        r.surname = QStringLiteral("Петров");
+        r.hasSurname = true;
+        r.line = line;
+        for (int e = 0; e < 2; ++e) {
+            ExerciseRecord exercise;
+            exercise.variant = line / 10 * 2 + e - 1; // 1 to 10 in journal order
+            exercise.line = line + 4 + 3 * e;
+            r.exercises << exercise;
+        }
+        runs << r;
+    }
+    const ClassSummary summary = summarize(runs);
+    QCOMPARE(summary.pupils.size(), 1);
+    QList<int> variants;
+    for (const PupilExercise& e : summary.pupils[0].exercises)
+        variants << e.exercise.variant;
+    QCOMPARE(variants, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 void TestClassSummary::runsWithoutSurnameComeLast()

@@ -167,13 +167,16 @@ void TestRunRecord::textsReadAsWritten_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("plain") << QStringLiteral("Variant: 3 //9:44:50");
     QTest::newRow("Cyrillic") << QStringLiteral("Оценка: 5 //9:44:50");
-    // The string's end, a quote and a backslash at every place of an eight-byte word.
-    for (int at = 0; at < 10; ++at) {
+    // The string's end, a quote, a backslash and a delete at every place of the words the
+    // bytes are read in, eight and sixteen at a time, and past them.
+    for (int at = 0; at < 20; ++at) {
         const QString before(at, QLatin1Char('a'));
         QTest::addRow("quote after %d letters", at) << before + QStringLiteral("\"ж\"");
         QTest::addRow("backslash after %d Cyrillic letters", at)
             << QString(at, QChar(u'ж')) + QStringLiteral("\\n");
         QTest::addRow("%d letters", at) << before;
+        QTest::addRow("delete after %d letters", at)
+            << before + QChar(0x7F) + QStringLiteral("abcdefghijklmnop");
     }
     QTest::newRow("three-byte characters") << QStringLiteral("Уровень — «Сложный» €");
     QTest::newRow("a four-byte character") << QStringLiteral("Фамилия: 😀 //9:44:50");
