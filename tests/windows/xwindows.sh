@@ -31,6 +31,25 @@ window() {
     echo "$id"
 }
 
+# Waits up to 30 s for window ID, titled TITLE, to be closed or hidden.
+window_gone() {
+    local _
+    for _ in $(seq 300); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        sleep 0.1
+    done
+    fail "the window \"$2\" stayed open"
+}
+
+# Saves a picture of window ID in FILE. Given a window that is gone, import waits for a mouse
+# click to choose another, which never comes here: the window is looked up first, and import is
+# given a bound for a window that goes meanwhile.
+capture() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' ||
+        fail "window $1 is not on the display; no picture of it"
+    timeout 30 import -window "$1" "$2" </dev/null || fail "no picture of window $1"
+}
+
 # Clicks at X,Y of a window's client area (Wine draws no frame without a window manager).
 click() {
     local id="$1" x="$2" y="$3" left top
