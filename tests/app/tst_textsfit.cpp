@@ -337,7 +337,8 @@ void TestTextsFit::teacherWindow()
     window.show();
     QVERIFY(window.openJournal(install.journalPath()));
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(misfits(&window), QStringList());
+    const QStringList problems = misfits(&window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 void TestTextsFit::teacherDay_data()

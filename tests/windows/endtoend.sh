@@ -47,15 +47,8 @@ export DISPLAY=":$display"
 wine_user() {
     BRELION_WINE_USER="$user" "$wrapper" "$@"
 }
-# Ends this run's wineserver (it is not a Windows program, so not for the wrapper) and waits for it.
-stop_wineserver() {
-    local as=()
-    [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -k >/dev/null 2>&1 || true
-    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -w >/dev/null 2>&1 || true
-}
 cleanup() {
-    stop_wineserver
+    windows_stop_wineserver "$homes" "$user"
     kill "$xvfb" 2>/dev/null || true
     rm -rf "$run"
 }
