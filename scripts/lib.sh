@@ -7,7 +7,8 @@ export BRELION_ROOT
 # Every build of the trainer and the teacher's program; scripts/start needs no more.
 BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core)
-# The windows' font and Qt's own Russian texts, which the programs load at run time.
+# The windows' and the PDFs' font and Qt's own Russian texts, which the programs load at run
+# time (the Windows build ships the font files).
 BRELION_BUILD_PACKAGES+=(fonts-liberation2 qt6-translations-l10n)
 # scripts/start on a Wayland desktop without X: Qt's Wayland platform plugin.
 BRELION_WAYLAND_PACKAGES=(qt6-wayland)

@@ -145,6 +145,7 @@ windows_copy_imports() {
 #   styles/qwindowsvistastyle.dll         the native Windows look
 #   translations/qt*_ru.qm                Qt's own texts in Russian, as the build laid them out
 #   circuits-overview.png                 the teacher's overview sheet of every circuit
+#   LiberationSans-*.ttf, -LICENSE.txt    the font of the teacher's PDFs, with its licence
 #   SC1, SC2, SC3                         the circuit pictures
 #
 # The folder is an installation folder as it stands: the registry key names it, and the journal
@@ -158,6 +159,7 @@ windows_deploy() {
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dest/styles/"
     cp -r "$build/pictures/." "$dest/"
     cp "$build/circuits-overview.png" "$dest/"
+    cp "$build/teacher/"LiberationSans-* "$dest/"
     cp -r "$build/app/translations" "$dest/"
     windows_copy_imports "$dest" "$qt" "$dest"/*.exe "$dest/platforms/qwindows.dll" \
         "$dest/styles/qwindowsvistastyle.dll"

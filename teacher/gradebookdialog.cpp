@@ -130,8 +130,10 @@ void GradebookDialog::savePdfClicked()
 QString gradebookHtml(const Gradebook& book, const ClassList& list)
 {
     const auto esc = [](const QString& text) { return text.toHtmlEscaped(); };
-    QString h = QStringLiteral("<h2>Оценки за уроки: класс %1</h2><p>Оценка за урок: %2.</p>")
-                    .arg(esc(book.className), esc(markRuleText(book.rule)));
+    // The legend above the table and the notes in one paragraph below it: a line that followed a
+    // full page would stand alone on the last one.
+    QString h = QStringLiteral("<h2>Оценки за уроки: класс %1</h2><p>Оценка за урок: %2.<br>%3</p>")
+                    .arg(esc(book.className), esc(markRuleText(book.rule)), esc(legend()));
     h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><thead><tr>"
                         "<th>№</th><th>Ученик</th>");
     for (const QString& column : book.columns)
@@ -145,9 +147,12 @@ QString gradebookHtml(const Gradebook& book, const ClassList& list)
             h += QStringLiteral("<td align=\"center\">%1</td>").arg(esc(mark));
         h += QStringLiteral("</tr>");
     }
-    h += QStringLiteral("</table><p>%1</p>").arg(esc(legend()));
+    h += QStringLiteral("</table>");
+    QStringList notes;
     for (const QString& note : book.notes)
-        h += QStringLiteral("<p>%1</p>").arg(esc(note));
+        notes << esc(note);
+    if (!notes.isEmpty())
+        h += QStringLiteral("<p>") + notes.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
     return h;
 }
 

@@ -72,9 +72,10 @@ QString mistakeSheetHtml(const MistakeSheet& sheet, const QString& picturePath, 
             h += QStringLiteral("<td align=\"center\">%1</td>").arg(bit);
         for (qsizetype o = 0; o < row.answers.size(); ++o) {
             // The mark is a sign and bold type, not a colour alone: it survives a grey printer.
+            // "×" rather than a ballot cross, which the PDFs' font lacks.
             const QString answer = row.answers[o].isEmpty() ? QStringLiteral("—") : row.answers[o];
             h += row.wrong[o] ? QStringLiteral("<td align=\"center\" bgcolor=\"#f4c7c3\"><b>%1 "
-                                               "✗</b></td><td align=\"center\"><b>%2</b></td>")
+                                               "×</b></td><td align=\"center\"><b>%2</b></td>")
                                     .arg(answer, row.right[o])
                               : QStringLiteral("<td align=\"center\">%1</td><td align=\"center\">"
                                                "%2</td>")
@@ -82,7 +83,7 @@ QString mistakeSheetHtml(const MistakeSheet& sheet, const QString& picturePath, 
         }
         h += QStringLiteral("</tr>");
     }
-    h += QStringLiteral("</table></td></tr></table><p>✗ — неверный ответ; рядом верный. Пройдите "
+    h += QStringLiteral("</table></td></tr></table><p>× — неверный ответ; рядом верный. Пройдите "
                         "схему от входов строки к выходу элемент за элементом.</p>");
     return h;
 }

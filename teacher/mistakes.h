@@ -37,6 +37,6 @@ struct MistakeSheet
 std::optional<MistakeSheet> mistakeSheet(const RunRecord& run, const ExerciseRecord& exercise);
 
 // The sheet as HTML for the screen and for paper: the circuit (from picturePath, which may be
-// missing), the table with "✗" at every wrong answer and the right one beside it, so that it
+// missing), the table with "×" at every wrong answer and the right one beside it, so that it
 // reads the same printed in black and white. pictureWidth in the page's pixels.
 QString mistakeSheetHtml(const MistakeSheet& sheet, const QString& picturePath, int pictureWidth);

@@ -103,14 +103,15 @@ QString reportHtml(const ReportHeading& heading, const JournalReport& report,
     }
 
     if (!report.notes.isEmpty()) {
-        h += QStringLiteral("<h3>Строки журнала, которые не удалось разобрать</h3><p>");
+        QStringList lines;
         for (const JournalNote& note : report.notes) {
-            h += html(QStringLiteral("Строка %1 (%2): %3")
-                          .arg(note.line)
-                          .arg(noteKindText(note.kind), note.text)) +
-                 QStringLiteral("<br>");
+            lines << html(QStringLiteral("Строка %1 (%2): %3")
+                              .arg(note.line)
+                              .arg(noteKindText(note.kind), note.text));
         }
-        h += QStringLiteral("</p>");
+        // No <br> after the last: its empty line could make a page of its own.
+        h += QStringLiteral("<h3>Строки журнала, которые не удалось разобрать</h3><p>") +
+             lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
     }
     return h;
 }

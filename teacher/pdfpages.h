@@ -13,11 +13,15 @@
 // the file is left as it was.
 using ExportProgress = std::function<bool(int done, int total)>;
 
-// The teacher's PDFs: A4 at 300 dots per inch, 12 mm margins, in DejaVu Sans.
+// The teacher's PDFs: A4 at 300 dots per inch, 12 mm margins, in Liberation Sans.
 inline constexpr int kPdfDpi = 300;
 
 // Millimetres to the writer's device pixels.
 double pdfMm(double value);
+// The PDFs' one font family, on every system: the installation's font files are added to the
+// application's fonts the first time it is asked for, so that Windows, which has no such font,
+// sets the PDFs in it too.
+QString pdfFontFamily();
 QFont pdfFont(double points, bool bold = false);
 
 // A PDF written into a file that only replaces the old one once it is complete.

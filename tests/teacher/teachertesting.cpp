@@ -114,6 +114,25 @@ QString pdfText(const QString& path, int page)
     return runTool("pdftotext", arguments << path << "-");
 }
 
+QStringList pdfFontNames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Qt writes its font dictionaries as plain objects; only the streams are compressed.
+    static const QRegularExpression baseFont(
+        QStringLiteral(R"(/BaseFont\s*/(?:[A-Z]{6}\+)?([^\s/<>\[\]()]+))"));
+    QStringList names;
+    const QString text = QString::fromLatin1(file.readAll());
+    for (auto it = baseFont.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
 void useEmptyTeacherFolder()
 {
     QStandardPaths::setTestModeEnabled(true);

@@ -57,6 +57,11 @@ int pdfPages(const QString& path);
 // The text layer laid out as on the page; one page (from 1) or all.
 QString pdfText(const QString& path, int page = 0);
 
+// The fonts a PDF sets its text in, read from its own bytes (poppler's tools are not needed, so
+// this reads the PDFs of the Windows build under Wine too): each font's name without the tag of
+// its subset ("LiberationSans-Bold" for "ABCDEF+LiberationSans-Bold"), sorted, once each.
+QStringList pdfFontNames(const QString& path);
+
 // Checks that a PDF was written, then goes on to read it only where poppler's tools are.
 #define READ_PDF_OR_SKIP(path)                                                                     \
     do {                                                                                           \

@@ -64,9 +64,9 @@ void TestMistakes::sheetOfAHardExercise()
     // On paper every wrong answer carries its mark, beside the right one; a missing picture is
     // said, not left as a gap.
     const QString html = mistakeSheetHtml(*sheet, QStringLiteral("/nowhere/sc32.bmp"), 500);
-    QCOMPARE(html.count(QStringLiteral("✗</b>")), 3);
+    QCOMPARE(html.count(QStringLiteral("×</b>")), 3);
     QVERIFY(html.contains(QStringLiteral("рисунок схемы не найден: /nowhere/sc32.bmp")));
-    QVERIFY(html.contains(QStringLiteral("<b>— ✗</b>"))); // the open cell
+    QVERIFY(html.contains(QStringLiteral("<b>— ×</b>"))); // the open cell
 
     // Nothing to go over without the answers (a run rebuilt from the journal) or a check.
     ExerciseRecord rebuilt = exercise;

@@ -299,7 +299,7 @@ void TestTeacherDay::mistakesOfAPupilAndTheClass()
     exercise->setCurrentIndex(0);
     const QString sheet = child<QTextBrowser>(dialog, "sheetView")->toPlainText();
     QVERIFY2(sheet.contains(QStringLiteral("Орлова, 21.12.2026 10:3")), qPrintable(sheet));
-    QCOMPARE(sheet.count(QStringLiteral("✗")), 3); // two cells and the legend
+    QCOMPARE(sheet.count(QStringLiteral("×")), 3); // two cells and the legend
     QVERIFY(sheet.contains(QStringLiteral("Ошибок: 2")));
 
     const QString pdf = m_install->dir() + QStringLiteral("/ошибки.pdf");
