@@ -1,6 +1,7 @@
 #include "app/trainer.h"
 
 #include "app/Unit5.h"
+#include "app/runend.h"
 #include "exercise/exercisefactory.h"
 #include "journal/clock.h"
 #include "journal/run.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSessionManager>
 
 int runTrainer(QApplication& app, const InstallKeyStore& installKey, const StartOptions& start,
                const QString& recordWriter)
@@ -35,9 +37,21 @@ int runTrainer(QApplication& app, const InstallKeyStore& installKey, const Start
     ExerciseWindowFactory exercises(context);
     context.exercises = &exercises;
 
+    // A session that ends (logout, shutdown) may stop the program without its windows closing:
+    // the kept lines are tried then, with the pupil asked where the session lets the program.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&run, &boxes](QSessionManager& manager) {
+                         const bool mayAsk = manager.allowsInteraction();
+                         writeKeptLinesAtEnd(run, boxes, mayAsk);
+                         if (mayAsk)
+                             manager.release();
+                     });
+
     TLoginForm loginForm(context);
     if (!loginForm.FormCreate())
         return 1;
     loginForm.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    writeKeptLinesAtEnd(run, boxes);
+    return status;
 }

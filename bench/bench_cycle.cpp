@@ -66,6 +66,11 @@ public:
     {
         fail(QStringLiteral("a box was shown: %1 / %2").arg(caption, text));
     }
+    bool ask(const QString& text, const QString& caption, BoxIcon, const QString&,
+             const QString&) override
+    {
+        fail(QStringLiteral("a question was asked: %1 / %2").arg(caption, text));
+    }
 };
 
 class FixedInstallKey final : public InstallKeyStore

@@ -331,15 +331,16 @@ void ExerciseWindow::FormCloseQuery()
     ReturnWindow* back = m_context.returnWindow;
     if (!back)
         throw std::logic_error("the level and variant window is missing");
+    // Lines the journal cannot take are kept for the run's next line, so a failed write closes
+    // the window all the same: kept open, a second close would journal the exercise twice.
+    const auto comeBack = qScopeGuard([back] { back->comeBack(); });
     // Only a graded exercise counts as done: a filled but unchecked one was abandoned.
     if (!m_sheet->isGraded()) {
         Run& run = *m_context.run;
         const auto record =
             qScopeGuard([this, &run] { run.record(sheetEvent(RunEventKind::NotDone)); });
-        run.ToLog(kJournalNotDone);
-        run.ToLog(kJournalSeparator);
+        run.ToLog(QStringList{kJournalNotDone, kJournalSeparator});
     }
-    back->comeBack();
 }
 
 void ExerciseWindow::BitBtn1Click()
@@ -377,8 +378,8 @@ void ExerciseWindow::showEvent(QShowEvent* event)
 
 void ExerciseWindow::closeEvent(QCloseEvent* event)
 {
-    // A journal failure keeps the window open; the next close asks again from the start.
-    if (!runGuarded(m_context.boxes, [this] { FormCloseQuery(); })) {
+    // Without a window to come back to, closing would leave the run with none on screen.
+    if (!runGuarded(m_context.boxes, [this] { FormCloseQuery(); }) && !m_context.returnWindow) {
         event->ignore();
         return;
     }

@@ -67,7 +67,8 @@ public:
     // loaded: the error box has been shown and the window must not be shown.
     bool FormCreate();
     // An exercise that was not graded is journalled as not done; then the level and variant
-    // window comes back. Throws IoError when the journal cannot be written.
+    // window comes back. Throws IoError when the journal cannot be written, once the window has
+    // come back: the lines are kept for later.
     void FormCloseQuery();
     void BitBtn1Click();
     void BitBtn2Click();

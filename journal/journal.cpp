@@ -56,6 +56,45 @@ QByteArray Journal::lineBytes(const QString& message, const QTime& time) const
 void Journal::ToLog(const QString& message)
 {
     m_held.append(lineBytes(message, m_clock.currentTime()));
+    writeOrThrow();
+}
+
+void Journal::ToLog(const QStringList& messages)
+{
+    if (messages.isEmpty())
+        return;
+    const QTime now = m_clock.currentTime();
+    for (const QString& message : messages)
+        m_held.append(lineBytes(message, now));
+    writeOrThrow();
+}
+
+void Journal::writeOrThrow()
+{
+    const QString error = writeHeld();
+    if (!error.isEmpty()) {
+        throw IoError(QStringLiteral("Не удалось записать строку в журнал «%1»:\n%2\n"
+                                     "Строк, ждущих записи: %3. Программа допишет их перед "
+                                     "следующей строкой, как только журнал откроется.")
+                          .arg(path(), error)
+                          .arg(m_held.size()));
+    }
+    m_lastLine = m_lastWritten.last();
+}
+
+QString Journal::writeKept()
+{
+    m_lastWritten.clear();
+    if (m_held.isEmpty())
+        return {};
+    const QString error = writeHeld();
+    if (error.isEmpty())
+        m_lastLine = m_lastWritten.last();
+    return error;
+}
+
+QString Journal::writeHeld()
+{
     QString error;
     if (m_link) {
         // The writer takes one line at a time: the kept ones first, in order.
@@ -81,14 +120,11 @@ void Journal::ToLog(const QString& message)
             error = result.errorText;
         }
     }
-    if (!error.isEmpty()) {
-        throw IoError(QStringLiteral("Не удалось записать строку в журнал «%1»:\n%2\n"
-                                     "Строк, ждущих записи: %3. Программа допишет их перед "
-                                     "следующей строкой, как только журнал откроется.")
-                          .arg(path(), error.trimmed())
-                          .arg(m_held.size()));
-    }
-    m_lastLine = m_lastWritten.last();
+    if (m_held.isEmpty())
+        return {};
+    // A failure without words of its own must still not read as success.
+    error = error.trimmed();
+    return error.isEmpty() ? QStringLiteral("ошибка записи") : error;
 }
 
 namespace {

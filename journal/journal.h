@@ -7,6 +7,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <functional>
@@ -59,7 +60,7 @@ JournalTimeFormat journalTimeFormat(const QLocale& locale);
 // A line is the message, " //" and the local time in the user's long time format. A line that
 // cannot be written (another program holds the file, the folder is gone) is kept with its time,
 // and the kept lines are written, in order, in one append with the next line once the file can
-// be written again.
+// be written again, or when the run ends (writeKept).
 class Journal final : public JournalWriter
 {
 public:
@@ -71,6 +72,15 @@ public:
     // Throws IoError, whose text names the file, the system's words for the cause and the lines
     // kept for later.
     void ToLog(const QString& message) override;
+    // The lines of one step (a grade and its separator) in one append: when it fails, all of them
+    // are kept, the later ones behind the first.
+    void ToLog(const QStringList& messages);
+
+    // Tries once more to write the kept lines, with no new line. The system's words for the
+    // cause when they still cannot be written; empty when none are kept any more.
+    QString writeKept();
+    // Gives up the kept lines: the pupil chose to end the run without them.
+    void dropKept() { m_held.clear(); }
 
     // Where the installation has a privileged writer, the lines go to it rather than to the file.
     void sendThrough(WriterLink* link) { m_link = link; }
@@ -88,6 +98,11 @@ public:
     static QString pathFor(const QString& installDir);
 
 private:
+    // Writes the kept lines; the system's words when that failed.
+    QString writeHeld();
+    // The same, throwing the IoError that the windows show.
+    void writeOrThrow();
+
     std::function<QString()> m_installDir;
     const Clock& m_clock;
     JournalTimeFormat m_timeFormat;

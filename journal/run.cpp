@@ -11,6 +11,25 @@ Run::Run(std::function<QString()> installDir, const Clock& clock, QString timeFo
 void Run::ToLog(const QString& message)
 {
     m_journal.ToLog(message);
+    noteWritten();
+}
+
+void Run::ToLog(const QStringList& messages)
+{
+    m_journal.ToLog(messages);
+    noteWritten();
+}
+
+QString Run::writeKept()
+{
+    const QString error = m_journal.writeKept();
+    if (error.isEmpty())
+        noteWritten();
+    return error;
+}
+
+void Run::noteWritten()
+{
     for (const QByteArray& line : m_journal.lastWritten())
         m_runLog.noteJournalLine(line);
 }

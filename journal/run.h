@@ -27,6 +27,14 @@ public:
     // wrote first. Throws IoError when the journal cannot be written; the line is then not
     // noted yet.
     void ToLog(const QString& message) override;
+    // The lines of one step in one append (Journal::ToLog); all of them are kept when it fails.
+    void ToLog(const QStringList& messages);
+    // At the end of the run: the kept lines once more, noted like any others. The system's words
+    // when they still cannot be written; empty when none wait. Never throws.
+    QString writeKept();
+    // Gives the kept lines up for good.
+    void dropKept() { m_journal.dropKept(); }
+
     // One run record event with the lines noted since the previous one. Never throws.
     void record(RunEvent event) noexcept;
     // The sheet the check is about to grade (RunLog::noteAnswers). Never throws.
@@ -40,6 +48,8 @@ public:
     const RunLog& runLog() const { return m_runLog; }
 
 private:
+    void noteWritten();
+
     // Made before the journal and the record and gone after them, which send through it.
     std::unique_ptr<WriterLink> m_writerLink;
     Journal m_journal;

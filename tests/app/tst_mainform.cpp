@@ -75,6 +75,7 @@ private slots:
     void aboutBoxOnDoubleClickOnly();
     void journalFailureAtLevelLineSkipsVariantLine();
     void closingEndsTheRun();
+    void focusFrameLeavesWithTheFocus();
     void layout_data();
     void layout();
 
@@ -542,6 +543,23 @@ void TestMainForm::closingEndsTheRun()
     QCOMPARE(m_run->exitStatus, 0);
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_run->install.journalBytes(), before);
+}
+
+// The variant box shows its focus only while it has it: once Tab has moved on to "Начать" it
+// looks as a box that never had the focus.
+void TestMainForm::focusFrameLeavesWithTheFocus()
+{
+    const QImage focused = m_spin->grab().toImage();
+    m_form->findChild<QRadioButton*>(u"RadioButton2"_qs)->setChecked(true);
+    QTest::keyClick(m_spin, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->findChild<QPushButton*>(u"Button1"_qs));
+    const QImage left = m_spin->grab().toImage();
+
+    TrainerRun other;
+    TMainForm neverFocused(other.context);
+    const QImage before = neverFocused.findChild<SpinEdit*>(u"SpinEdit1"_qs)->grab().toImage();
+    QVERIFY(focused != before); // else the grabs could not tell focus at all
+    QCOMPARE(left, before);
 }
 
 void TestMainForm::layout_data()

@@ -145,7 +145,7 @@ private slots:
     void pictureDrawnUnscaled();
     void enterAndAccelerators_data();
     void enterAndAccelerators();
-    void journalFailureAtCloseKeepsWindowOpen();
+    void journalFailureAtCloseKeepsTheLinesAndCloses();
     void accessibleNames();
     void pictureIsTold_data();
     void pictureIsTold();
@@ -825,7 +825,10 @@ void TestExerciseWindows::enterAndAccelerators()
     QCOMPARE(run.exerciseLines().mid(2), (QStringList{QStringLiteral("Оценка: 5"), kSeparator}));
 }
 
-void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
+// The lines a failed close could not write are kept, so the window closes all the same and
+// they reach the journal once, before the next line: a window kept open would journal the
+// exercise a second time at the next close.
+void TestExerciseWindows::journalFailureAtCloseKeepsTheLinesAndCloses()
 {
     ExerciseRun run;
     QVERIFY(run.writePicture(Level::Medium, 6));
@@ -841,31 +844,29 @@ void TestExerciseWindows::journalFailureAtCloseKeepsWindowOpen()
     QVERIFY(QFile::remove(run.install.journalPath()));
     QVERIFY(QDir().mkdir(run.install.journalPath()));
 
-    QVERIFY(!window->close());
+    bool formBackDuringBox = false;
+    run.boxes.onShow = [&](const ShownBox&) { formBackDuringBox = form->isVisible(); };
+    QVERIFY(window->close());
     flushDeletes();
-    QVERIFY(window);
-    QVERIFY(window->isVisible());
-    QVERIFY(!form->isVisible());
+    QVERIFY(!window);
+    QVERIFY(formBackDuringBox);
     QCOMPARE(run.boxes.shown.size(), 1);
     QCOMPARE(run.boxes.shown[0].caption, kApplicationTitle);
     QCOMPARE(run.boxes.shown[0].icon, BoxIcon::Error);
-    QVERIFY(!run.boxes.shown[0].text.isEmpty());
+    QVERIFY2(run.boxes.shown[0].text.contains(u"Строк, ждущих записи: 2."_qs),
+             qPrintable(run.boxes.shown[0].text));
 
-    // Once the journal can be written again the next close asks again from the start.
     QVERIFY(QDir().rmdir(run.install.journalPath()));
     {
         QFile file(run.install.journalPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(journalBefore);
     }
-    QVERIFY(window->close());
-    flushDeletes();
-    QVERIFY(!window);
-    QVERIFY(form->isVisible());
-    // The line the failed close could not write comes first, then the whole close query again.
+    QVERIFY(startExercise(form, Level::Medium, QStringLiteral("6")));
     QCOMPARE(run.exerciseLines(),
              (QStringList{QStringLiteral("Уровень: Средний"), QStringLiteral("Вариант: 6"),
-                          kNotDone, kNotDone, kSeparator}));
+                          kNotDone, kSeparator, QStringLiteral("Уровень: Средний"),
+                          QStringLiteral("Вариант: 6")}));
 }
 
 void TestExerciseWindows::keyboardOnlyExercise_data()

@@ -16,6 +16,15 @@ void FakeMessageBoxes::show(const QString& text, const QString& caption, BoxIcon
         onShow(shown.last());
 }
 
+bool FakeMessageBoxes::ask(const QString& text, const QString& caption, BoxIcon icon,
+                           const QString& first, const QString& second)
+{
+    shown.append({text, caption, icon, {first, second}});
+    if (onShow)
+        onShow(shown.last());
+    return !answers.isEmpty() && answers.takeFirst();
+}
+
 void RecordingJournal::ToLog(const QString& message)
 {
     const int call = calls++;

@@ -20,17 +20,23 @@ struct ShownBox
     QString text;
     QString caption;
     BoxIcon icon;
+    QStringList buttons = {}; // a question's two buttons; empty for an OK box
 };
 
 // Records every box and returns at once, as if the user had pressed OK. onShow, when set, runs
-// while the box is "open", so a test can look at the windows at that moment.
+// while the box is "open", so a test can look at the windows at that moment. A question takes
+// the next of answers (true for its first button) and, once they are used up, its second button,
+// so that a test that gave too few answers ends rather than asks for ever.
 class FakeMessageBoxes final : public MessageBoxes
 {
 public:
     void show(const QString& text, const QString& caption, BoxIcon icon) override;
+    bool ask(const QString& text, const QString& caption, BoxIcon icon, const QString& first,
+             const QString& second) override;
 
     QList<ShownBox> shown;
     std::function<void(const ShownBox&)> onShow;
+    QList<bool> answers;
 };
 
 class FakeClock final : public Clock
