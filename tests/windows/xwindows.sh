@@ -21,11 +21,17 @@ start_display() {
     [ -n "$display" ] || fail "Xvfb did not start"
 }
 
-# The X window whose title is exactly TITLE, waited for up to 60 s.
+# The X window whose title is exactly TITLE, waited for up to 60 s. A window that goes while
+# xdotool walks the window tree ends its search with BadWindow (xdotool's --sync with it): that
+# search found nothing, and the next one is made.
 window() {
-    local id
-    id="$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)" ||
-        fail "no window \"$1\" appeared"
+    local id="" _
+    for _ in $(seq 600); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "no window \"$1\" appeared"
     # Let it paint.
     sleep 1
     echo "$id"
