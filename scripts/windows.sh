@@ -65,6 +65,16 @@ windows_wine_boot() {
     BRELION_WINE_HOMES="$root" BRELION_WINE_USER="$user" windows_map_fonts "$wrapper"
 }
 
+# windows_stop_wineserver PREFIX_ROOT [USER]: ends the wineserver of the prefix that
+# windows_wine_boot made (as USER when given), and every Windows program in it, and waits for
+# them; wineserver is no Windows program, so not for the wrapper.
+windows_stop_wineserver() {
+    local root="$1" user="${2:-}" as=()
+    [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+    "${as[@]}" env WINEPREFIX="$root/${user:-$(id -un)}/prefix" wineserver -k >/dev/null 2>&1 || true
+    "${as[@]}" env WINEPREFIX="$root/${user:-$(id -un)}/prefix" wineserver -w >/dev/null 2>&1 || true
+}
+
 # windows_map_fonts WINE: gives Wine the trainer's windows' font "MS Sans Serif" and Wine's own
 # interface font Tahoma (the teacher's window's), which it lacks, as Liberation Sans of the same
 # metrics (Debian's fonts-liberation2), much as Windows maps "MS Sans Serif" to Microsoft Sans

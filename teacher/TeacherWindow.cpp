@@ -4,6 +4,7 @@
 #include "journal/messageboxes.h"
 #include "journal/runlog.h"
 #include "teacher/classroll.h"
+#include "teacher/datebox.h"
 #include "teacher/filedialogs.h"
 #include "teacher/gradechart.h"
 #include "teacher/journalloader.h"
@@ -370,13 +371,9 @@ void TeacherWindow::setUpFilterBar()
     m_periodBox = new QCheckBox(QStringLiteral("Период с"), bar);
     m_periodBox->setObjectName(QStringLiteral("periodBox"));
     bar->addWidget(m_periodBox);
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const auto dateEdit = [bar, &russian](const char* name) {
-        auto* edit = new QDateEdit(QDate::currentDate(), bar);
+    const auto dateEdit = [bar](const char* name) {
+        auto* edit = new DateBox(QDate::currentDate(), bar);
         edit->setObjectName(QLatin1String(name));
-        edit->setLocale(russian);
-        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        edit->setCalendarPopup(true);
         edit->setEnabled(false);
         return edit;
     };

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -124,16 +125,16 @@ std::pair<QSize, QRect> textAndRoom(const QWidget* widget)
         return {textSize(tool->text()), tool->rect().adjusted(frame, frame, -frame, -frame)};
     }
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
-        QStyleOptionSpinBox option;
-        option.initFrom(spin);
-        option.frame = spin->hasFrame();
-        option.buttonSymbols = spin->buttonSymbols();
-        option.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
-                             QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-        const QRect field =
-            style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin);
-        // The edit box inside keeps a margin of two pixels each side of its text.
-        return {textSize(spin->text()) + QSize(4, 0), field};
+        // The text is drawn in the box's own line edit, wherever the style put it (a date box
+        // with a calendar is laid out as a combo box, not as a spin box). The edit keeps two
+        // pixels each side of its text, and scrolls the text once it and one pixel for the
+        // cursor no longer fit: the date box showed "25.11.202(".
+        const auto* edit = spin->findChild<const QLineEdit*>();
+        if (!edit)
+            return {};
+        const QRect room =
+            edit->contentsRect().marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+        return {textSize(spin->text()) + QSize(1, 0), room};
     }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
@@ -336,7 +337,8 @@ void TestTextsFit::teacherWindow()
     window.show();
     QVERIFY(window.openJournal(install.journalPath()));
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(misfits(&window), QStringList());
+    const QStringList problems = misfits(&window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 }
 
 void TestTextsFit::teacherDay_data()

@@ -12,7 +12,9 @@
 # grade, and the journal holds exactly the Windows-1251 bytes with CR LF; brelion-teacher.exe
 # --csv reads that journal, and, a GUI program (PE subsystem 2) as the trainer is, prints it from a
 # console to a pipe and to that console; with the journal held without sharing during a check the
-# box names the journal and the grade reaches it before the next exercise's lines; a missing picture ends the run with "Файл не найден ..." and status 1.
+# box names the journal and the grade reaches it before the next exercise's lines; a missing
+# picture ends the run with "Файл не найден ..." and status 1; the teacher's window opens on the
+# installation's journal and "Схемы заданий" shows the sheet shipped beside the program.
 set -euo pipefail
 
 folder="$(realpath "$1")" wrapper="$(realpath "$2")" user="${3:-}"
@@ -45,15 +47,8 @@ export DISPLAY=":$display"
 wine_user() {
     BRELION_WINE_USER="$user" "$wrapper" "$@"
 }
-# Ends this run's wineserver (it is not a Windows program, so not for the wrapper) and waits for it.
-stop_wineserver() {
-    local as=()
-    [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -k >/dev/null 2>&1 || true
-    "${as[@]}" env WINEPREFIX="$homes/${user:-$(id -un)}/prefix" wineserver -w >/dev/null 2>&1 || true
-}
 cleanup() {
-    stop_wineserver
+    windows_stop_wineserver "$homes" "$user"
     kill "$xvfb" 2>/dev/null || true
     rm -rf "$run"
 }
@@ -91,7 +86,7 @@ program_status() {
 shot() {
     [ -n "${BRELION_SHOTS:-}" ] || return 0
     mkdir -p "$BRELION_SHOTS"
-    import -window "$1" "$BRELION_SHOTS/$2.png"
+    capture "$1" "$BRELION_SHOTS/$2.png"
 }
 
 # Ctrl+A and Ctrl+C (xdotool lends a key the Latin letter the Russian keyboard lacks).
@@ -299,3 +294,34 @@ start_as_yozh
 expect_box "Ошибка" "Файл не найден $install_windows\\SC1\\sc11.bmp" missing-picture
 [ "$(program_status)" = 1 ] || fail "a missing picture ended with status $(cat "$run/status"), not 1"
 echo "endtoend: a missing picture gives \"Файл не найден ...\" and status 1"
+
+# 6. The teacher's window on the installation's journal; "Схемы заданий" shows the overview
+# sheet that the program folder ships beside the program: a piece of the sheet's heading, cut
+# from the shipped file, is found pixel for pixel near the window's top-left corner (the sheet is
+# drawn at its own size, scrolled to its start).
+start_program ./brelion-teacher.exe
+# Its title names the journal found through the registry key.
+teacher_title="Brelion 2.0 — журнал учителя — $install_windows\\brelion.log"
+teacher="$(window "$(sed 's/[\\.]/\\&/g' <<<"$teacher_title")")"
+shot "$teacher" teacher
+click "$teacher" 707 11 # "Схемы заданий" on the tool bar
+overview="$(window "Схемы заданий")"
+convert "$install/circuits-overview.png" -crop 240x40+10+20 +repage "$run/sheet-piece.png"
+for _ in $(seq 50); do
+    capture "$overview" "$run/overview.png"
+    convert "$run/overview.png" -crop 320x120+0+0 +repage "$run/overview-corner.png"
+    found="$(compare -metric AE -subimage-search "$run/overview-corner.png" "$run/sheet-piece.png" \
+        null: 2>&1 || true)"
+    [ "${found%% *}" = 0 ] && break
+    sleep 0.2
+done
+[ "${found%% *}" = 0 ] ||
+    fail "the overview window does not show circuits-overview.png (differing pixels: $found)"
+shot "$overview" overview
+click "$overview" 5 5
+keys Escape
+window_gone "$overview" "Схемы заданий"
+click "$teacher" 400 200
+keys alt+F4
+[ "$(program_status)" = 0 ] || fail "the teacher's window ended with status $(cat "$run/status")"
+echo "endtoend: the teacher's window shows the overview sheet from beside the program"

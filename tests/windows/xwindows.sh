@@ -21,14 +21,39 @@ start_display() {
     [ -n "$display" ] || fail "Xvfb did not start"
 }
 
-# The X window whose title is exactly TITLE, waited for up to 60 s.
+# The X window whose title is exactly TITLE, waited for up to 60 s. A window that goes while
+# xdotool walks the window tree ends its search with BadWindow (xdotool's --sync with it): that
+# search found nothing, and the next one is made.
 window() {
-    local id
-    id="$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)" ||
-        fail "no window \"$1\" appeared"
+    local id="" _
+    for _ in $(seq 600); do
+        id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)" || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "no window \"$1\" appeared"
     # Let it paint.
     sleep 1
     echo "$id"
+}
+
+# Waits up to 30 s for window ID, titled TITLE, to be closed or hidden.
+window_gone() {
+    local _
+    for _ in $(seq 300); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 0
+        sleep 0.1
+    done
+    fail "the window \"$2\" stayed open"
+}
+
+# Saves a picture of window ID in FILE. Given a window that is gone, import waits for a mouse
+# click to choose another, which never comes here: the window is looked up first, and import is
+# given a bound for a window that goes meanwhile.
+capture() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' ||
+        fail "window $1 is not on the display; no picture of it"
+    timeout 30 import -window "$1" "$2" </dev/null || fail "no picture of window $1"
 }
 
 # Clicks at X,Y of a window's client area (Wine draws no frame without a window manager).
