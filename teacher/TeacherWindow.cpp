@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -50,9 +49,6 @@ constexpr qint64 kProgressShownFrom = 8 << 20;
 // Columns as wide as their cells and their headers' lines; the room for the sort mark is kept
 // beside every header, so that no header is cut whichever column the table is sorted by. (Qt's
 // own fitting reserves a mark as wide as the header is high, too much for two-line headers.)
-// Rows beyond those in view that a lower table's column widths are measured on.
-constexpr int kFittedRows = 100;
-
 void fitColumns(QTableView* table)
 {
     QHeaderView* header = table->horizontalHeader();
@@ -188,12 +184,11 @@ void TeacherWindow::setUpLowerTables()
     m_notes = makeTable("notesTable", QStringLiteral("Непонятные строки журнала"), noteColumns());
     m_roll =
         makeTable("rollTable", QStringLiteral("Посещаемость по урокам"), TeacherDay::rollColumns());
-    // These follow their content; the last column takes what is left. A pupil's exercises over a
-    // term run to thousands of rows: their widths follow the rows in view and a sample of the
-    // rest, not every row measured again at each change.
+    // These follow their content, measured on the rows in view and 100 more (a term's exercises
+    // run to thousands of rows); the last column takes what is left.
     for (const Table& table : {m_exercises, m_notes, m_history, m_misses, m_roll}) {
         QHeaderView* header = table.view->horizontalHeader();
-        header->setResizeContentsPrecision(kFittedRows);
+        header->setResizeContentsPrecision(100);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(header->count() - 1, QHeaderView::Stretch);
     }
