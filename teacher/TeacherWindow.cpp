@@ -46,9 +46,8 @@ namespace {
 // Journals smaller than this are read before a bar could be seen.
 constexpr qint64 kProgressShownFrom = 8 << 20;
 
-// Columns as wide as their cells and their headers' lines; the room for the sort mark is kept
-// beside every header, so that no header is cut whichever column the table is sorted by. (Qt's
-// own fitting reserves a mark as wide as the header is high, too much for two-line headers.)
+// Columns as wide as their cells and headers, with room for the sort mark beside every header
+// (Qt's own fitting reserves a mark as wide as the header is high: too much for two lines).
 void fitColumns(QTableView* table)
 {
     QHeaderView* header = table->horizontalHeader();
