@@ -409,9 +409,9 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
     if (everything)
         m.journal.forEachItem([&](const Value& journal) { event.journal.append(text(journal)); });
     if (journalLine) {
-        // One for all the lines of all the events read on this thread: its room is kept, a
-        // record of millions of lines is decoded without a string made for each.
-        thread_local QString buffer;
+        // One for all the journal lines of this event. Not one per thread: a thread_local
+        // with a destructor corrupts the heap when a worker thread ends under mingw-w64.
+        QString buffer;
         m.journal.forEachItem(
             [&](const Value& journal) { journalLine(journalText(journal, buffer)); });
     }
