@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -348,66 +349,72 @@ bool levelOf(const FlatJson::Value& v, Level& level)
     return false;
 }
 
-std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
-                                const std::function<void(QStringView)>& journalLine)
+// Answers of the level's cells, each "0", "1" or "-"; read from the bytes where no escape
+// stands in them.
+bool answersValid(const FlatJson::Value& v, Level level)
+{
+    if (v.escaped || v.kind != FlatJson::Value::Kind::String)
+        return validAnswers(v.text(), level);
+    if (v.raw.size() != cellCount(level))
+        return false;
+    return std::all_of(v.raw.begin(), v.raw.end(),
+                       [](char c) { return c == '0' || c == '1' || c == '-'; });
+}
+
+} // namespace
+
+std::optional<RunEventFacts> readRunEventFacts(QByteArrayView line,
+                                               const std::function<void(QStringView)>& journalLine)
 {
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
         line.chop(1);
     using Value = FlatJson::Value;
     Members m;
-    RunEvent event;
+    RunEventFacts facts;
     const bool read = readMembers(line, m);
-    event.runId = m.run.text();
-    event.sequence = m.sequence;
-    const qint64 schema = m.schema;
-    const Value& kind = m.kind;
-    const Value& level = m.level;
-    const qint64 variant = m.variant;
-    const qint64 grade = m.grade;
     bool wrongOk = !m.hasWrong || m.wrong.kind == Value::Kind::Array;
     m.wrong.forEachItem([&](const Value& cell) {
         wrongOk =
             wrongOk && cell.kind == Value::Kind::Integer && cell.integer >= 0 && cell.integer < 64;
-        event.wrong.append(static_cast<int>(cell.integer));
+        facts.wrong.append(static_cast<int>(cell.integer));
     });
     const bool journalOk =
         !m.hasJournal || (m.journal.kind == Value::Kind::Array && m.journal.allStrings);
-    if (!read || schema != kRunRecordSchema || event.runId.isEmpty() || event.sequence < 1)
+    // An id's text is empty only where its string is.
+    if (!read || m.schema != kRunRecordSchema || m.run.kind != Value::Kind::String ||
+        m.run.raw.isEmpty() || m.sequence < 1)
         return std::nullopt;
-    event.at = isoDateTime(m.at.kind == Value::Kind::String ? m.at.raw : QByteArrayView());
-
-    if (!journalOk || !kindOf(kind, event.kind))
+    if (!journalOk || !kindOf(m.kind, facts.kind))
         return std::nullopt;
-
-    if (hasExercise(event.kind)) {
-        if (!levelOf(level, event.level) || variant < 1 || variant > kVariantCount)
+    if (hasExercise(facts.kind)) {
+        if (!levelOf(m.level, facts.level) || m.variant < 1 || m.variant > kVariantCount)
             return std::nullopt;
-        event.variant = static_cast<int>(variant);
+        facts.variant = static_cast<int>(m.variant);
     }
-    if (event.kind == RunEventKind::Check) {
-        if (grade < 2 || grade > 5 || !wrongOk)
+    if (facts.kind == RunEventKind::Check) {
+        if (m.grade < 2 || m.grade > 5 || !wrongOk)
             return std::nullopt;
-        event.grade = static_cast<int>(grade);
-        for (int cell : event.wrong) {
-            if (cell >= cellCount(event.level))
+        facts.grade = static_cast<int>(m.grade);
+        for (int cell : facts.wrong) {
+            if (cell >= cellCount(facts.level))
                 return std::nullopt;
         }
     } else {
-        event.wrong.clear();
+        facts.wrong.clear();
     }
-    if (event.kind == RunEventKind::Check || event.kind == RunEventKind::NotDone) {
-        event.answers = m.answers.text();
-        if (!validAnswers(event.answers, event.level))
+    if (facts.kind == RunEventKind::Check || facts.kind == RunEventKind::NotDone) {
+        if (!answersValid(m.answers, facts.level))
             return std::nullopt;
+        facts.answers = m.answers;
     }
-    const auto text = [](const Value& v) { return withoutControls(v.text()); };
-    if (everything || event.kind == RunEventKind::SignIn) {
-        event.computer = text(m.computer);
-        event.account = text(m.account);
-        event.surname = text(m.surname);
-    }
-    if (everything)
-        m.journal.forEachItem([&](const Value& journal) { event.journal.append(text(journal)); });
+    facts.run = m.run;
+    facts.sequence = m.sequence;
+    if (m.at.kind == Value::Kind::String)
+        facts.at = m.at.raw;
+    facts.computer = m.computer;
+    facts.account = m.account;
+    facts.surname = m.surname;
+    facts.journal = m.journal;
     if (journalLine) {
         // One for all the journal lines of this event. Not one per thread: a thread_local
         // with a destructor corrupts the heap when a worker thread ends under mingw-w64.
@@ -415,20 +422,53 @@ std::optional<RunEvent> eventOf(QByteArrayView line, bool everything,
         m.journal.forEachItem(
             [&](const Value& journal) { journalLine(journalText(journal, buffer)); });
     }
+    return facts;
+}
+
+QDateTime readRecordTime(QByteArrayView text)
+{
+    return isoDateTime(text);
+}
+
+RunEvent runEventOf(const RunEventFacts& facts, bool everything)
+{
+    RunEvent event;
+    event.runId = facts.run.text();
+    event.sequence = facts.sequence;
+    event.at = isoDateTime(facts.at);
+    event.kind = facts.kind;
+    event.level = facts.level;
+    event.variant = facts.variant;
+    event.grade = facts.grade;
+    event.wrong = QList<int>(facts.wrong.cbegin(), facts.wrong.cend());
+    event.answers = facts.answers.text();
+    const auto text = [](const FlatJson::Value& v) { return withoutControls(v.text()); };
+    if (everything || event.kind == RunEventKind::SignIn) {
+        event.computer = text(facts.computer);
+        event.account = text(facts.account);
+        event.surname = text(facts.surname);
+    }
+    if (everything)
+        facts.journal.forEachItem(
+            [&](const FlatJson::Value& journal) { event.journal.append(text(journal)); });
     return event;
 }
 
-} // namespace
-
 std::optional<RunEvent> parseRunEvent(QByteArrayView line)
 {
-    return eventOf(line, true, {});
+    const std::optional<RunEventFacts> facts = readRunEventFacts(line, {});
+    if (!facts)
+        return std::nullopt;
+    return runEventOf(*facts, true);
 }
 
 std::optional<RunEvent> readRunEvent(QByteArrayView line,
                                      const std::function<void(QStringView)>& journalLine)
 {
-    return eventOf(line, false, journalLine);
+    const std::optional<RunEventFacts> facts = readRunEventFacts(line, journalLine);
+    if (!facts)
+        return std::nullopt;
+    return runEventOf(*facts, false);
 }
 
 QDateTime recordTimeNow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/flatjson.h"
 #include "journal/level.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <optional>
@@ -69,6 +71,29 @@ std::optional<RunEvent> parseRunEvent(QByteArrayView line);
 // read for a sign-in only.
 std::optional<RunEvent> readRunEvent(QByteArrayView line,
                                      const std::function<void(QStringView)>& journalLine);
+
+// A record line read as far as it is read without making its texts: what readRunEvent builds
+// its event from. The views point into the line and are valid while it is. A reader that reads
+// lines on other threads makes the texts on the thread that keeps them.
+struct RunEventFacts
+{
+    FlatJson::Value run, computer, account, surname, answers, journal;
+    QByteArrayView at;
+    qint64 sequence = 0;
+    RunEventKind kind = RunEventKind::SignIn;
+    Level level = Level::Easy;
+    int variant = 0;
+    int grade = 0;
+    QVarLengthArray<int, 16> wrong;
+};
+std::optional<RunEventFacts> readRunEventFacts(QByteArrayView line,
+                                               const std::function<void(QStringView)>& journalLine);
+// An event's "at" as written ("2026-12-22T09:41:15.123+03:00"), with its offset; invalid for
+// any other text.
+QDateTime readRecordTime(QByteArrayView text);
+// The event of the facts; everything: the computer, account, surname and journal lines of every
+// event, not only of a sign-in.
+RunEvent runEventOf(const RunEventFacts& facts, bool everything);
 
 // Now, as local date and time with its offset from UTC, from the same look at the zone as the
 // journal's clock: asking Qt for the local time looks the zone up afresh for every event.

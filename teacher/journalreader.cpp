@@ -38,42 +38,32 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 МБ").arg(bytes >> 20);
 }
 
-// No record line the trainer writes comes near this; a longer one is skipped as it is read,
-// never held: the record is a file any pupil can append to.
-constexpr qsizetype kMaxRecordLineBytes = qsizetype(1) << 20;
-
 } // namespace
 
-void JournalReader::State::feedRecord(QByteArrayView chunk, QList<quint64>& newKeys)
+void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quint64>& newKeys)
 {
     if (recordHead.size() < 64)
-        recordHead += chunk.first(std::min<qsizetype>(chunk.size(), 64 - recordHead.size()));
-    recordOffset += chunk.size();
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype end = chunk.indexOf('\n', from);
-        if (end < 0)
-            break;
-        const QByteArrayView piece = chunk.sliced(from, end - from);
-        if (recordSkipping || recordPending.size() + piece.size() > kMaxRecordLineBytes) {
+        recordHead += QByteArrayView(batch.bytes)
+                          .first(std::min<qsizetype>(batch.bytes.size(), 64 - recordHead.size()));
+    recordOffset += batch.bytes.size();
+    for (size_t i = 0; i < batch.lines.size(); ++i) {
+        if (batch.skipped[i])
             matcher.skipLine();
-        } else if (recordPending.isEmpty()) {
-            takeRecordLine(piece, newKeys);
-        } else {
-            recordPending += piece;
-            takeRecordLine(recordPending, newKeys);
-        }
-        recordPending.clear();
-        recordSkipping = false;
-        from = end + 1;
+        else
+            matcher.takeLine(batch.lines[i], newKeys, times);
     }
-    const QByteArrayView rest = chunk.sliced(from);
-    if (recordSkipping || recordPending.size() + rest.size() > kMaxRecordLineBytes) {
-        recordPending.clear();
-        recordSkipping = true;
-    } else {
-        recordPending += rest;
+}
+
+void JournalReader::State::feedRecord(const QByteArray& bytes, QList<quint64>& newKeys)
+{
+    for (qsizetype from = 0; from < bytes.size(); from += kChunkBytes / 4) {
+        readAhead->push(
+            bytes.sliced(from, std::min<qsizetype>(kChunkBytes / 4, bytes.size() - from)));
+        if (readAhead->queued() >= readAhead->depth())
+            takeRecord(readAhead->pop(), newKeys);
     }
+    while (readAhead->queued() > 0)
+        takeRecord(readAhead->pop(), newKeys);
 }
 
 void JournalReader::State::feedJournal(QByteArrayView bytes)
@@ -100,19 +90,26 @@ void JournalReader::State::takeRuns(JournalReport& into)
         });
 }
 
-void JournalReader::State::pullRecord(QFile& record, bool all, bool& done, QList<quint64>& newKeys)
+void JournalReader::State::pullRecord(RecordInput& record, bool all, QList<quint64>& newKeys)
 {
-    // A quarter of a chunk at a time: the journal's next chunk needs about that much.
-    while (!done && (all || recordBehind())) {
-        const QByteArray chunk = record.read(kChunkBytes / 4);
-        if (record.error() != QFileDevice::NoError) {
-            hasRecord = false;
-            done = true;
-        } else if (chunk.isEmpty()) {
-            done = true;
-        } else {
-            feedRecord(chunk, newKeys);
+    // A quarter of a chunk at a time: the journal's next chunk needs about that much. The
+    // chunks after it are read meanwhile, on the threads of the read-ahead.
+    while (all || recordBehind()) {
+        while (!record.end && readAhead->queued() < readAhead->depth()) {
+            QByteArray chunk = record.file.read(kChunkBytes / 4);
+            if (record.file.error() != QFileDevice::NoError)
+                record.failed = record.end = true;
+            else if (chunk.isEmpty())
+                record.end = true;
+            else
+                readAhead->push(std::move(chunk));
         }
+        if (readAhead->queued() == 0) {
+            if (record.failed)
+                hasRecord = false;
+            return;
+        }
+        takeRecord(readAhead->pop(), newKeys);
     }
 }
 
@@ -263,8 +260,8 @@ bool JournalReader::update(QString& errorText)
         s.reset();
     QList<quint64> newKeys;
     s.hasRecord = recordThere && record.seek(s.recordOffset);
-    bool recordDone = !s.hasRecord;
-    s.pullRecord(record, false, recordDone, newKeys);
+    State::RecordInput input{record, !s.hasRecord};
+    s.pullRecord(input, false, newKeys);
     s.replayIfClaimed(newKeys);
     newKeys.clear();
 
@@ -272,10 +269,16 @@ bool JournalReader::update(QString& errorText)
     // calls for a line to be read again.
     QList<quint64> aheadKeys;
     s.pullMore = [&] {
-        s.pullRecord(record, false, recordDone, aheadKeys);
+        s.pullRecord(input, false, aheadKeys);
         aheadKeys.clear();
     };
-    const auto stopPulling = qScopeGuard([&s] { s.pullMore = {}; });
+    // Should the journal fail, what was read of the record is taken still: the next look goes
+    // on after it.
+    auto stopPulling = qScopeGuard([&s, &aheadKeys] {
+        s.pullMore = {};
+        while (s.readAhead->queued() > 0)
+            s.takeRecord(s.readAhead->pop(), aheadKeys);
+    });
     if (!file.seek(s.offset)) {
         errorText = file.errorString();
         return false;
@@ -294,8 +297,9 @@ bool JournalReader::update(QString& errorText)
             s.progress(s.offset, size);
     }
     // The rest of the record: claims on lines still to be written, or just read.
+    stopPulling.dismiss();
     s.pullMore = {};
-    s.pullRecord(record, true, recordDone, newKeys);
+    s.pullRecord(input, true, newKeys);
     s.replayIfClaimed(newKeys);
     s.buildReport();
     return true;
@@ -307,7 +311,7 @@ JournalReport readJournal(const QByteArray& bytes, const QByteArray& record)
     s.reset();
     QList<quint64> keys;
     s.feedRecord(record, keys);
-    if (!s.recordPending.isEmpty())
+    if (s.readAhead->hasPending())
         s.feedRecord("\n", keys);
     s.hasRecord = !record.isEmpty();
     for (qsizetype from = 0; from < bytes.size(); from += kChunkBytes)

@@ -6,6 +6,7 @@
 #include "teacher/journalreader.h"
 #include "teacher/linesplitter.h"
 #include "teacher/recordmatch.h"
+#include "teacher/recordreadahead.h"
 #include "teacher/runassembly.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace reading {
@@ -45,8 +47,9 @@ struct JournalReader::State
     // The run record as read so far.
     qint64 recordOffset = 0;
     QByteArray recordHead;
-    QByteArray recordPending;
-    bool recordSkipping = false; // in a line longer than any record line: read to its end
+    // Its lines cut and read ahead of the matcher; kept, with its threads, when the file is read
+    // anew.
+    std::unique_ptr<reading::RecordReadAhead> readAhead;
     reading::RecordMatcher matcher;
     reading::TimeTexts times;
     // How far the record is read ahead of the journal, in record lines: more than the lines of a
@@ -104,6 +107,12 @@ struct JournalReader::State
         fresh.sink = std::move(sink);
         fresh.key = key;
         fresh.recordReach = recordReach;
+        fresh.readAhead = std::move(readAhead);
+        if (fresh.readAhead)
+            fresh.readAhead->clear();
+        else
+            fresh.readAhead =
+                std::make_unique<reading::RecordReadAhead>(reading::RecordReadAhead::threadsHere());
         *this = std::move(fresh);
         matcher.setKey(key);
     }
@@ -170,12 +179,10 @@ struct JournalReader::State
     // New record lines took claims on lines read already: those lines are read again.
     void replayIfClaimed(const QList<quint64>& newKeys);
 
-    void takeRecordLine(QByteArrayView line, QList<quint64>& newKeys)
-    {
-        matcher.takeLine(line, newKeys, times);
-    }
-
-    void feedRecord(QByteArrayView chunk, QList<quint64>& newKeys);
+    // The record's lines of one chunk, read, to the matcher.
+    void takeRecord(reading::RecordReadAhead::Batch&& batch, QList<quint64>& newKeys);
+    // The whole of bytes, as one more part of the record.
+    void feedRecord(const QByteArray& bytes, QList<quint64>& newKeys);
     void feedJournal(QByteArrayView bytes);
     // The record is read on while it is less than its reach ahead of the last line the journal
     // matched, and while it holds few open claims: a record whose first part belongs to an
@@ -186,6 +193,13 @@ struct JournalReader::State
     }
     void takeRuns(JournalReport& into);
     void settle();
-    void pullRecord(QFile& record, bool all, bool& done, QList<quint64>& newKeys);
+    // The record file as it is read: where it ended, and whether reading it failed.
+    struct RecordInput
+    {
+        QFile& file;
+        bool end = false;
+        bool failed = false;
+    };
+    void pullRecord(RecordInput& record, bool all, QList<quint64>& newKeys);
     void buildReport();
 };

@@ -2,11 +2,13 @@
 
 #include "journal/answerkeys.h"
 #include "journal/journal.h"
+#include "journal/journaltext.h"
 #include "journal/linegrammar.h"
 
 #include <QMessageAuthenticationCode>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 
 namespace reading {
@@ -19,15 +21,15 @@ constexpr qsizetype kMacHexLength = 64;
 // The time text of an event of the run record: as its first journal line has it (firstLine, its
 // time text or nothing), so that it reads as the journal's own times do, else from its date and
 // time.
-QString timeText(const RunEvent& event, const QString& firstLine)
+QString timeText(const QDateTime& at, const QString& firstLine)
 {
     if (!firstLine.isEmpty())
         return firstLine;
-    return event.at.isValid() ? event.at.time().toString(QStringLiteral("H:mm:ss")) : QString();
+    return at.isValid() ? at.time().toString(QStringLiteral("H:mm:ss")) : QString();
 }
 
 // Whether the grade is the one the answers earn against the variant's key.
-bool gradeEarned(const RunEvent& event)
+bool gradeEarned(const RunEventFacts& event, QStringView answers)
 {
     // The keys, made once: a record holds millions of checks.
     static const auto keys = [] {
@@ -42,11 +44,11 @@ bool gradeEarned(const RunEvent& event)
         return all;
     }();
     const QStringList key = keys[levelIndex(event.level)].value(event.variant);
-    if (key.isEmpty() || key.size() != event.answers.size())
+    if (key.isEmpty() || key.size() != answers.size())
         return false;
     int right = 0;
     for (qsizetype i = 0; i < key.size(); ++i) {
-        if (key.at(i).size() == 1 && key.at(i).at(0) == event.answers.at(i))
+        if (key.at(i).size() == 1 && key.at(i).at(0) == answers.at(i))
             ++right;
     }
     return GradeFor(event.level, right) == event.grade;
@@ -70,13 +72,24 @@ bool isLowerHex(QByteArrayView text)
     return true;
 }
 
+// The key of a run's id in the index: the id's own bytes where they are ASCII, as the trainer
+// writes ids; else a byte no ASCII text has and the text's UTF-16, so that no two texts share a
+// key. A key of the line's bytes is valid while the line is (insert a copy).
+QByteArray idKeyOf(const FlatJson::Value& id)
+{
+    if (!id.escaped &&
+        std::all_of(id.raw.begin(), id.raw.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QByteArray::fromRawData(id.raw.data(), id.raw.size());
+    const QString text = id.text();
+    return '\xff' + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// At most this many distinct answers and wrong cells are shared; any more are each their own.
+constexpr qsizetype kSharedValues = 4096;
+
 } // namespace
 
-namespace {
-
-// The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1 for
-// any other: only that one text gives the second, so the second can stand for the text.
-int secondOfDay(QStringView time)
+int TimeTexts::secondOfDay(QStringView time)
 {
     const qsizetype hourDigits = time.size() - 6;
     if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
@@ -94,9 +107,7 @@ int secondOfDay(QStringView time)
     return (hour * 60 + minute) * 60 + second;
 }
 
-} // namespace
-
-QString TimeTexts::share(QStringView time, bool keep)
+QString TimeTexts::share(int second, QStringView time, bool keep)
 {
     if (time.isEmpty())
         return {};
@@ -104,8 +115,10 @@ QString TimeTexts::share(QStringView time, bool keep)
         return m_last;
     if (!keep) {
         m_last = time.toString();
-    } else if (const int second = secondOfDay(time); second >= 0) {
-        QString& shared = m_bySecond[second];
+    } else if (second >= 0) {
+        if (m_bySecond.empty())
+            m_bySecond.resize(24 * 60 * 60);
+        QString& shared = m_bySecond[static_cast<size_t>(second)];
         if (shared.isNull())
             shared = time.toString();
         m_last = shared;
@@ -121,9 +134,11 @@ void RecordMatcher::skipLine()
     ++m_badLines;
 }
 
-int RecordMatcher::runFor(const RunEvent& event, const QString& firstTime, TimeTexts& times)
+int RecordMatcher::runFor(const RunEventFacts& event, const QDateTime& at, const QString& firstTime,
+                          TimeTexts& times)
 {
-    const int found = m_index.value(event.runId, -1);
+    const QByteArray key = idKeyOf(event.run);
+    const int found = m_index.value(key, -1);
     if (found >= 0) {
         if (event.kind == RunEventKind::SignIn)
             run(found)->record.doubts |= DoubtSignInAgain;
@@ -132,23 +147,53 @@ int RecordMatcher::runFor(const RunEvent& event, const QString& firstTime, TimeT
     if (event.kind != RunEventKind::SignIn)
         return -1; // the sign-in's line was lost: the run is the journal's to rebuild
     const int index = m_firstRun + static_cast<int>(m_runs.size());
-    m_index.insert(event.runId, index);
     RecordRun run;
+    run.idKey = QByteArray(key.constData(), key.size());
+    m_index.insert(run.idKey, index);
+    const auto text = [](const FlatJson::Value& v) { return withoutControls(v.text()); };
     run.record.rebuilt = false;
-    run.record.runId = event.runId;
-    run.record.surname = event.surname;
+    run.record.runId = event.run.text();
+    run.record.surname = text(event.surname);
     run.record.hasSurname = true;
-    run.record.computer = event.computer;
-    run.record.account = event.account;
-    run.record.startedAt = event.at;
-    run.record.time = times.share(timeText(event, firstTime), true);
+    run.record.computer = text(event.computer);
+    run.record.account = text(event.account);
+    run.record.startedAt = at;
+    run.record.time = times.share(timeText(at, firstTime), true);
     m_runs.push_back(std::move(run));
     return index;
 }
 
+QString RecordMatcher::answersOf(const RunEventFacts& event)
+{
+    const QByteArrayView raw = event.answers.raw;
+    if (event.answers.escaped)
+        return event.answers.text();
+    const auto found = m_answers.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
+    if (found != m_answers.cend())
+        return *found;
+    const QString text = event.answers.text();
+    if (m_answers.size() < kSharedValues)
+        m_answers.insert(raw.toByteArray(), text);
+    return text;
+}
+
+QList<int> RecordMatcher::wrongOf(const RunEventFacts& event)
+{
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(event.wrong.constData()),
+                                event.wrong.size() * qsizetype(sizeof(int)));
+    const auto found = m_wrong.constFind(bytes);
+    if (found != m_wrong.cend())
+        return *found;
+    const QList<int> cells(event.wrong.cbegin(), event.wrong.cend());
+    if (m_wrong.size() < kSharedValues)
+        m_wrong.insert(QByteArray(bytes.constData(), bytes.size()), cells);
+    return cells;
+}
+
 // The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
-int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, const QString& firstTime,
-                              TimeTexts& times)
+int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const QDateTime& at,
+                              const QString& firstTime, TimeTexts& times)
 {
     QList<ExerciseRecord>& exercises = run.record.exercises;
     if (event.kind == RunEventKind::SignIn)
@@ -158,8 +203,8 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, const QStri
         e.level = event.level;
         e.variant = event.variant;
         // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
-        e.startedAt = event.at.toUTC();
-        e.startTime = times.share(timeText(event, firstTime), true);
+        e.startedAt = at.toUTC();
+        e.startTime = times.share(timeText(at, firstTime), true);
         exercises.append(e);
         return static_cast<int>(exercises.size()) - 1;
     }
@@ -185,21 +230,22 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEvent& event, const QStri
         return exercise;
     }
     if (event.kind == RunEventKind::Check) {
+        e.answers = answersOf(event);
         e.outcome = Outcome::Graded;
         e.grade = event.grade;
-        e.wrongCells = event.wrong;
-        if (!gradeEarned(event))
+        e.wrongCells = wrongOf(event);
+        if (!gradeEarned(event, e.answers))
             e.doubts |= DoubtGradeNotEarned;
         if (e.journalGrade != 0 && e.journalGrade != e.grade)
             e.doubts |= DoubtGradeDisagrees;
     } else if (e.outcome == Outcome::NotDone) {
         return exercise; // a close tried again after a failed line
     } else {
+        e.answers = answersOf(event);
         e.outcome = Outcome::NotDone;
     }
-    e.answers = event.answers;
-    e.endedAt = event.at.toUTC();
-    e.endTime = times.share(timeText(event, firstTime), true);
+    e.endedAt = at.toUTC();
+    e.endTime = times.share(timeText(at, firstTime), true);
     return exercise;
 }
 
@@ -238,27 +284,45 @@ void RecordMatcher::seal(RecordRun& run, QByteArrayView line)
     record.seal = RunRecord::Seal::Verified;
 }
 
-void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times)
+ParsedRecordLine parseRecordLine(QByteArrayView line)
 {
-    if (line.trimmed().isEmpty())
+    ParsedRecordLine parsed;
+    parsed.line = line;
+    if (line.trimmed().isEmpty()) {
+        parsed.blank = true;
+        return parsed;
+    }
+    // The journal lines' keys, and the first one's time text, as the line is read.
+    parsed.facts = readRunEventFacts(line, [&parsed](QStringView text) {
+        if (parsed.keys.isEmpty()) {
+            const qsizetype end = messageEnd(text, false);
+            if (end < text.size()) {
+                const QStringView time = text.mid(end + kTimeMark.size());
+                parsed.firstTime.append(time.data(), time.size());
+                parsed.firstSecond = TimeTexts::secondOfDay(time);
+            }
+        }
+        parsed.keys.append(lineKey(text));
+    });
+    return parsed;
+}
+
+void RecordMatcher::takeLine(const ParsedRecordLine& parsed, QList<quint64>& newKeys,
+                             TimeTexts& times)
+{
+    if (parsed.blank)
         return;
     ++m_lines;
-    // The journal lines' keys, and the first one's time text, as the line is read.
-    QVarLengthArray<quint64, 8> keys;
-    QString firstTime;
-    const std::optional<RunEvent> event = readRunEvent(line, [&](QStringView text) {
-        if (keys.isEmpty()) {
-            const qsizetype end = messageEnd(text, false);
-            if (end < text.size())
-                firstTime = times.share(text.mid(end + kTimeMark.size()), true);
-        }
-        keys.append(lineKey(text));
-    });
-    if (!event) {
+    if (!parsed.facts) {
         ++m_badLines;
         return;
     }
-    const int index = runFor(*event, firstTime, times);
+    const RunEventFacts& event = *parsed.facts;
+    const QDateTime at = readRecordTime(event.at);
+    const QString firstTime =
+        times.share(parsed.firstSecond,
+                    QStringView(parsed.firstTime.constData(), parsed.firstTime.size()), true);
+    const int index = runFor(event, at, firstTime, times);
     if (index < 0) {
         ++m_badLines;
         return;
@@ -266,16 +330,16 @@ void RecordMatcher::takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeT
     RecordRun& run = *this->run(index);
     ++run.events;
     run.lastLine = m_lines;
-    if (event->sequence != run.lastSequence + 1)
+    if (event.sequence != run.lastSequence + 1)
         run.record.doubts |= DoubtSequence;
-    run.lastSequence = event->sequence;
-    seal(run, line);
-    const int exercise = applyEvent(run, *event, firstTime, times);
+    run.lastSequence = event.sequence;
+    seal(run, parsed.line);
+    const int exercise = applyEvent(run, event, at, firstTime, times);
     if (exercise < -1) {
         ++m_badLines;
         return;
     }
-    for (const quint64 key : keys) {
+    for (const quint64 key : parsed.keys) {
         addClaim(key, {index, exercise});
         newKeys.append(key);
         ++run.lines;
@@ -399,7 +463,7 @@ void RecordMatcher::settle(int reach, const Finished& finished)
             finished(judged(r));
         else
             ++m_missing;
-        m_index.remove(r.record.runId);
+        m_index.remove(r.idKey);
         r = RecordRun();
         r.final = true;
     }

@@ -7,11 +7,13 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The run record read beside the journal: its runs, built from their events, and the journal
 // lines each event says it wrote, to be found in the journal.
@@ -23,12 +25,19 @@ class TimeTexts final
 public:
     // keep: put the text in the table, for a run that stays until the end; a summary of one pass
     // hands the journal's runs on as soon as they are final and needs no table of their times.
-    QString share(QStringView time, bool keep);
+    QString share(QStringView time, bool keep) { return share(secondOfDay(time), time, keep); }
+    // The same, with the second of the day the text gives (secondOfDay()).
+    QString share(int second, QStringView time, bool keep);
+
+    // The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1
+    // for any other: only that one text gives the second, so the second can stand for the text.
+    static int secondOfDay(QStringView time);
 
 private:
-    QHash<int, QString> m_bySecond; // the times as the journal writes them, by second of the day
-    QSet<QString> m_times;          // any other text
-    QString m_last;                 // lines come in bursts of one second
+    // The times as the journal writes them, by second of the day; made at the first.
+    std::vector<QString> m_bySecond;
+    QSet<QString> m_times; // any other text
+    QString m_last;        // lines come in bursts of one second
 };
 
 // A run of the run record, built from its events.
@@ -42,6 +51,7 @@ struct RecordRun
     int lines = 0;   // journal lines its events say they wrote
     int matched = 0; // of those, found in the journal
     int events = 0;
+    QByteArray idKey;   // its id as the matcher's index has it
     QByteArray lastMac; // the mac of its last line, as hex; empty before the first
     bool macSeen = false;
     bool surnameFound = false; // its sign-in's surname line is in the journal
@@ -63,6 +73,20 @@ struct Claim
 
 using UsedClaims = QList<std::pair<quint64, Claim>>;
 
+// One record line as read on its own, before a matcher takes it: what it needs of the line that
+// no earlier line changes, so that lines can be read on other threads ahead of the matcher.
+struct ParsedRecordLine
+{
+    QByteArrayView line; // its bytes, valid while they are; the seal is checked over them
+    bool blank = false;
+    std::optional<RunEventFacts> facts;   // nothing for a line that is not one of ours
+    QVarLengthArray<quint64, 4> keys;     // the keys of the journal lines it says it wrote
+    QVarLengthArray<QChar, 12> firstTime; // the time text of the first of them, as written
+    int firstSecond = -1;                 // its second of the day (TimeTexts::secondOfDay)
+};
+
+ParsedRecordLine parseRecordLine(QByteArrayView line);
+
 // The key of the record's MAC chain: nothing when it cannot be read (the reader then checks no
 // chain).
 using RecordKey = std::optional<QByteArray>;
@@ -77,7 +101,12 @@ public:
     using Finished = std::function<void(RunRecord&&)>;
 
     // One line of the record, its line end taken off.
-    void takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times);
+    void takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times)
+    {
+        takeLine(parseRecordLine(line), newKeys, times);
+    }
+    // The same, read already.
+    void takeLine(const ParsedRecordLine& line, QList<quint64>& newKeys, TimeTexts& times);
     // A line longer than any the trainer writes, skipped unread.
     void skipLine();
 
@@ -142,9 +171,14 @@ private:
     // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
     void unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue);
     void addClaim(quint64 key, Claim claim);
-    int runFor(const RunEvent& event, const QString& firstTime, TimeTexts& times);
-    int applyEvent(RecordRun& run, const RunEvent& event, const QString& firstTime,
-                   TimeTexts& times);
+    int runFor(const RunEventFacts& event, const QDateTime& at, const QString& firstTime,
+               TimeTexts& times);
+    int applyEvent(RecordRun& run, const RunEventFacts& event, const QDateTime& at,
+                   const QString& firstTime, TimeTexts& times);
+    // The event's answers and wrong cells as an exercise keeps them: shared among exercises,
+    // since a class gives the same few answers a million times.
+    QString answersOf(const RunEventFacts& event);
+    QList<int> wrongOf(const RunEventFacts& event);
     void seal(RecordRun& run, QByteArrayView line);
     RunRecord judged(const RecordRun& run) const;
 
@@ -152,7 +186,9 @@ private:
     // until the ones before it are final too.
     std::deque<RecordRun> m_runs;
     int m_firstRun = 0;
-    QHash<QString, int> m_index; // the runs not yet final, by id
+    QHash<QByteArray, int> m_index;        // the runs not yet final, by idKey
+    QHash<QByteArray, QString> m_answers;  // answers as written, and their text
+    QHash<QByteArray, QList<int>> m_wrong; // wrong cells, as their bytes, and their list
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
     // list in the order they were made, so that millions of record lines cost a few words each.
     QHash<quint64, ClaimQueue> m_claims;

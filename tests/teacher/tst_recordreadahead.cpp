@@ -1,0 +1,146 @@
+// The run record cut into lines as it arrives, in chunks of any size, and read on other threads:
+// every line comes back in the file's order, read as it reads on its own, whatever the chunks and
+// the threads; a line longer than any record line is skipped, never held.
+#include "journal/runlog.h"
+#include "teacher/recordreadahead.h"
+
+#include <QTest>
+
+using reading::RecordReadAhead;
+
+namespace {
+
+QByteArray eventLine(int sequence, RunEventKind kind, const QString& surname)
+{
+    RunEvent event;
+    event.runId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    event.sequence = sequence;
+    event.at = QDateTime(QDate(2026, 9, 1), QTime(9, 0, sequence), Qt::OffsetFromUTC, 3 * 3600);
+    event.computer = QStringLiteral("pc-1");
+    event.account = QStringLiteral("pupil");
+    event.surname = surname;
+    event.kind = kind;
+    if (kind != RunEventKind::SignIn) {
+        event.level = Level::Easy;
+        event.variant = 1;
+        event.journal = {
+            QStringLiteral("Уровень: Легкий //9:00:%1").arg(sequence, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Вариант: 1 //9:00:01")};
+    } else {
+        event.journal = {QStringLiteral("Фамилия: %1 //9:00:00").arg(surname)};
+    }
+    return runEventLine(event);
+}
+
+// What a line reads as, to be compared: skipped, or whether it is an event, its sequence, its
+// journal lines' keys and its first time.
+QString seen(bool skipped, const reading::ParsedRecordLine& line)
+{
+    if (skipped)
+        return QStringLiteral("skipped");
+    if (line.blank)
+        return QStringLiteral("blank");
+    QString text = line.facts ? QStringLiteral("event %1").arg(line.facts->sequence)
+                              : QStringLiteral("not ours");
+    for (const quint64 key : line.keys)
+        text += QStringLiteral(" %1").arg(key, 0, 16);
+    text += QLatin1Char(' ');
+    text += QStringView(line.firstTime.constData(), line.firstTime.size());
+    text += QStringLiteral(" (%1 bytes)").arg(line.line.size());
+    return text;
+}
+
+} // namespace
+
+class TestRecordReadAhead final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryLineInOrder_data();
+    void readsEveryLineInOrder();
+};
+
+void TestRecordReadAhead::readsEveryLineInOrder_data()
+{
+    QTest::addColumn<int>("chunk");      // bytes pushed at a time
+    QTest::addColumn<int>("threads");    // besides the taking one
+    QTest::addColumn<int>("taken");      // chunks queued before the oldest is taken; 0: all
+    QTest::addColumn<bool>("longLines"); // with lines as long as a record line may be, and longer
+
+    for (const int threads : {0, 3}) {
+        for (const int chunk : {1, 7, 300, 1 << 18, 1 << 22}) {
+            for (const int taken : {1, 0})
+                QTest::addRow("%d-byte chunks, %d threads, %s", chunk, threads,
+                              taken ? "taken one by one" : "all queued first")
+                    << chunk << threads << taken << (chunk >= 300);
+        }
+    }
+}
+
+void TestRecordReadAhead::readsEveryLineInOrder()
+{
+    QFETCH(int, chunk);
+    QFETCH(int, threads);
+    QFETCH(int, taken);
+    QFETCH(bool, longLines);
+
+    // Ours, a blank line, another program's, CR LF, one just as long as a record line may be,
+    // one a byte longer, and a last one whose end has not been written yet.
+    const qsizetype limit = reading::kMaxRecordLineBytes;
+    QList<QByteArray> lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << eventLine(i, i == 1 ? RunEventKind::SignIn : RunEventKind::Start,
+                           QStringLiteral("Иванов"))
+                     .chopped(1);
+    lines.insert(3, "   ");
+    lines.insert(5, "{\"not\":\"ours\"}");
+    lines[7] += '\r';
+    if (longLines) {
+        lines.insert(9, QByteArray(limit, 'x'));
+        lines.insert(11, QByteArray(limit + 1, 'y'));
+        lines.insert(12, QByteArray(3 * limit, 'z'));
+    }
+    QByteArray bytes = lines.join('\n') + '\n' + eventLine(41, RunEventKind::Start, {}).left(60);
+
+    QStringList expected;
+    for (const QByteArray& line : std::as_const(lines))
+        expected << seen(line.size() > limit, reading::parseRecordLine(line));
+
+    RecordReadAhead readAhead(threads);
+    QStringList read;
+    const auto take = [&read, &readAhead] {
+        const RecordReadAhead::Batch batch = readAhead.pop();
+        for (size_t i = 0; i < batch.lines.size(); ++i)
+            read << seen(batch.skipped[i], batch.lines[i]);
+    };
+    for (qsizetype from = 0; from < bytes.size(); from += chunk) {
+        readAhead.push(bytes.mid(from, chunk));
+        if (taken > 0 && readAhead.queued() >= readAhead.depth())
+            take();
+    }
+    while (readAhead.queued() > 0)
+        take();
+    QCOMPARE(read, expected);
+    QVERIFY(readAhead.hasPending());
+
+    // Its end comes: the last line is read whole.
+    readAhead.push(eventLine(41, RunEventKind::Start, {}).mid(60));
+    take();
+    QCOMPARE(read.size(), expected.size() + 1);
+    QCOMPARE(read.last(), seen(false, reading::parseRecordLine(
+                                          eventLine(41, RunEventKind::Start, {}).chopped(1))));
+    QVERIFY(read.last().startsWith(QLatin1String("event 41")));
+    QVERIFY(!readAhead.hasPending());
+
+    // Cleared, as for a file read anew, nothing of what came before is left.
+    readAhead.push("{\"half");
+    readAhead.clear();
+    readAhead.push(lines.first() + '\n');
+    read.clear();
+    take();
+    QCOMPARE(read, QStringList{expected.first()});
+}
+
+QTEST_GUILESS_MAIN(TestRecordReadAhead)
+#include "tst_recordreadahead.moc"
