@@ -46,12 +46,29 @@ void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quin
         recordHead += QByteArrayView(batch.bytes)
                           .first(std::min<qsizetype>(batch.bytes.size(), 64 - recordHead.size()));
     recordOffset += batch.bytes.size();
+    const auto holder = [&batch](const ParsedRecordLine& line) {
+        const QByteArray& carried = batch.carried;
+        return line.line.data() >= carried.constData() &&
+                       line.line.data() < carried.constData() + carried.size()
+                   ? &carried
+                   : &batch.bytes;
+    };
     for (size_t i = 0; i < batch.lines.size(); ++i) {
         if (batch.skipped[i])
             matcher.skipLine();
         else
-            matcher.takeLine(batch.lines[i], newKeys, times);
+            matcher.takeLine(batch.lines[i], holder(batch.lines[i]), newKeys, times);
     }
+    if (matcher.key())
+        readAhead->check(matcher.takeSealChecks(), *matcher.key());
+    // The checks hold their chunks: a few chunks' worth at most.
+    if (readAhead->checksQueued() > readAhead->depth())
+        sealsChecked();
+}
+
+void JournalReader::State::sealsChecked()
+{
+    matcher.sealsChecked(readAhead->checked());
 }
 
 void JournalReader::State::feedRecord(const QByteArray& bytes, QList<quint64>& newKeys)
@@ -77,6 +94,7 @@ void JournalReader::State::feedJournal(QByteArrayView bytes)
 // The record's runs that the journal holds, judged now that both files are read.
 void JournalReader::State::takeRuns(JournalReport& into)
 {
+    sealsChecked();
     if (!sink) {
         for (const RunRecord& run : recordFinal)
             into.runs.append(run);
@@ -115,6 +133,7 @@ void JournalReader::State::pullRecord(RecordInput& record, bool all, QList<quint
 
 void JournalReader::State::settle()
 {
+    sealsChecked();
     matcher.settle(recordReach, [this](RunRecord&& run) {
         if (sink)
             sink(std::move(run));

@@ -181,6 +181,8 @@ struct JournalReader::State
 
     // The record's lines of one chunk, read, to the matcher.
     void takeRecord(reading::RecordReadAhead::Batch&& batch, QList<quint64>& newKeys);
+    // The seals checked on the read-ahead's threads, to their runs: before any run is judged.
+    void sealsChecked();
     // The whole of bytes, as one more part of the record.
     void feedRecord(const QByteArray& bytes, QList<quint64>& newKeys);
     void feedJournal(QByteArrayView bytes);

@@ -249,10 +249,35 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
     return exercise;
 }
 
+void checkSeal(const QByteArray& key, SealCheck& check)
+{
+    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
+    code.addData(check.previous);
+    code.addData(check.bytes.constData() + check.from, check.sealed);
+    const QByteArrayView written =
+        QByteArrayView(check.bytes)
+            .sliced(check.from + check.sealed + kMacMember.size(), kMacHexLength);
+    check.holds = code.result().toHex() == written;
+}
+
+void RecordMatcher::breakSeal(RecordRun& run, int line)
+{
+    RunRecord& record = run.record;
+    // The first line that does not hold breaks the chain: the checks come back in any order of
+    // their own, after lines that broke it at once.
+    if (record.seal == RunRecord::Seal::Broken && record.brokenAt <= line)
+        return;
+    record.seal = RunRecord::Seal::Broken;
+    record.brokenAt = line;
+    record.doubts |= DoubtChainBroken;
+}
+
 // Checks the line's link in its run's chain: mac = HMAC-SHA256(key, previous mac ‖ the line up to
 // its mac member). A run is sealed when its first line is; a sealed run's line without a seal,
-// or with a wrong one, breaks the chain there.
-void RecordMatcher::seal(RecordRun& run, QByteArrayView line)
+// or with a wrong one, breaks the chain there. A check left for later counts the link as whole
+// until it comes back: the next link is checked against this line's MAC as written, which is the
+// right one as long as this link holds, and nothing after a link that does not hold counts.
+void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const QByteArray* holder)
 {
     RunRecord& record = run.record;
     const qsizetype at = line.size() - kMacMember.size() - kMacHexLength - 2;
@@ -267,21 +292,35 @@ void RecordMatcher::seal(RecordRun& run, QByteArrayView line)
         record.seal = RunRecord::Seal::NotChecked; // never "broken" without the key
         return;
     }
-    QByteArray mac;
-    if (sealed) {
-        QMessageAuthenticationCode code(QCryptographicHash::Sha256, *m_key);
-        code.addData(run.lastMac);
-        code.addData(line.data(), at);
-        mac = code.result().toHex();
-    }
-    if (!sealed || mac != line.sliced(at + kMacMember.size(), kMacHexLength)) {
-        record.seal = RunRecord::Seal::Broken;
-        record.brokenAt = m_lines;
-        record.doubts |= DoubtChainBroken;
+    if (!sealed) {
+        breakSeal(run, m_lines);
         return;
     }
-    run.lastMac = mac;
+    SealCheck check{index, m_lines, run.lastMac, {}, 0, at};
+    if (holder) {
+        check.bytes = *holder;
+        check.from = line.data() - holder->constData();
+    } else {
+        check.bytes = line.toByteArray();
+    }
+    run.lastMac = line.sliced(at + kMacMember.size(), kMacHexLength).toByteArray();
     record.seal = RunRecord::Seal::Verified;
+    if (holder) {
+        m_checks.push_back(std::move(check));
+        return;
+    }
+    checkSeal(*m_key, check);
+    if (!check.holds)
+        breakSeal(run, check.line);
+}
+
+void RecordMatcher::sealsChecked(const std::vector<SealCheck>& checks)
+{
+    for (const SealCheck& check : checks) {
+        RecordRun* owner = run(check.run);
+        if (owner && !check.holds)
+            breakSeal(*owner, check.line);
+    }
 }
 
 ParsedRecordLine parseRecordLine(QByteArrayView line)
@@ -307,8 +346,8 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
     return parsed;
 }
 
-void RecordMatcher::takeLine(const ParsedRecordLine& parsed, QList<quint64>& newKeys,
-                             TimeTexts& times)
+void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray* holder,
+                             QList<quint64>& newKeys, TimeTexts& times)
 {
     if (parsed.blank)
         return;
@@ -333,7 +372,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, QList<quint64>& new
     if (event.sequence != run.lastSequence + 1)
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event.sequence;
-    seal(run, parsed.line);
+    seal(index, run, parsed.line, holder);
     const int exercise = applyEvent(run, event, at, firstTime, times);
     if (exercise < -1) {
         ++m_badLines;

@@ -87,6 +87,22 @@ struct ParsedRecordLine
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);
 
+// One link of a run's seal to be checked, once the line before it in its run is known: the
+// check costs more than reading the line, so it is made on the read-ahead's threads too.
+struct SealCheck
+{
+    int run = 0;          // the matcher's run
+    int line = 0;         // the record line
+    QByteArray previous;  // the run's previous line's MAC as written, hex
+    QByteArray bytes;     // what holds the line
+    qsizetype from = 0;   // where the line begins in bytes
+    qsizetype sealed = 0; // the length of what its MAC seals
+    bool holds = false;   // the result: its MAC is the one the key gives
+};
+
+// Makes the check: whether the line's MAC is HMAC-SHA256(key, previous ‖ the line's sealed part).
+void checkSeal(const QByteArray& key, SealCheck& check);
+
 // The key of the record's MAC chain: nothing when it cannot be read (the reader then checks no
 // chain).
 using RecordKey = std::optional<QByteArray>;
@@ -103,10 +119,17 @@ public:
     // One line of the record, its line end taken off.
     void takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times)
     {
-        takeLine(parseRecordLine(line), newKeys, times);
+        takeLine(parseRecordLine(line), nullptr, newKeys, times);
     }
-    // The same, read already.
-    void takeLine(const ParsedRecordLine& line, QList<quint64>& newKeys, TimeTexts& times);
+    // The same, read already. With holder, what holds the line's bytes, its seal is not
+    // checked here but left to takeSealChecks(); without, it is checked at once.
+    void takeLine(const ParsedRecordLine& line, const QByteArray* holder, QList<quint64>& newKeys,
+                  TimeTexts& times);
+    // The seal checks left since the last call, to be made and given back, in their order, to
+    // sealsChecked() before any run is judged (settle(), current()).
+    std::vector<SealCheck> takeSealChecks() { return std::exchange(m_checks, {}); }
+    void sealsChecked(const std::vector<SealCheck>& checks);
+    const RecordKey& key() const { return m_key; }
     // A line longer than any the trainer writes, skipped unread.
     void skipLine();
 
@@ -179,7 +202,8 @@ private:
     // since a class gives the same few answers a million times.
     QString answersOf(const RunEventFacts& event);
     QList<int> wrongOf(const RunEventFacts& event);
-    void seal(RecordRun& run, QByteArrayView line);
+    void seal(int index, RecordRun& run, QByteArrayView line, const QByteArray* holder);
+    void breakSeal(RecordRun& run, int line);
     RunRecord judged(const RecordRun& run) const;
 
     // The runs from m_firstRun on, in the order of their sign-ins; a final one is left empty
@@ -197,6 +221,7 @@ private:
     qint64 m_nodeCount = 0;
     qint64 m_open = 0;
     RecordKey m_key;
+    std::vector<SealCheck> m_checks;
     int m_lines = 0;
     int m_badLines = 0;
     int m_lastMatched = 0; // the record line of the newest claim matched

@@ -91,27 +91,89 @@ void RecordReadAhead::read(Job& job)
     }
 }
 
+void RecordReadAhead::read(CheckJob& job)
+{
+    for (SealCheck& check : job.checks)
+        checkSeal(job.key, check);
+}
+
+namespace {
+
+// The first job that no thread has begun.
+template <typename Jobs> auto firstWaiting(Jobs& jobs)
+{
+    return std::find_if(jobs.begin(), jobs.end(), [](const auto& job) {
+        return job->state == decltype(job->state)::Waiting;
+    });
+}
+
+} // namespace
+
 void RecordReadAhead::work()
 {
     std::unique_lock lock(m_mutex);
-    while (true) {
-        const auto waiting = std::find_if(m_jobs.begin(), m_jobs.end(), [](const auto& job) {
-            return job->state == Job::State::Waiting;
-        });
-        if (m_stop)
-            return;
-        if (waiting == m_jobs.end()) {
+    while (!m_stop) {
+        // Checks first: the next look at the runs waits for them.
+        if (const auto checks = firstWaiting(m_checkJobs); checks != m_checkJobs.end()) {
+            const std::shared_ptr<CheckJob> job = *checks;
+            job->state = Job::State::Reading;
+            lock.unlock();
+            read(*job);
+            lock.lock();
+            job->state = Job::State::Done;
+            m_jobDone.notify_all();
+        } else if (const auto lines = firstWaiting(m_jobs); lines != m_jobs.end()) {
+            const std::shared_ptr<Job> job = *lines;
+            job->state = Job::State::Reading;
+            lock.unlock();
+            read(*job);
+            lock.lock();
+            job->state = Job::State::Done;
+            m_jobDone.notify_all();
+        } else {
             m_workToDo.wait(lock);
-            continue;
         }
-        const std::shared_ptr<Job> job = *waiting;
-        job->state = Job::State::Reading;
-        lock.unlock();
-        read(*job);
-        lock.lock();
-        job->state = Job::State::Done;
-        m_jobDone.notify_all();
     }
+}
+
+void RecordReadAhead::check(std::vector<SealCheck> checks, const QByteArray& key)
+{
+    if (checks.empty())
+        return;
+    auto job = std::make_shared<CheckJob>();
+    job->checks = std::move(checks);
+    job->key = key;
+    if (m_threadCount > 0 && m_threads.empty())
+        start();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_checkJobs.push_back(std::move(job));
+    }
+    m_workToDo.notify_one();
+}
+
+std::vector<SealCheck> RecordReadAhead::checked()
+{
+    std::vector<SealCheck> all;
+    std::unique_lock lock(m_mutex);
+    while (!m_checkJobs.empty()) {
+        const std::shared_ptr<CheckJob> job = m_checkJobs.front();
+        if (job->state == Job::State::Waiting) {
+            job->state = Job::State::Reading;
+            lock.unlock();
+            read(*job);
+            lock.lock();
+        } else {
+            m_jobDone.wait(lock, [&job] { return job->state == Job::State::Done; });
+        }
+        m_checkJobs.pop_front();
+        if (all.empty())
+            all = std::move(job->checks);
+        else
+            all.insert(all.end(), std::make_move_iterator(job->checks.begin()),
+                       std::make_move_iterator(job->checks.end()));
+    }
+    return all;
 }
 
 RecordReadAhead::Batch RecordReadAhead::pop()
@@ -134,6 +196,7 @@ void RecordReadAhead::clear()
 {
     while (!m_jobs.empty())
         (void)pop();
+    (void)checked();
     m_pending.clear();
     m_skipping = false;
 }

@@ -55,6 +55,13 @@ public:
     qsizetype depth() const { return qsizetype(m_threadCount) + 1; }
     // The oldest chunk queued with its lines read: read here when no thread has begun it.
     Batch pop();
+    // Seal checks to be made on the threads, after those handed over before.
+    void check(std::vector<SealCheck> checks, const QByteArray& key);
+    // Every check handed over, made, in their order: made here where no thread has begun them.
+    std::vector<SealCheck> checked();
+    // Chunks' checks handed over and not taken back: each holds its chunk's bytes.
+    qsizetype checksQueued() const { return static_cast<qsizetype>(m_checkJobs.size()); }
+
     // A line begun and not ended yet.
     bool hasPending() const { return !m_pending.isEmpty(); }
     // Forgets everything queued and pending, as for a file read anew.
@@ -75,7 +82,15 @@ private:
         } state = State::Waiting;
     };
 
+    struct CheckJob
+    {
+        std::vector<SealCheck> checks;
+        QByteArray key;
+        Job::State state = Job::State::Waiting;
+    };
+
     static void read(Job& job);
+    static void read(CheckJob& job);
     void work();
     void start();
 
@@ -83,6 +98,7 @@ private:
     bool m_skipping = false; // in a line longer than any record line: read to its end
 
     std::deque<std::shared_ptr<Job>> m_jobs;
+    std::deque<std::shared_ptr<CheckJob>> m_checkJobs;
     std::mutex m_mutex;
     std::condition_variable m_workToDo;
     std::condition_variable m_jobDone;

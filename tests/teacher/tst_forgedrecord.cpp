@@ -290,6 +290,13 @@ void TestForgedRecord::sealShowsWhereTheChainBreaks()
     appended << runEventLine(pupil.events[2]);
     QCOMPARE(read(appended, key).brokenAt, 6);
 
+    // Two breaks: the first one counts, though a line without a seal is seen at once and a
+    // wrong seal only once its check is made.
+    QList<QByteArray> twice = lines;
+    twice[2].replace("\"grade\":5", "\"grade\":4");
+    twice[4] = runEventLine(pupil.events[4]);
+    QCOMPARE(read(twice, key).brokenAt, 3);
+
     // Lines without a seal are shown as unverified, and never hidden.
     QList<QByteArray> plain;
     for (const RunEvent& event : pupil.events)
