@@ -56,6 +56,8 @@ QByteArray runEventLine(const RunEvent& event);
 
 // What a signed line has between its last data member and its MAC.
 inline constexpr QByteArrayView kRecordMacMember = ",\"mac\":\"";
+// A MAC as written: lower-case hex digits.
+inline constexpr qsizetype kRecordMacHexLength = 64;
 // The MAC of a record line: 64 lower-case hex digits of HMAC-SHA256 under key over previousMac
 // (the run's previous line's MAC as hex, empty for its first line) followed by body (the line's
 // bytes up to kRecordMacMember).

@@ -15,9 +15,6 @@ namespace reading {
 
 namespace {
 
-const QByteArray kMacMember = QByteArrayLiteral(",\"mac\":\"");
-constexpr qsizetype kMacHexLength = 64;
-
 // The time text of an event of the run record: as its first journal line has it (firstLine, its
 // time text or nothing), so that it reads as the journal's own times do, else from its date and
 // time.
@@ -88,24 +85,6 @@ QByteArray idKeyOf(const FlatJson::Value& id)
 constexpr qsizetype kSharedValues = 4096;
 
 } // namespace
-
-int TimeTexts::secondOfDay(QStringView time)
-{
-    const qsizetype hourDigits = time.size() - 6;
-    if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
-        time.at(hourDigits + 3) != u':' || (hourDigits == 2 && time.at(0) == u'0'))
-        return -1;
-    const auto digit = [&time](qsizetype at) {
-        const char16_t c = time.at(at).unicode();
-        return c >= u'0' && c <= u'9' ? c - u'0' : -100;
-    };
-    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
-    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
-    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return -1;
-    return (hour * 60 + minute) * 60 + second;
-}
 
 QString TimeTexts::share(int second, QStringView time, bool keep)
 {
@@ -249,17 +228,6 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
     return exercise;
 }
 
-void checkSeal(const QByteArray& key, SealCheck& check)
-{
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
-    code.addData(check.previous);
-    code.addData(check.bytes.constData() + check.from, check.sealed);
-    const QByteArrayView written =
-        QByteArrayView(check.bytes)
-            .sliced(check.from + check.sealed + kMacMember.size(), kMacHexLength);
-    check.holds = code.result().toHex() == written;
-}
-
 void RecordMatcher::breakSeal(RecordRun& run, int line)
 {
     RunRecord& record = run.record;
@@ -280,10 +248,10 @@ void RecordMatcher::breakSeal(RecordRun& run, int line)
 void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const QByteArray* holder)
 {
     RunRecord& record = run.record;
-    const qsizetype at = line.size() - kMacMember.size() - kMacHexLength - 2;
+    const qsizetype at = line.size() - kRecordMacMember.size() - kRecordMacHexLength - 2;
     const bool sealed = at > 0 && line.endsWith("\"}") &&
-                        line.sliced(at, kMacMember.size()) == kMacMember &&
-                        isLowerHex(line.sliced(at + kMacMember.size(), kMacHexLength));
+                        line.sliced(at, kRecordMacMember.size()) == kRecordMacMember &&
+                        isLowerHex(line.sliced(at + kRecordMacMember.size(), kRecordMacHexLength));
     if (run.events == 1)
         run.macSeen = sealed;
     if (!run.macSeen || record.seal == RunRecord::Seal::Broken)
@@ -303,7 +271,7 @@ void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const Q
     } else {
         check.bytes = line.toByteArray();
     }
-    run.lastMac = line.sliced(at + kMacMember.size(), kMacHexLength).toByteArray();
+    run.lastMac = line.sliced(at + kRecordMacMember.size(), kRecordMacHexLength).toByteArray();
     record.seal = RunRecord::Seal::Verified;
     if (holder) {
         m_checks.push_back(std::move(check));
@@ -321,29 +289,6 @@ void RecordMatcher::sealsChecked(const std::vector<SealCheck>& checks)
         if (owner && !check.holds)
             breakSeal(*owner, check.line);
     }
-}
-
-ParsedRecordLine parseRecordLine(QByteArrayView line)
-{
-    ParsedRecordLine parsed;
-    parsed.line = line;
-    if (line.trimmed().isEmpty()) {
-        parsed.blank = true;
-        return parsed;
-    }
-    // The journal lines' keys, and the first one's time text, as the line is read.
-    parsed.facts = readRunEventFacts(line, [&parsed](QStringView text) {
-        if (parsed.keys.isEmpty()) {
-            const qsizetype end = messageEnd(text, false);
-            if (end < text.size()) {
-                const QStringView time = text.mid(end + kTimeMark.size());
-                parsed.firstTime.append(time.data(), time.size());
-                parsed.firstSecond = TimeTexts::secondOfDay(time);
-            }
-        }
-        parsed.keys.append(lineKey(text));
-    });
-    return parsed;
 }
 
 void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray* holder,

@@ -2,12 +2,12 @@
 
 #include "journal/runlog.h"
 #include "teacher/journalreader.h"
+#include "teacher/recordreadahead.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
-#include <QVarLengthArray>
 
 #include <deque>
 #include <functional>
@@ -28,10 +28,6 @@ public:
     QString share(QStringView time, bool keep) { return share(secondOfDay(time), time, keep); }
     // The same, with the second of the day the text gives (secondOfDay()).
     QString share(int second, QStringView time, bool keep);
-
-    // The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1
-    // for any other: only that one text gives the second, so the second can stand for the text.
-    static int secondOfDay(QStringView time);
 
 private:
     // The times as the journal writes them, by second of the day; made at the first.
@@ -72,36 +68,6 @@ struct Claim
 };
 
 using UsedClaims = QList<std::pair<quint64, Claim>>;
-
-// One record line as read on its own, before a matcher takes it: what it needs of the line that
-// no earlier line changes, so that lines can be read on other threads ahead of the matcher.
-struct ParsedRecordLine
-{
-    QByteArrayView line; // its bytes, valid while they are; the seal is checked over them
-    bool blank = false;
-    std::optional<RunEventFacts> facts;   // nothing for a line that is not one of ours
-    QVarLengthArray<quint64, 4> keys;     // the keys of the journal lines it says it wrote
-    QVarLengthArray<QChar, 12> firstTime; // the time text of the first of them, as written
-    int firstSecond = -1;                 // its second of the day (TimeTexts::secondOfDay)
-};
-
-ParsedRecordLine parseRecordLine(QByteArrayView line);
-
-// One link of a run's seal to be checked, once the line before it in its run is known: the
-// check costs more than reading the line, so it is made on the read-ahead's threads too.
-struct SealCheck
-{
-    int run = 0;          // the matcher's run
-    int line = 0;         // the record line
-    QByteArray previous;  // the run's previous line's MAC as written, hex
-    QByteArray bytes;     // what holds the line
-    qsizetype from = 0;   // where the line begins in bytes
-    qsizetype sealed = 0; // the length of what its MAC seals
-    bool holds = false;   // the result: its MAC is the one the key gives
-};
-
-// Makes the check: whether the line's MAC is HMAC-SHA256(key, previous ‖ the line's sealed part).
-void checkSeal(const QByteArray& key, SealCheck& check);
 
 // The key of the record's MAC chain: nothing when it cannot be read (the reader then checks no
 // chain).

@@ -1,10 +1,65 @@
 #include "teacher/recordreadahead.h"
 
+#include "journal/linegrammar.h"
+
+#include <QMessageAuthenticationCode>
 #include <QThread>
 
 #include <algorithm>
 
 namespace reading {
+
+int secondOfDay(QStringView time)
+{
+    const qsizetype hourDigits = time.size() - 6;
+    if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
+        time.at(hourDigits + 3) != u':' || (hourDigits == 2 && time.at(0) == u'0'))
+        return -1;
+    const auto digit = [&time](qsizetype at) {
+        const char16_t c = time.at(at).unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -100;
+    };
+    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
+    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
+    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return -1;
+    return (hour * 60 + minute) * 60 + second;
+}
+
+ParsedRecordLine parseRecordLine(QByteArrayView line)
+{
+    ParsedRecordLine parsed;
+    parsed.line = line;
+    if (line.trimmed().isEmpty()) {
+        parsed.blank = true;
+        return parsed;
+    }
+    // The journal lines' keys, and the first one's time text, as the line is read.
+    parsed.facts = readRunEventFacts(line, [&parsed](QStringView text) {
+        if (parsed.keys.isEmpty()) {
+            const qsizetype end = messageEnd(text, false);
+            if (end < text.size()) {
+                const QStringView time = text.mid(end + kTimeMark.size());
+                parsed.firstTime.append(time.data(), time.size());
+                parsed.firstSecond = secondOfDay(time);
+            }
+        }
+        parsed.keys.append(lineKey(text));
+    });
+    return parsed;
+}
+
+void checkSeal(const QByteArray& key, SealCheck& check)
+{
+    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
+    code.addData(check.previous);
+    code.addData(check.bytes.constData() + check.from, check.sealed);
+    const QByteArrayView written =
+        QByteArrayView(check.bytes)
+            .sliced(check.from + check.sealed + kRecordMacMember.size(), kRecordMacHexLength);
+    check.holds = code.result().toHex() == written;
+}
 
 RecordReadAhead::RecordReadAhead(int threads) : m_threadCount(std::max(threads, 0))
 {
@@ -109,30 +164,36 @@ template <typename Jobs> auto firstWaiting(Jobs& jobs)
 
 } // namespace
 
+template <typename J> void RecordReadAhead::run(std::unique_lock<std::mutex>& lock, J& job)
+{
+    job.state = Job::State::Reading;
+    lock.unlock();
+    read(job);
+    lock.lock();
+    job.state = Job::State::Done;
+    m_jobDone.notify_all();
+}
+
+template <typename J>
+void RecordReadAhead::finish(std::unique_lock<std::mutex>& lock, const std::shared_ptr<J>& job)
+{
+    if (job->state == Job::State::Waiting)
+        run(lock, *job);
+    else
+        m_jobDone.wait(lock, [&job] { return job->state == Job::State::Done; });
+}
+
 void RecordReadAhead::work()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
         // Checks first: the next look at the runs waits for them.
-        if (const auto checks = firstWaiting(m_checkJobs); checks != m_checkJobs.end()) {
-            const std::shared_ptr<CheckJob> job = *checks;
-            job->state = Job::State::Reading;
-            lock.unlock();
-            read(*job);
-            lock.lock();
-            job->state = Job::State::Done;
-            m_jobDone.notify_all();
-        } else if (const auto lines = firstWaiting(m_jobs); lines != m_jobs.end()) {
-            const std::shared_ptr<Job> job = *lines;
-            job->state = Job::State::Reading;
-            lock.unlock();
-            read(*job);
-            lock.lock();
-            job->state = Job::State::Done;
-            m_jobDone.notify_all();
-        } else {
+        if (const auto checks = firstWaiting(m_checkJobs); checks != m_checkJobs.end())
+            run(lock, *std::shared_ptr<CheckJob>(*checks));
+        else if (const auto lines = firstWaiting(m_jobs); lines != m_jobs.end())
+            run(lock, *std::shared_ptr<Job>(*lines));
+        else
             m_workToDo.wait(lock);
-        }
     }
 }
 
@@ -158,20 +219,10 @@ std::vector<SealCheck> RecordReadAhead::checked()
     std::unique_lock lock(m_mutex);
     while (!m_checkJobs.empty()) {
         const std::shared_ptr<CheckJob> job = m_checkJobs.front();
-        if (job->state == Job::State::Waiting) {
-            job->state = Job::State::Reading;
-            lock.unlock();
-            read(*job);
-            lock.lock();
-        } else {
-            m_jobDone.wait(lock, [&job] { return job->state == Job::State::Done; });
-        }
+        finish(lock, job);
         m_checkJobs.pop_front();
-        if (all.empty())
-            all = std::move(job->checks);
-        else
-            all.insert(all.end(), std::make_move_iterator(job->checks.begin()),
-                       std::make_move_iterator(job->checks.end()));
+        all.insert(all.end(), std::make_move_iterator(job->checks.begin()),
+                   std::make_move_iterator(job->checks.end()));
     }
     return all;
 }
@@ -180,14 +231,7 @@ RecordReadAhead::Batch RecordReadAhead::pop()
 {
     std::unique_lock lock(m_mutex);
     const std::shared_ptr<Job> job = m_jobs.front();
-    if (job->state == Job::State::Waiting) {
-        job->state = Job::State::Reading;
-        lock.unlock();
-        read(*job);
-        lock.lock();
-    } else {
-        m_jobDone.wait(lock, [&job] { return job->state == Job::State::Done; });
-    }
+    finish(lock, job);
     m_jobs.pop_front();
     return std::move(job->batch);
 }

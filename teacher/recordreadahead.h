@@ -1,10 +1,11 @@
 #pragma once
 
-#include "teacher/recordmatch.h"
+#include "journal/runlog.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QVarLengthArray>
 
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,40 @@ namespace reading {
 // No record line the trainer writes comes near this; a longer one is skipped as it is read,
 // never held: the record is a file any pupil can append to.
 inline constexpr qsizetype kMaxRecordLineBytes = qsizetype(1) << 20;
+
+// The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1 for
+// any other: only that one text gives the second, so the second can stand for the text.
+int secondOfDay(QStringView time);
+
+// One record line as read on its own, before a matcher takes it: what it needs of the line that
+// no earlier line changes, so that lines can be read on other threads ahead of the matcher.
+struct ParsedRecordLine
+{
+    QByteArrayView line; // its bytes, valid while they are; the seal is checked over them
+    bool blank = false;
+    std::optional<RunEventFacts> facts;   // nothing for a line that is not one of ours
+    QVarLengthArray<quint64, 4> keys;     // the keys of the journal lines it says it wrote
+    QVarLengthArray<QChar, 12> firstTime; // the time text of the first of them, as written
+    int firstSecond = -1;                 // its second of the day (TimeTexts::secondOfDay)
+};
+
+ParsedRecordLine parseRecordLine(QByteArrayView line);
+
+// One link of a run's seal to be checked, once the line before it in its run is known: the
+// check costs more than reading the line, so it is made on the read-ahead's threads too.
+struct SealCheck
+{
+    int run = 0;          // the matcher's run
+    int line = 0;         // the record line
+    QByteArray previous;  // the run's previous line's MAC as written, hex
+    QByteArray bytes;     // what holds the line
+    qsizetype from = 0;   // where the line begins in bytes
+    qsizetype sealed = 0; // the length of what its MAC seals
+    bool holds = false;   // the result: its MAC is the one the key gives
+};
+
+// Makes the check: whether the line's MAC is HMAC-SHA256(key, previous ‖ the line's sealed part).
+void checkSeal(const QByteArray& key, SealCheck& check);
 
 // The run record's bytes cut into lines as they are read, and the lines read on other threads
 // while the matcher takes the ones before them: reading a record line costs more than all the
@@ -91,6 +126,11 @@ private:
 
     static void read(Job& job);
     static void read(CheckJob& job);
+    // Reads the job here, the lock held before and after, not during.
+    template <typename J> void run(std::unique_lock<std::mutex>& lock, J& job);
+    // Waits for a job begun, or reads it here.
+    template <typename J>
+    void finish(std::unique_lock<std::mutex>& lock, const std::shared_ptr<J>& job);
     void work();
     void start();
 
