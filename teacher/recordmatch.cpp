@@ -92,15 +92,15 @@ QString TimeTexts::share(int second, QStringView time, bool keep)
         return {};
     if (time == m_last)
         return m_last;
-    if (!keep) {
-        m_last = time.toString();
-    } else if (second >= 0) {
+    if (second >= 0) {
         if (m_bySecond.empty())
             m_bySecond.resize(24 * 60 * 60);
         QString& shared = m_bySecond[static_cast<size_t>(second)];
         if (shared.isNull())
             shared = time.toString();
         m_last = shared;
+    } else if (!keep) {
+        m_last = time.toString();
     } else {
         m_last = *m_times.insert(time.toString());
     }

@@ -23,8 +23,10 @@ namespace reading {
 class TimeTexts final
 {
 public:
-    // keep: put the text in the table, for a run that stays until the end; a summary of one pass
-    // hands the journal's runs on as soon as they are final and needs no table of their times.
+    // keep: put a text that is not a time of the day as the journal writes it in the table too,
+    // for a run that stays until the end; a summary of one pass hands the journal's runs on as
+    // soon as they are final and needs no table of such texts. A day's times, at most 86,400,
+    // are always kept.
     QString share(QStringView time, bool keep) { return share(secondOfDay(time), time, keep); }
     // The same, with the second of the day the text gives (secondOfDay()).
     QString share(int second, QStringView time, bool keep);
