@@ -1,7 +1,7 @@
 // The teacher's reader on large journals: `brelion-teacher --summary` run as a program on
 // journals of a school year's size, its wall time and its peak resident memory.
 //
-//   bench_reader TEACHER FOLDER [--runs N] [--lines N...]
+//   bench_reader TEACHER FOLDER [--runs N] [--lines N...] [--key PATH]
 //
 // Beside it: the window's own first read of each journal (bench_window_read, built with it).
 #include "bench/termjournal.h"
@@ -14,14 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -141,6 +144,20 @@ int splitLines(const char* path)
     return lines > 0 ? 0 : 1;
 }
 
+// Whether the reader checks every run's seal of the journal's record, and finds it whole: else a
+// figure for a sealed record would be one of seals left unchecked.
+bool everySealChecked(const QString& path)
+{
+    JournalReader reader(path);
+    QString error;
+    if (!reader.update(error))
+        return false;
+    const JournalReport report = reader.report();
+    return !report.runs.isEmpty() &&
+           std::all_of(report.runs.cbegin(), report.runs.cend(),
+                       [](const RunRecord& run) { return run.seal == RunRecord::Seal::Verified; });
+}
+
 Summary of(const std::vector<Sample>& samples, bool memory)
 {
     std::vector<double> values;
@@ -165,7 +182,8 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::strcmp(argv[1], "--split") == 0)
         return splitLines(argv[2]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_reader TEACHER FOLDER [--runs N] [--lines N...]\n");
+        std::fprintf(stderr,
+                     "usage: bench_reader TEACHER FOLDER [--runs N] [--lines N...] [--key PATH]\n");
         return 2;
     }
     const std::string teacher = argv[1];
@@ -173,12 +191,17 @@ int main(int argc, char* argv[])
     const QString folder = QString::fromLocal8Bit(argv[2]);
     int runs = 5;
     bool keep = false; // leave the journals in FOLDER
+    // The record key the teacher's program was built to read (BRELION_RECORD_KEY): with it the
+    // records are read sealed too, as the privileged writer writes them.
+    QString keyPath;
     std::vector<qint64> sizes{200000, 2000000};
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
+            keyPath = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--lines") == 0) {
             sizes.clear();
             while (i + 1 < argc && argv[i + 1][0] != '-')
@@ -193,17 +216,47 @@ int main(int argc, char* argv[])
                                       QStringLiteral("/bench_window_read"))
                                          .toStdString();
 
-    for (const bool record : {false, true}) {
+    std::optional<QByteArray> key;
+    if (!keyPath.isEmpty()) {
+        key = QByteArray(32, '\0');
+        for (char& byte : *key)
+            byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
+        QFile file(keyPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*key) != 32) {
+            std::fprintf(stderr, "bench_reader: could not write %s\n", qPrintable(keyPath));
+            return 1;
+        }
+    }
+    enum class Record
+    {
+        None,
+        Plain,
+        Sealed
+    };
+    std::vector<Record> kinds{Record::None, Record::Plain};
+    if (key)
+        kinds.push_back(Record::Sealed);
+    for (const Record kind : kinds) {
+        const bool record = kind != Record::None;
+        const bool sealed = kind == Record::Sealed;
         for (const qint64 size : sizes) {
             const QString path = folder + QStringLiteral("/journal-%1%2.log")
                                               .arg(size)
-                                              .arg(record ? QStringLiteral("-record") : QString());
-            const qint64 lines = writeJournal(path, size, record);
+                                              .arg(sealed   ? QStringLiteral("-sealed")
+                                                   : record ? QStringLiteral("-record")
+                                                            : QString());
+            const qint64 lines =
+                writeJournal(path, size, record, nullptr, sealed ? key : std::nullopt);
             if (lines != size) {
                 std::fprintf(stderr, "bench_reader: could not write %s\n", qPrintable(path));
                 return 1;
             }
             const qint64 bytes = QFileInfo(path).size();
+            if (sealed && !everySealChecked(path)) {
+                std::fprintf(stderr, "bench_reader: the seals of %s are not checked with %s\n",
+                             qPrintable(path), qPrintable(keyPath));
+                return 1;
+            }
             std::vector<Sample> samples;
             for (int r = 0; r < runs; ++r) {
                 const Sample s = runOnce(teacher, {"--summary", path.toStdString()}, peakFile);
@@ -256,12 +309,15 @@ int main(int argc, char* argv[])
                 }
                 split.push_back(s);
             }
-            const bool big = size == 2000000;
+            // The goals are set for the record as the trainer writes it; a sealed one is
+            // measured beside it, with none.
+            const bool big = size == 2000000 && !sealed;
             const std::string what =
                 "--summary, " + std::to_string(size) + " lines, " + std::to_string(bytes >> 20) +
                 " MiB" +
                 (record
-                     ? " with its run record (" +
+                     ? std::string(sealed ? " with its sealed run record ("
+                                          : " with its run record (") +
                            std::to_string(QFileInfo(runRecordPathFor(path)).size() >> 20) + " MiB)"
                      : std::string()) +
                 " (" + std::to_string(runs) + " runs)";
@@ -320,5 +376,7 @@ int main(int argc, char* argv[])
             }
         }
     }
+    if (key)
+        QFile::remove(keyPath);
     return 0;
 }

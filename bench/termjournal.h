@@ -15,12 +15,16 @@
 #include <QStringList>
 #include <QTime>
 
+#include <optional>
+
 // A journal as a school's shared installation collects it: lessons of 25 pupils from a school's
 // 300 surnames, each run a header and six exercises, some graded, some not done; with its run
-// record when record is set. Returns the number of lines written; truth, when given, gets every
-// run as the trainers did it, for a reader's results to be held against.
+// record when record is set, sealed as the privileged writer seals it when a key is given. Returns
+// the number of lines written; truth, when given, gets every run as the trainers did it, for a
+// reader's results to be held against.
 inline qint64 writeJournal(const QString& path, qint64 lines, bool record,
-                           QList<RunRecord>* truth = nullptr)
+                           QList<RunRecord>* truth = nullptr,
+                           const std::optional<QByteArray>& key = std::nullopt)
 {
     QFile journal(path);
     QFile runs(runRecordPathFor(path));
@@ -57,17 +61,19 @@ inline qint64 writeJournal(const QString& path, qint64 lines, bool record,
         ++written;
     };
     RunEvent event;
+    QByteArray chain; // the run's last MAC
     const auto recordEvent = [&](RunEventKind kind) {
         if (record) {
             event.kind = kind;
             ++event.sequence;
             event.journal = eventLines;
-            recordBuffer += runEventLine(event);
+            recordBuffer += key ? signedRunEventLine(event, *key, chain) : runEventLine(event);
         }
         eventLines.clear();
     };
     while (written < lines) {
         event = RunEvent();
+        chain.clear();
         event.runId = QStringLiteral("%1").arg(run, 32, 16, QLatin1Char('0'));
         event.computer = QStringLiteral("pc-%1").arg(run % 25 + 1);
         event.account = QStringLiteral("pupil");
