@@ -167,6 +167,11 @@ jobs_count() {
 # report so that a test with any finding fails.
 BRELION_SANITIZE_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
+# The threads' build: ThreadSanitizer, over the tests whose readers read the run record on the
+# read-ahead's threads.
+BRELION_THREAD_SANITIZE_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
+BRELION_THREADED_TESTS=(tst_recordreadahead tst_forgedrecord tst_journalreader tst_readerterm)
+
 # Tests not run under the sanitizers (a ctest -E pattern): the package test builds and runs its
 # own tree without them; the title-bar test and the end-to-end lessons start Qt on a real X
 # server, where libxkbcommon-x11 reads past a string that ASan's strict string checks catch.
