@@ -150,24 +150,29 @@ void JournalReader::State::readNewLine(const SplitLine& line, bool tooLong)
         takeLine(line, tooLong, false, nullptr);
         return;
     }
-    if (!mark || replay.size() >= kReplayLines || replayChars > kReplayChars) {
+    if (!mark || replay.size() >= kReplayLines || replayText.size() > kReplayChars) {
         mark = built();
+        // Emptied, their room kept for the next lines.
         replay.clear();
-        replayChars = 0;
+        replayText.resize(0);
+        replayUsed.clear();
     }
-    Replay entry{line.text().toString(), lineCount + 1, tooLong, {}};
-    takeLine(line, tooLong, false, &entry.used);
-    replayChars += entry.text.size();
-    replay.append(std::move(entry));
+    const QStringView text = line.text();
+    replay.append({replayText.size(), text.size(), lineCount + 1, tooLong});
+    replayText.append(text);
+    takeLine(line, tooLong, false, &replayUsed);
 }
 
 void JournalReader::State::replayIfClaimed(const QList<quint64>& newKeys)
 {
     if (!mark || replay.isEmpty() || newKeys.isEmpty())
         return;
+    const auto textOf = [this](const Replay& entry) {
+        return QStringView(replayText).sliced(entry.from, entry.size);
+    };
     QSet<quint64> kept;
     for (const Replay& entry : replay) {
-        QStringView text = entry.text;
+        QStringView text = textOf(entry);
         if (text.endsWith(QLatin1Char('\r')))
             text.chop(1);
         kept.insert(lineKey(text));
@@ -177,13 +182,10 @@ void JournalReader::State::replayIfClaimed(const QList<quint64>& newKeys)
         return;
     // Give back the claims the lines took, oldest last, so that they are taken again in the
     // same order.
-    for (qsizetype i = replay.size() - 1; i >= 0; --i) {
-        for (qsizetype u = replay[i].used.size() - 1; u >= 0; --u)
-            matcher.giveBack(replay[i].used[u].first, replay[i].used[u].second);
-    }
+    for (qsizetype u = replayUsed.size() - 1; u >= 0; --u)
+        matcher.giveBack(replayUsed[u].first, replayUsed[u].second);
     restore(*mark);
-    for (Replay& entry : replay) {
-        entry.used.clear();
-        takeLine(SplitLine(entry.text), entry.tooLong, false, &entry.used);
-    }
+    replayUsed.clear();
+    for (const Replay& entry : std::as_const(replay))
+        takeLine(SplitLine(textOf(entry)), entry.tooLong, false, &replayUsed);
 }

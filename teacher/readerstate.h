@@ -85,16 +85,19 @@ struct JournalReader::State
     int firstJournalLine = 0; // the first line that reads as a trainer's
     bool hasRecord = false;
 
+    // A line kept: its text in replayText. Their texts and the claims they took are kept in one
+    // list each, not one a line: the window keeps thousands of lines at any time.
     struct Replay
     {
-        QString text;
+        qsizetype from = 0;
+        qsizetype size = 0;
         int number = 0;
         bool tooLong = false;
-        reading::UsedClaims used; // claims this line took
     };
     std::optional<Built> mark;
     QList<Replay> replay;
-    qsizetype replayChars = 0;
+    QString replayText;
+    reading::UsedClaims replayUsed; // the claims the lines kept took, in the order taken
 
     JournalReport report;
 
