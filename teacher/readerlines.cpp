@@ -152,10 +152,12 @@ void JournalReader::State::readNewLine(const SplitLine& line, bool tooLong)
     }
     if (!mark || replay.size() >= kReplayLines || replayText.size() > kReplayChars) {
         mark = built();
-        // Emptied, their room kept for the next lines.
-        replay.clear();
-        replayText.resize(0);
-        replayUsed.clear();
+        // Let go of rather than kept for the next lines: with their room kept, the window's
+        // memory after a few looks measured 1.23 times its first read where another reader had
+        // read in the same process before, against 1.11.
+        replay = {};
+        replayText = {};
+        replayUsed = {};
     }
     const QStringView text = line.text();
     replay.append({replayText.size(), text.size(), lineCount + 1, tooLong});
