@@ -85,12 +85,10 @@ QLatin1StringView runEventKindName(RunEventKind kind)
     return {};
 }
 
-namespace {
-
 // "2026-12-22T09:41:15.123+03:00" (or "Z", seconds and fractions optional) as written by
 // runEventLine, with its offset kept. Taken apart by hand: Qt's own parser looks at the local
 // time zone's files for every date, which a record of millions of lines cannot afford.
-QDateTime isoDateTime(QByteArrayView text)
+QDateTime readRecordTime(QByteArrayView text)
 {
     const auto at_ = [&text](qsizetype i) {
         return i < text.size() ? static_cast<char16_t>(static_cast<uchar>(text.at(i))) : u'\0';
@@ -148,8 +146,6 @@ QDateTime isoDateTime(QByteArrayView text)
         return {};
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
-
-} // namespace
 
 namespace {
 
@@ -425,17 +421,14 @@ std::optional<RunEventFacts> readRunEventFacts(QByteArrayView line,
     return facts;
 }
 
-QDateTime readRecordTime(QByteArrayView text)
-{
-    return isoDateTime(text);
-}
+namespace {
 
-RunEvent runEventOf(const RunEventFacts& facts, bool everything)
+RunEvent runEventOf(const RunEventFacts& facts)
 {
     RunEvent event;
     event.runId = facts.run.text();
     event.sequence = facts.sequence;
-    event.at = isoDateTime(facts.at);
+    event.at = readRecordTime(facts.at);
     event.kind = facts.kind;
     event.level = facts.level;
     event.variant = facts.variant;
@@ -443,32 +436,22 @@ RunEvent runEventOf(const RunEventFacts& facts, bool everything)
     event.wrong = QList<int>(facts.wrong.cbegin(), facts.wrong.cend());
     event.answers = facts.answers.text();
     const auto text = [](const FlatJson::Value& v) { return withoutControls(v.text()); };
-    if (everything || event.kind == RunEventKind::SignIn) {
-        event.computer = text(facts.computer);
-        event.account = text(facts.account);
-        event.surname = text(facts.surname);
-    }
-    if (everything)
-        facts.journal.forEachItem(
-            [&](const FlatJson::Value& journal) { event.journal.append(text(journal)); });
+    event.computer = text(facts.computer);
+    event.account = text(facts.account);
+    event.surname = text(facts.surname);
+    facts.journal.forEachItem(
+        [&](const FlatJson::Value& journal) { event.journal.append(text(journal)); });
     return event;
 }
+
+} // namespace
 
 std::optional<RunEvent> parseRunEvent(QByteArrayView line)
 {
     const std::optional<RunEventFacts> facts = readRunEventFacts(line, {});
     if (!facts)
         return std::nullopt;
-    return runEventOf(*facts, true);
-}
-
-std::optional<RunEvent> readRunEvent(QByteArrayView line,
-                                     const std::function<void(QStringView)>& journalLine)
-{
-    const std::optional<RunEventFacts> facts = readRunEventFacts(line, journalLine);
-    if (!facts)
-        return std::nullopt;
-    return runEventOf(*facts, false);
+    return runEventOf(*facts);
 }
 
 QDateTime recordTimeNow()

@@ -68,15 +68,10 @@ QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteAr
 // The event of one record line (its line end may be there or not); nothing for a line that is
 // not one of ours, of a newer schema, or whose data does not hold together.
 std::optional<RunEvent> parseRunEvent(QByteArrayView line);
-// The same for a reader of a long record: the event's journal lines are not kept in it but handed
-// to journalLine one by one, each valid until the next; the computer, account and surname are
-// read for a sign-in only.
-std::optional<RunEvent> readRunEvent(QByteArrayView line,
-                                     const std::function<void(QStringView)>& journalLine);
-
-// A record line read as far as it is read without making its texts: what readRunEvent builds
-// its event from. The views point into the line and are valid while it is. A reader that reads
-// lines on other threads makes the texts on the thread that keeps them.
+// The same for a reader of a long record: the line read as far as it is read without making its
+// texts, checked as parseRunEvent checks it. The views point into the line and are valid while it
+// is; a reader that reads lines on other threads makes the texts on the thread that keeps them.
+// The event's journal lines are handed to journalLine one by one, each valid until the next.
 struct RunEventFacts
 {
     FlatJson::Value run, computer, account, surname, answers, journal;
@@ -93,9 +88,6 @@ std::optional<RunEventFacts> readRunEventFacts(QByteArrayView line,
 // An event's "at" as written ("2026-12-22T09:41:15.123+03:00"), with its offset; invalid for
 // any other text.
 QDateTime readRecordTime(QByteArrayView text);
-// The event of the facts; everything: the computer, account, surname and journal lines of every
-// event, not only of a sign-in.
-RunEvent runEventOf(const RunEventFacts& facts, bool everything);
 
 // Now, as local date and time with its offset from UTC, from the same look at the zone as the
 // journal's clock: asking Qt for the local time looks the zone up afresh for every event.

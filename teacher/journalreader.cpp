@@ -46,18 +46,13 @@ void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quin
         recordHead += QByteArrayView(batch.bytes)
                           .first(std::min<qsizetype>(batch.bytes.size(), 64 - recordHead.size()));
     recordOffset += batch.bytes.size();
-    const auto holder = [&batch](const ParsedRecordLine& line) {
-        const QByteArray& carried = batch.carried;
-        return line.line.data() >= carried.constData() &&
-                       line.line.data() < carried.constData() + carried.size()
-                   ? &carried
-                   : &batch.bytes;
-    };
     for (size_t i = 0; i < batch.lines.size(); ++i) {
         if (batch.skipped[i])
             matcher.skipLine();
         else
-            matcher.takeLine(batch.lines[i], holder(batch.lines[i]), newKeys, times);
+            matcher.takeLine(batch.lines[i],
+                             i == 0 && !batch.carried.isEmpty() ? batch.carried : batch.bytes,
+                             newKeys, times);
     }
     if (matcher.key())
         readAhead->check(matcher.takeSealChecks(), *matcher.key());

@@ -5,9 +5,6 @@
 #include "journal/journaltext.h"
 #include "journal/linegrammar.h"
 
-#include <QMessageAuthenticationCode>
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <array>
 
@@ -245,7 +242,7 @@ void RecordMatcher::breakSeal(RecordRun& run, int line)
 // or with a wrong one, breaks the chain there. A check left for later counts the link as whole
 // until it comes back: the next link is checked against this line's MAC as written, which is the
 // right one as long as this link holds, and nothing after a link that does not hold counts.
-void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const QByteArray* holder)
+void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const QByteArray& holder)
 {
     RunRecord& record = run.record;
     const qsizetype at = line.size() - kRecordMacMember.size() - kRecordMacHexLength - 2;
@@ -264,22 +261,9 @@ void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const Q
         breakSeal(run, m_lines);
         return;
     }
-    SealCheck check{index, m_lines, run.lastMac, {}, 0, at};
-    if (holder) {
-        check.bytes = *holder;
-        check.from = line.data() - holder->constData();
-    } else {
-        check.bytes = line.toByteArray();
-    }
+    m_checks.push_back({index, m_lines, run.lastMac, holder, line.data() - holder.constData(), at});
     run.lastMac = line.sliced(at + kRecordMacMember.size(), kRecordMacHexLength).toByteArray();
     record.seal = RunRecord::Seal::Verified;
-    if (holder) {
-        m_checks.push_back(std::move(check));
-        return;
-    }
-    checkSeal(*m_key, check);
-    if (!check.holds)
-        breakSeal(run, check.line);
 }
 
 void RecordMatcher::sealsChecked(const std::vector<SealCheck>& checks)
@@ -291,7 +275,7 @@ void RecordMatcher::sealsChecked(const std::vector<SealCheck>& checks)
     }
 }
 
-void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray* holder,
+void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& holder,
                              QList<quint64>& newKeys, TimeTexts& times)
 {
     if (parsed.blank)

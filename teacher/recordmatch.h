@@ -84,14 +84,9 @@ class RecordMatcher final
 public:
     using Finished = std::function<void(RunRecord&&)>;
 
-    // One line of the record, its line end taken off.
-    void takeLine(QByteArrayView line, QList<quint64>& newKeys, TimeTexts& times)
-    {
-        takeLine(parseRecordLine(line), nullptr, newKeys, times);
-    }
-    // The same, read already. With holder, what holds the line's bytes, its seal is not
-    // checked here but left to takeSealChecks(); without, it is checked at once.
-    void takeLine(const ParsedRecordLine& line, const QByteArray* holder, QList<quint64>& newKeys,
+    // One line of the record, read (parseRecordLine()); holder holds its bytes. Its seal is not
+    // checked here but left to takeSealChecks().
+    void takeLine(const ParsedRecordLine& line, const QByteArray& holder, QList<quint64>& newKeys,
                   TimeTexts& times);
     // The seal checks left since the last call, to be made and given back, in their order, to
     // sealsChecked() before any run is judged (settle(), current()).
@@ -170,7 +165,7 @@ private:
     // since a class gives the same few answers a million times.
     QString answersOf(const RunEventFacts& event);
     QList<int> wrongOf(const RunEventFacts& event);
-    void seal(int index, RecordRun& run, QByteArrayView line, const QByteArray* holder);
+    void seal(int index, RecordRun& run, QByteArrayView line, const QByteArray& holder);
     void breakSeal(RecordRun& run, int line);
     RunRecord judged(const RecordRun& run) const;
 

@@ -33,7 +33,7 @@ struct ParsedRecordLine
     std::optional<RunEventFacts> facts;   // nothing for a line that is not one of ours
     QVarLengthArray<quint64, 4> keys;     // the keys of the journal lines it says it wrote
     QVarLengthArray<QChar, 12> firstTime; // the time text of the first of them, as written
-    int firstSecond = -1;                 // its second of the day (TimeTexts::secondOfDay)
+    int firstSecond = -1;                 // its second of the day (secondOfDay())
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);
@@ -64,7 +64,7 @@ public:
     struct Batch
     {
         QByteArray bytes;   // the chunk as read
-        QByteArray carried; // its first line, begun in the chunks before
+        QByteArray carried; // its first line when that was begun in the chunks before
         // Each line in the order of the file: a line longer than any record line is skipped
         // unread (lines[i].line is then empty and skipped[i] set).
         std::vector<ParsedRecordLine> lines;

@@ -206,7 +206,7 @@ void TestRunRecord::textsReadAsWritten()
     QCOMPARE(read->journal, (QStringList{withoutControls(text),
                                          withoutControls(QStringLiteral("Оценка: 4 ") + text)}));
     QStringList seen;
-    QVERIFY(readRunEvent(line, [&seen](QStringView journal) { seen << journal.toString(); }));
+    QVERIFY(readRunEventFacts(line, [&seen](QStringView journal) { seen << journal.toString(); }));
     QCOMPARE(seen, read->journal);
 
     // Bytes that are no UTF-8 read the same both ways.
@@ -215,7 +215,8 @@ void TestRunRecord::textsReadAsWritten()
     const std::optional<RunEvent> readBroken = parseRunEvent(broken);
     QVERIFY(readBroken);
     seen.clear();
-    QVERIFY(readRunEvent(broken, [&seen](QStringView journal) { seen << journal.toString(); }));
+    QVERIFY(
+        readRunEventFacts(broken, [&seen](QStringView journal) { seen << journal.toString(); }));
     QCOMPARE(seen, readBroken->journal);
     QVERIFY(seen.value(1).contains(QChar(QChar::ReplacementCharacter)));
 }
