@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace reading {
@@ -193,6 +194,7 @@ std::optional<Event> parseLine(QStringView line, bool cutShort)
     if (end < line.size()) {
         if (std::optional<Event> event = classify(line.left(end))) {
             event->timeText = line.mid(end + kTimeMark.size());
+            event->second = secondOfDay(event->timeText);
             return event;
         }
     }
@@ -219,10 +221,16 @@ struct FixedLine
     Event event;
 };
 
-// Every message of fixed text, in Windows-1251, with its event.
-const QList<FixedLine>& fixedLines()
+// Every message of fixed text, in Windows-1251, with its event, by the message's length.
+struct FixedLines
 {
-    static const QList<FixedLine> lines = [] {
+    static constexpr qsizetype kLongest = 64;
+    std::array<QList<FixedLine>, kLongest + 1> bySize;
+};
+
+const FixedLines& fixedLines()
+{
+    static const FixedLines lines = [] {
         QStringList texts{kJournalStars, kJournalStarted, kJournalSeparator, kJournalNotDone};
         for (Level level : kLevels)
             texts << journalLevelLine(level);
@@ -232,12 +240,13 @@ const QList<FixedLine>& fixedLines()
             texts << journalGradeLine(grade);
         // Only messages whose bytes decode as Windows-1251, character for byte: ASCII, or bytes
         // that are no UTF-8, which no ASCII time after them can make UTF-8.
-        QList<FixedLine> all;
+        FixedLines all;
         for (const QString& text : texts) {
             const QByteArray bytes = encodeWindows1251(text);
             const std::optional<Event> event = classify(text);
-            if (event && decodeJournalLine(bytes) == text)
-                all.append({bytes, *event});
+            Q_ASSERT(bytes.size() <= FixedLines::kLongest);
+            if (event && decodeJournalLine(bytes) == text && bytes.size() <= FixedLines::kLongest)
+                all.bySize[size_t(bytes.size())].append({bytes, *event});
         }
         return all;
     }();
@@ -248,23 +257,25 @@ const QList<FixedLine>& fixedLines()
 
 std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
 {
-    qsizetype mark = bytes.size() - kTimeMark.size();
     const char* const data = bytes.data();
-    while (mark >= 0 && !(data[mark + 2] == '/' && data[mark + 1] == '/' && data[mark] == ' '))
-        --mark;
-    if (mark < 0)
-        return std::nullopt;
-    // A time of ASCII without controls after one of those messages: the line decodes as
-    // Windows-1251, character for byte, and its last time mark is this one.
-    const QByteArrayView timeBytes = bytes.sliced(mark + kTimeMark.size());
-    const QChar* kept = time.text.constData();
-    qsizetype same = 0;
-    if (time.text.size() == timeBytes.size()) {
-        while (same < timeBytes.size() && kept[same] == QLatin1Char(timeBytes[same]))
-            ++same;
-    }
-    if (same != timeBytes.size() || time.text.size() != timeBytes.size()) {
+    // Most lines end in the time of the line before. That time holds no time mark, so the mark
+    // before it is the line's last.
+    qsizetype mark = bytes.size() - kTimeMark.size() - time.bytes.size();
+    const bool sameTime = !time.bytes.isEmpty() && mark >= 0 && data[mark] == ' ' &&
+                          data[mark + 1] == '/' && data[mark + 2] == '/' &&
+                          bytes.endsWith(time.bytes);
+    if (!sameTime) {
+        mark = bytes.size() - kTimeMark.size();
+        while (mark >= 0 && !(data[mark + 2] == '/' && data[mark + 1] == '/' && data[mark] == ' '))
+            --mark;
+        if (mark < 0)
+            return std::nullopt;
+        // A time of ASCII without controls after one of those messages: the line decodes as
+        // Windows-1251, character for byte, and its last time mark is this one.
+        const QByteArrayView timeBytes = bytes.sliced(mark + kTimeMark.size());
         time.valid = false;
+        time.second = -1;
+        time.bytes.resize(0);
         time.text.resize(timeBytes.size());
         QChar* out = time.text.data();
         for (const char c : timeBytes) {
@@ -275,17 +286,24 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
             }
             *out++ = QLatin1Char(c);
         }
-        time.valid = isTimeText(time.text);
+        time.bytes.resize(timeBytes.size());
+        std::memcpy(time.bytes.data(), timeBytes.data(), size_t(timeBytes.size()));
+        // A time of the day as the trainer writes it is a time text; any other is told in full.
+        time.second = secondOfDay(time.text);
+        time.valid = time.second >= 0 || isTimeText(time.text);
     }
     if (!time.valid)
         return std::nullopt;
     const QByteArrayView message = bytes.first(mark);
+    if (message.isEmpty() || message.size() > FixedLines::kLongest)
+        return std::nullopt;
     // The messages of one length differ mostly in their last byte (a variant's, a grade's digit).
-    for (const FixedLine& fixed : fixedLines()) {
-        if (fixed.bytes.size() == message.size() && fixed.bytes.back() == message.back() &&
+    for (const FixedLine& fixed : fixedLines().bySize[size_t(message.size())]) {
+        if (fixed.bytes.back() == message.back() &&
             std::memcmp(fixed.bytes.constData(), message.data(), size_t(message.size())) == 0) {
             Event event = fixed.event;
             event.timeText = time.text;
+            event.second = time.second;
             return event;
         }
     }
@@ -334,6 +352,24 @@ qsizetype joinPoint(QStringView line, bool cutShort)
             return at;
     }
     return -1;
+}
+
+int secondOfDay(QStringView time)
+{
+    const qsizetype hourDigits = time.size() - 6;
+    if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
+        time.at(hourDigits + 3) != u':' || (hourDigits == 2 && time.at(0) == u'0'))
+        return -1;
+    const auto digit = [&time](qsizetype at) {
+        const char16_t c = time.at(at).unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -100;
+    };
+    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
+    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
+    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return -1;
+    return (hour * 60 + minute) * 60 + second;
 }
 
 bool isBlankLine(QStringView line)

@@ -2,6 +2,7 @@
 
 #include "journal/level.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -33,6 +34,7 @@ struct Event
     Level level = Level::Easy;
     int number = 0;
     QStringView timeText; // into the line read, while it is read
+    int second = -1;      // the second of the day it tells (secondOfDay())
     QString time;         // the same, kept, for the lines whose time a run keeps
     quint64 key = 0;      // the line's text's key, where the record is read with it
 };
@@ -45,12 +47,14 @@ qsizetype messageEnd(QStringView line, bool cutShort);
 // header's stars is taken for a surname line cut short and followed by the next run's header.
 std::optional<Event> readLine(QStringView line, bool cutShort);
 
-// The time text of the last line read from its bytes, and whether it is one: the lines that one
-// action writes share it, and it is told once for them.
+// The time text of the last line read from its bytes, whether it is one, and its second of the
+// day: the lines that one action writes share it, and it is told once for them.
 struct LineTime
 {
     QString text;
+    QByteArray bytes; // the same, as the line's bytes
     bool valid = false;
+    int second = -1;
 };
 
 // readLine() of a whole line that reads as one of the trainer's lines of fixed text (every line
@@ -62,6 +66,10 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time);
 // Where a line that is not a journal line as a whole holds the start of one after other text:
 // the earliest such start whose rest reads as a journal line, or -1.
 qsizetype joinPoint(QStringView line, bool cutShort);
+
+// The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1 for
+// any other: only that one text gives the second, so the second can stand for the text.
+int secondOfDay(QStringView time);
 
 bool isBlankLine(QStringView line);
 // The key under which the record's claims on a line's text are kept.

@@ -285,6 +285,7 @@ bool JournalReader::update(QString& errorText)
     s.pullMore = [&] {
         s.pullRecord(input, false, aheadKeys);
         aheadKeys.clear();
+        return !input.end || s.readAhead->queued() > 0;
     };
     // Should the journal fail, what was read of the record is taken still: the next look goes
     // on after it.

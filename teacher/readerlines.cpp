@@ -12,9 +12,9 @@ std::optional<JournalNote> JournalReader::State::place(Event&& event, int number
 {
     // Only the times that runs keep: a run's sign-in, an exercise's start and end.
     if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
-        event.time = times.share(event.timeText, !sink);
+        event.time = times.share(event.second, event.timeText, !sink);
     const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
-    return assembler.take(event, number, finished);
+    return assembler.take(std::move(event), number, finished);
 }
 
 void JournalReader::State::assemble(Event&& event, int number, QStringView text)
@@ -36,7 +36,7 @@ bool JournalReader::State::creditToRecord(const Event& event, int number, bool c
     if (event.kind != Kind::GradeLine && event.kind != Kind::NotDone)
         return false;
     const int grade = event.kind == Kind::GradeLine ? event.number : 0;
-    if (!matcher.creditLost(number, grade, times.share(event.timeText, true)))
+    if (!matcher.creditLost(number, grade, times.share(event.second, event.timeText, true)))
         return false;
     creditedLine = number;
     return true;
@@ -97,9 +97,10 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
     const int number = ++lineCount;
     // A trainer's line of fixed text is read from its bytes; its text is decoded only where a
     // note asks for it. A line the record may claim is looked up by its text first.
-    std::optional<Event> event;
-    if (!tooLong && !cutShort && !split.eightBit().isNull() && !matcher.hasClaims())
-        event = readFixedLine(split.eightBit(), fixedTime);
+    std::optional<Event> event =
+        !tooLong && !cutShort && !split.eightBit().isNull() && !matcher.hasClaims()
+            ? readFixedLine(split.eightBit(), fixedTime)
+            : std::nullopt;
     QStringView decoded;
     bool isDecoded = false;
     const auto line = [&split, &decoded, &isDecoded] {
@@ -144,8 +145,8 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
 
 void JournalReader::State::readNewLine(const SplitLine& line, bool tooLong)
 {
-    if (pullMore && recordBehind())
-        pullMore();
+    if (pullMore && recordBehind() && !pullMore())
+        pullMore = {};
     if (sink) {
         takeLine(line, tooLong, false, nullptr);
         return;

@@ -55,8 +55,9 @@ struct JournalReader::State
     // How far the record is read ahead of the journal, in record lines: more than the lines of a
     // lesson's trainers between a journal line and its record line, far fewer than a term.
     int recordReach = 1 << 15;
-    QList<RunRecord> recordFinal;   // the record's final runs, when there is no sink
-    std::function<void()> pullMore; // reads on in the record, while the journal is read
+    QList<RunRecord> recordFinal; // the record's final runs, when there is no sink
+    // Reads on in the record while the journal is read; false once the record is read through.
+    std::function<bool()> pullMore;
 
     // What the lines have built, and the same at a point some lines back, with those lines, so
     // that a run whose record line comes after its journal lines can still be taken from there.

@@ -83,24 +83,20 @@ constexpr qsizetype kSharedValues = 4096;
 
 } // namespace
 
-QString TimeTexts::share(int second, QStringView time, bool keep)
+const QString& TimeTexts::share(int second, QStringView time, bool keep)
 {
-    if (time.isEmpty())
-        return {};
-    if (time == m_last)
-        return m_last;
     if (second >= 0) {
         if (m_bySecond.empty())
             m_bySecond.resize(24 * 60 * 60);
         QString& shared = m_bySecond[static_cast<size_t>(second)];
         if (shared.isNull())
             shared = time.toString();
-        m_last = shared;
-    } else if (!keep) {
-        m_last = time.toString();
-    } else {
-        m_last = *m_times.insert(time.toString());
+        return shared;
     }
+    if (time.isEmpty())
+        m_last = QString();
+    else if (time != m_last)
+        m_last = keep ? *m_times.insert(time.toString()) : time.toString();
     return m_last;
 }
 

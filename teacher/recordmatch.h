@@ -27,15 +27,19 @@ public:
     // for a run that stays until the end; a summary of one pass hands the journal's runs on as
     // soon as they are final and needs no table of such texts. A day's times, at most 86,400,
     // are always kept.
-    QString share(QStringView time, bool keep) { return share(secondOfDay(time), time, keep); }
+    // The text is valid until the next call.
+    const QString& share(QStringView time, bool keep)
+    {
+        return share(secondOfDay(time), time, keep);
+    }
     // The same, with the second of the day the text gives (secondOfDay()).
-    QString share(int second, QStringView time, bool keep);
+    const QString& share(int second, QStringView time, bool keep);
 
 private:
     // The times as the journal writes them, by second of the day; made at the first.
     std::vector<QString> m_bySecond;
     QSet<QString> m_times; // any other text
-    QString m_last;        // lines come in bursts of one second
+    QString m_last;        // the last of those, or none
 };
 
 // A run of the run record, built from its events.

@@ -9,24 +9,6 @@
 
 namespace reading {
 
-int secondOfDay(QStringView time)
-{
-    const qsizetype hourDigits = time.size() - 6;
-    if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
-        time.at(hourDigits + 3) != u':' || (hourDigits == 2 && time.at(0) == u'0'))
-        return -1;
-    const auto digit = [&time](qsizetype at) {
-        const char16_t c = time.at(at).unicode();
-        return c >= u'0' && c <= u'9' ? c - u'0' : -100;
-    };
-    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
-    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
-    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return -1;
-    return (hour * 60 + minute) * 60 + second;
-}
-
 ParsedRecordLine parseRecordLine(QByteArrayView line)
 {
     ParsedRecordLine parsed;

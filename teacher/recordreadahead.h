@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/linegrammar.h"
 #include "journal/runlog.h"
 
 #include <QByteArray>
@@ -19,10 +20,6 @@ namespace reading {
 // No record line the trainer writes comes near this; a longer one is skipped as it is read,
 // never held: the record is a file any pupil can append to.
 inline constexpr qsizetype kMaxRecordLineBytes = qsizetype(1) << 20;
-
-// The second of the day of a time text as the journal writes it ("9:05:07", "23:59:59"), -1 for
-// any other: only that one text gives the second, so the second can stand for the text.
-int secondOfDay(QStringView time);
 
 // One record line as read on its own, before a matcher takes it: what it needs of the line that
 // no earlier line changes, so that lines can be read on other threads ahead of the matcher.

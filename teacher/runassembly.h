@@ -76,18 +76,19 @@ class Assembler final
 public:
     using Finished = std::function<void(RunRecord&&)>;
 
-    // Gives the note back, without its text, when the line fits no run.
-    std::optional<JournalNote> take(const Event& event, int line, const Finished& finished)
+    // Gives the note back, without its text, when the line fits no run. The run takes the
+    // event's texts.
+    std::optional<JournalNote> take(Event&& event, int line, const Finished& finished)
     {
         if (event.kind == Kind::Stars) {
-            startRun(line, event.time, finished);
+            startRun(line, std::move(event.time), finished);
             m_runs.last().headerLines.append({event.key, line});
             return std::nullopt;
         }
         int index = chooseRun(event.kind);
         if (index < 0 && (event.kind == Kind::Started || event.kind == Kind::Surname)) {
             // A header whose first lines are missing still begins a run.
-            startRun(line, event.time, finished);
+            startRun(line, std::move(event.time), finished);
             index = static_cast<int>(m_runs.size()) - 1;
         }
         if (index < 0) {
@@ -155,7 +156,7 @@ public:
     }
 
 private:
-    void startRun(int line, const QString& time, const Finished& finished)
+    void startRun(int line, QString&& time, const Finished& finished)
     {
         if (m_runs.size() >= kRunsInReach) {
             --m_inState[static_cast<int>(m_runs.first().state)];
@@ -170,7 +171,7 @@ private:
         }
         Building run;
         run.record.line = line;
-        run.record.time = time;
+        run.record.time = std::move(time);
         ++m_inState[static_cast<int>(run.state)];
         m_runs.append(std::move(run));
         m_previous = static_cast<int>(m_runs.size()) - 1;
@@ -230,7 +231,7 @@ private:
         return contested;
     }
 
-    static void apply(Building& run, const Event& event, int line)
+    static void apply(Building& run, Event& event, int line)
     {
         RunRecord& record = run.record;
         switch (event.kind) {
@@ -238,25 +239,24 @@ private:
             break;
         case Kind::Started:
             if (record.time.isEmpty())
-                record.time = event.time;
+                record.time = std::move(event.time);
             run.state = RunState::AwaitSurname;
             break;
         case Kind::Surname:
-            record.surname = event.surname;
+            record.surname = std::move(event.surname);
             record.hasSurname = true;
             if (record.time.isEmpty())
-                record.time = event.time;
+                record.time = std::move(event.time);
             run.state = RunState::AwaitHeaderEnd;
             break;
         case Kind::Separator:
             run.state = RunState::Idle;
             break;
         case Kind::LevelLine: {
-            ExerciseRecord exercise;
+            ExerciseRecord& exercise = record.exercises.emplace_back();
             exercise.level = event.level;
             exercise.line = line;
-            exercise.startTime = event.time;
-            record.exercises.append(std::move(exercise));
+            exercise.startTime = std::move(event.time);
             run.state = RunState::AwaitVariant;
             break;
         }
@@ -267,13 +267,13 @@ private:
         case Kind::GradeLine:
             record.exercises.last().outcome = Outcome::Graded;
             record.exercises.last().grade = event.number;
-            record.exercises.last().endTime = event.time;
+            record.exercises.last().endTime = std::move(event.time);
             run.state = RunState::AwaitExerciseEnd;
             break;
         case Kind::NotDone:
             if (record.exercises.last().outcome != Outcome::NotDone) {
                 record.exercises.last().outcome = Outcome::NotDone;
-                record.exercises.last().endTime = event.time;
+                record.exercises.last().endTime = std::move(event.time);
             }
             run.state = RunState::AwaitExerciseEnd;
             break;

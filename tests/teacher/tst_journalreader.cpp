@@ -894,26 +894,40 @@ void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText()
     QCOMPARE(fast->number, slow->number);
     QCOMPARE(fast->surname, slow->surname);
     QCOMPARE(fast->timeText.toString(), slow->timeText.toString());
+    QCOMPARE(fast->second, slow->second);
+    QCOMPARE(again->second, fast->second);
 }
 
-// The time told for one line is kept for the next only where the next has the same bytes.
+// The time told for one line, and its second of the day, is kept for the next only where the
+// next ends in the same time after a time mark of its own.
 void TestJournalReader::tellsTheTimeOfEachLineFromItsOwnBytes()
 {
     reading::LineTime time;
-    const auto read = [&time](const QString& line) {
-        const std::optional<reading::Event> event =
-            reading::readFixedLine(encodeWindows1251(line), time);
-        return event
-                   ? QString::number(event->number) + QLatin1Char('@') + event->timeText.toString()
-                   : QStringLiteral("-");
+    const auto read = [&time](const QByteArray& line) {
+        const std::optional<reading::Event> event = reading::readFixedLine(line, time);
+        return event ? QString::number(event->number) + QLatin1Char('@') +
+                           event->timeText.toString() + QLatin1Char('#') +
+                           QString::number(event->second)
+                     : QStringLiteral("-");
     };
-    QCOMPARE(read(QStringLiteral("Оценка: 5 //9:44:50")), QStringLiteral("5@9:44:50"));
-    QCOMPARE(read(QStringLiteral("Оценка: 5 //9:44:5x")), QStringLiteral("-"));
-    QCOMPARE(read(QStringLiteral("Оценка: 4 //9:44:5x")), QStringLiteral("-"));
-    QCOMPARE(read(QStringLiteral("Оценка: 4 //9:44:51")), QStringLiteral("4@9:44:51"));
-    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:51")), QStringLiteral("3@9:44:51"));
-    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:ПП")), QStringLiteral("-"));
-    QCOMPARE(read(QStringLiteral("Оценка: 3 //9:44:51")), QStringLiteral("3@9:44:51"));
+    const auto cp = [](const QString& text) { return encodeWindows1251(text); };
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:50"))), QStringLiteral("5@9:44:50#35090"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:5x"))), QStringLiteral("-"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:5x"))), QStringLiteral("-"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:51"))), QStringLiteral("4@9:44:51#35091"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 3 //9:44:51"))), QStringLiteral("3@9:44:51#35091"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 3 //9:44:ПП"))), QStringLiteral("-"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 3 //9:44:51"))), QStringLiteral("3@9:44:51#35091"));
+    // The same time's bytes after another than the mark: a longer time that ends alike.
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
+    // A time with a control between two lines of the same time: the second is told anew.
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51")) + "\x01"), QStringLiteral("-"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
+    // A time of another regional setting is a time with no second of its own.
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:51 PM"))), QStringLiteral("4@9:44:51 PM#-1"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:51 PM"))), QStringLiteral("5@9:44:51 PM#-1"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:51"))), QStringLiteral("5@9:44:51#35091"));
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
