@@ -228,6 +228,25 @@ struct FixedLines
     std::array<QList<FixedLine>, kLongest + 1> bySize;
 };
 
+// Whether the n bytes at a and at b are the same: the few bytes of a time or a message, compared
+// in place rather than by a call.
+bool sameBytes(const char* a, const char* b, qsizetype n)
+{
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        quint64 x = 0;
+        quint64 y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; --n) {
+        if (*a++ != *b++)
+            return false;
+    }
+    return true;
+}
+
 const FixedLines& fixedLines()
 {
     static const FixedLines lines = [] {
@@ -261,9 +280,10 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
     // Most lines end in the time of the line before. That time holds no time mark, so the mark
     // before it is the line's last.
     qsizetype mark = bytes.size() - kTimeMark.size() - time.bytes.size();
-    const bool sameTime = !time.bytes.isEmpty() && mark >= 0 && data[mark] == ' ' &&
-                          data[mark + 1] == '/' && data[mark + 2] == '/' &&
-                          bytes.endsWith(time.bytes);
+    const bool sameTime =
+        !time.bytes.isEmpty() && mark >= 0 && data[mark] == ' ' && data[mark + 1] == '/' &&
+        data[mark + 2] == '/' &&
+        sameBytes(data + mark + kTimeMark.size(), time.bytes.constData(), time.bytes.size());
     if (!sameTime) {
         mark = bytes.size() - kTimeMark.size();
         while (mark >= 0 && !(data[mark + 2] == '/' && data[mark + 1] == '/' && data[mark] == ' '))
@@ -300,7 +320,7 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
     // The messages of one length differ mostly in their last byte (a variant's, a grade's digit).
     for (const FixedLine& fixed : fixedLines().bySize[size_t(message.size())]) {
         if (fixed.bytes.back() == message.back() &&
-            std::memcmp(fixed.bytes.constData(), message.data(), size_t(message.size())) == 0) {
+            sameBytes(fixed.bytes.constData(), message.data(), message.size())) {
             Event event = fixed.event;
             event.timeText = time.text;
             event.second = time.second;

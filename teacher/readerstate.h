@@ -148,10 +148,12 @@ struct JournalReader::State
 
     void finishRun(RunRecord&& run)
     {
-        if (sink)
+        if (sink) {
             sink(std::move(run));
-        else
+        } else {
+            run.exercises.squeeze();
             runs.append(std::move(run));
+        }
     }
 
     // The line's event to its run; the note, without its text, when it fits none.

@@ -16,6 +16,8 @@ namespace reading {
 // How many of the newest runs a line may still belong to: more than the computers of a lab that
 // can be writing at once, and it keeps a long journal full of stray lines quick to read.
 inline constexpr qsizetype kRunsInReach = 64;
+// The exercises a run has room for at its first.
+inline constexpr qsizetype kExercisesAtOnce = 8;
 
 // At most kNoteTextLimit characters of the line, for a note.
 QString noteText(QStringView line);
@@ -253,6 +255,10 @@ private:
             run.state = RunState::Idle;
             break;
         case Kind::LevelLine: {
+            // Room for a lesson's exercises at once: grown one by one, a run's list was moved
+            // three or four times. A run kept to its end is squeezed (finishRun()).
+            if (record.exercises.isEmpty())
+                record.exercises.reserve(kExercisesAtOnce);
             ExerciseRecord& exercise = record.exercises.emplace_back();
             exercise.level = event.level;
             exercise.line = line;
