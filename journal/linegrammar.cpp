@@ -306,8 +306,9 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
             }
             *out++ = QLatin1Char(c);
         }
-        time.bytes.resize(timeBytes.size());
-        std::memcpy(time.bytes.data(), timeBytes.data(), size_t(timeBytes.size()));
+        // A time longer than any the trainer writes is told anew for each line.
+        if (timeBytes.size() <= time.bytes.capacity())
+            time.bytes.append(timeBytes.data(), timeBytes.size());
         // A time of the day as the trainer writes it is a time text; any other is told in full.
         time.second = secondOfDay(time.text);
         time.valid = time.second >= 0 || isTimeText(time.text);

@@ -2,10 +2,10 @@
 
 #include "journal/level.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -52,7 +52,7 @@ std::optional<Event> readLine(QStringView line, bool cutShort);
 struct LineTime
 {
     QString text;
-    QByteArray bytes; // the same, as the line's bytes
+    QVarLengthArray<char, 24> bytes; // the same, as the line's bytes, when that short
     bool valid = false;
     int second = -1;
 };
