@@ -229,22 +229,52 @@ struct FixedLines
 };
 
 // Whether the n bytes at a and at b are the same: the few bytes of a time or a message, compared
-// in place rather than by a call.
+// in place rather than by a call, in words that overlap at the end.
 bool sameBytes(const char* a, const char* b, qsizetype n)
 {
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-        quint64 x = 0;
-        quint64 y = 0;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y)
-            return false;
+    const auto word = [](const char* at) {
+        quint64 w = 0;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* at) {
+        quint32 w = 0;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (; n > 8; n -= 8, a += 8, b += 8) {
+            if (word(a) != word(b))
+                return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
     }
+    if (n >= 4)
+        return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
     for (; n > 0; --n) {
         if (*a++ != *b++)
             return false;
     }
     return true;
+}
+
+// secondOfDay() of the characters (or bytes) at time.
+template <typename Char> int secondOfDayIn(const Char* time, qsizetype size)
+{
+    const qsizetype hourDigits = size - 6;
+    if (hourDigits < 1 || hourDigits > 2 || time[hourDigits] != ':' ||
+        time[hourDigits + 3] != ':' || (hourDigits == 2 && time[0] == '0'))
+        return -1;
+    const auto digit = [time](qsizetype at) {
+        const auto c = static_cast<unsigned>(time[at]);
+        return c >= '0' && c <= '9' ? int(c - '0') : -100;
+    };
+    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
+    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
+    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return -1;
+    return (hour * 60 + minute) * 60 + second;
 }
 
 const FixedLines& fixedLines()
@@ -310,8 +340,8 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
         if (timeBytes.size() <= time.bytes.capacity())
             time.bytes.append(timeBytes.data(), timeBytes.size());
         // A time of the day as the trainer writes it is a time text; any other is told in full.
-        time.second = secondOfDay(time.text);
-        time.valid = time.second >= 0 || isTimeText(time.text);
+        time.second = secondOfDayIn(timeBytes.data(), timeBytes.size());
+        time.valid = time.second >= 0 || isTimeText(time.view());
     }
     if (!time.valid)
         return std::nullopt;
@@ -323,7 +353,7 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
         if (fixed.bytes.back() == message.back() &&
             sameBytes(fixed.bytes.constData(), message.data(), message.size())) {
             Event event = fixed.event;
-            event.timeText = time.text;
+            event.timeText = time.view();
             event.second = time.second;
             return event;
         }
@@ -377,20 +407,7 @@ qsizetype joinPoint(QStringView line, bool cutShort)
 
 int secondOfDay(QStringView time)
 {
-    const qsizetype hourDigits = time.size() - 6;
-    if (hourDigits < 1 || hourDigits > 2 || time.at(hourDigits) != u':' ||
-        time.at(hourDigits + 3) != u':' || (hourDigits == 2 && time.at(0) == u'0'))
-        return -1;
-    const auto digit = [&time](qsizetype at) {
-        const char16_t c = time.at(at).unicode();
-        return c >= u'0' && c <= u'9' ? c - u'0' : -100;
-    };
-    const int hour = hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0);
-    const int minute = digit(hourDigits + 1) * 10 + digit(hourDigits + 2);
-    const int second = digit(hourDigits + 4) * 10 + digit(hourDigits + 5);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return -1;
-    return (hour * 60 + minute) * 60 + second;
+    return secondOfDayIn(time.utf16(), time.size());
 }
 
 bool isBlankLine(QStringView line)

@@ -51,10 +51,12 @@ std::optional<Event> readLine(QStringView line, bool cutShort);
 // day: the lines that one action writes share it, and it is told once for them.
 struct LineTime
 {
-    QString text;
+    QVarLengthArray<QChar, 24> text;
     QVarLengthArray<char, 24> bytes; // the same, as the line's bytes, when that short
     bool valid = false;
     int second = -1;
+
+    QStringView view() const { return {text.constData(), text.size()}; }
 };
 
 // readLine() of a whole line that reads as one of the trainer's lines of fixed text (every line

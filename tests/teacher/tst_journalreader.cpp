@@ -854,6 +854,8 @@ void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText_data()
     QTest::newRow("level") << cp(QStringLiteral("Уровень: Сложный //9:41:02")) << true;
     QTest::newRow("variant") << cp(QStringLiteral("Вариант: 8 //9:41:02")) << true;
     QTest::newRow("12-hour time") << cp(QStringLiteral("Оценка: 3 //9:44:50 PM")) << true;
+    QTest::newRow("hours with their zero") << cp(QStringLiteral("Оценка: 3 //09:44:50")) << true;
+    QTest::newRow("last second") << cp(QStringLiteral("Оценка: 3 //23:59:59")) << true;
     QTest::newRow("marker before the time") << cp(QStringLiteral("Оценка: 3 //AM 9:44:50")) << true;
     QTest::newRow("a time mark in the message")
         << cp(QStringLiteral("Оценка: 5 // //9:44:50")) << false;
@@ -924,7 +926,11 @@ void TestJournalReader::tellsTheTimeOfEachLineFromItsOwnBytes()
     // A time with a control between two lines of the same time: the second is told anew.
     QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51")) + "\x01"), QStringLiteral("-"));
     QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
-    // A time of another regional setting is a time with no second of its own.
+    // A time of another regional setting, or of hours the trainer writes without their zero, is a
+    // time with no second of its own: only the trainer's own text stands for its second.
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //09:44:51"))), QStringLiteral("4@09:44:51#-1"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //24:00:00"))), QStringLiteral("4@24:00:00#-1"));
+    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //23:59:59"))), QStringLiteral("4@23:59:59#86399"));
     QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:51 PM"))), QStringLiteral("4@9:44:51 PM#-1"));
     QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:51 PM"))), QStringLiteral("5@9:44:51 PM#-1"));
     QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:51"))), QStringLiteral("5@9:44:51#35091"));
