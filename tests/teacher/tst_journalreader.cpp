@@ -912,28 +912,35 @@ void TestJournalReader::tellsTheTimeOfEachLineFromItsOwnBytes()
                            QString::number(event->second)
                      : QStringLiteral("-");
     };
-    const auto cp = [](const QString& text) { return encodeWindows1251(text); };
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:50"))), QStringLiteral("5@9:44:50#35090"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:5x"))), QStringLiteral("-"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:5x"))), QStringLiteral("-"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:51"))), QStringLiteral("4@9:44:51#35091"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 3 //9:44:51"))), QStringLiteral("3@9:44:51#35091"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 3 //9:44:ПП"))), QStringLiteral("-"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 3 //9:44:51"))), QStringLiteral("3@9:44:51#35091"));
-    // The same time's bytes after another than the mark: a longer time that ends alike.
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
-    // A time with a control between two lines of the same time: the second is told anew.
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51")) + "\x01"), QStringLiteral("-"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 2 //19:44:51"))), QStringLiteral("2@19:44:51#71091"));
-    // A time of another regional setting, or of hours the trainer writes without their zero, is a
-    // time with no second of its own: only the trainer's own text stands for its second.
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //09:44:51"))), QStringLiteral("4@09:44:51#-1"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //24:00:00"))), QStringLiteral("4@24:00:00#-1"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //23:59:59"))), QStringLiteral("4@23:59:59#86399"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 4 //9:44:51 PM"))), QStringLiteral("4@9:44:51 PM#-1"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:51 PM"))), QStringLiteral("5@9:44:51 PM#-1"));
-    QCOMPARE(read(cp(QStringLiteral("Оценка: 5 //9:44:51"))), QStringLiteral("5@9:44:51#35091"));
+    const auto cp = [](const char16_t* text) {
+        return encodeWindows1251(QString::fromUtf16(text));
+    };
+    // Read in this order: each line after the time the ones before it told.
+    const std::pair<QByteArray, QString> steps[] = {
+        {cp(u"Оценка: 5 //9:44:50"), QStringLiteral("5@9:44:50#35090")},
+        {cp(u"Оценка: 5 //9:44:5x"), QStringLiteral("-")},
+        {cp(u"Оценка: 4 //9:44:5x"), QStringLiteral("-")},
+        {cp(u"Оценка: 4 //9:44:51"), QStringLiteral("4@9:44:51#35091")},
+        {cp(u"Оценка: 3 //9:44:51"), QStringLiteral("3@9:44:51#35091")},
+        {cp(u"Оценка: 3 //9:44:ПП"), QStringLiteral("-")},
+        {cp(u"Оценка: 3 //9:44:51"), QStringLiteral("3@9:44:51#35091")},
+        // The same time's bytes after another than the mark: a longer time that ends alike.
+        {cp(u"Оценка: 2 //19:44:51"), QStringLiteral("2@19:44:51#71091")},
+        {cp(u"Оценка: 2 //19:44:51"), QStringLiteral("2@19:44:51#71091")},
+        // A time with a control between two lines of the same time: the second is told anew.
+        {cp(u"Оценка: 2 //19:44:51") + "\x01", QStringLiteral("-")},
+        {cp(u"Оценка: 2 //19:44:51"), QStringLiteral("2@19:44:51#71091")},
+        // A time of another regional setting, or of hours the trainer writes without their
+        // zero, is a time with no second of its own: only the trainer's own text stands for it.
+        {cp(u"Оценка: 4 //09:44:51"), QStringLiteral("4@09:44:51#-1")},
+        {cp(u"Оценка: 4 //24:00:00"), QStringLiteral("4@24:00:00#-1")},
+        {cp(u"Оценка: 4 //23:59:59"), QStringLiteral("4@23:59:59#86399")},
+        {cp(u"Оценка: 4 //9:44:51 PM"), QStringLiteral("4@9:44:51 PM#-1")},
+        {cp(u"Оценка: 5 //9:44:51 PM"), QStringLiteral("5@9:44:51 PM#-1")},
+        {cp(u"Оценка: 5 //9:44:51"), QStringLiteral("5@9:44:51#35091")},
+    };
+    for (const auto& [line, expected] : steps)
+        QCOMPARE(read(line), expected);
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)
