@@ -88,7 +88,7 @@ QLatin1StringView runEventKindName(RunEventKind kind)
 // "2026-12-22T09:41:15.123+03:00" (or "Z", seconds and fractions optional) as written by
 // runEventLine, with its offset kept. Taken apart by hand: Qt's own parser looks at the local
 // time zone's files for every date, which a record of millions of lines cannot afford.
-QDateTime readRecordTime(QByteArrayView text)
+RecordTime readRecordTimeParts(QByteArrayView text)
 {
     const auto at_ = [&text](qsizetype i) {
         return i < text.size() ? static_cast<char16_t>(static_cast<uchar>(text.at(i))) : u'\0';
@@ -144,7 +144,28 @@ QDateTime readRecordTime(QByteArrayView text)
     const QTime time(hour, minute, second, ms);
     if (at != text.size() || !date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    return {date, time, offset};
+}
+
+QDateTime RecordTime::withOffset() const
+{
+    return isValid() ? QDateTime(date, time, Qt::OffsetFromUTC, offset) : QDateTime();
+}
+
+QDateTime RecordTime::utc() const
+{
+    if (!isValid())
+        return {};
+    constexpr qint64 kEpochDay = 2440588; // the Julian day of 1970-01-01
+    constexpr qint64 kMsecsPerDay = 24 * 60 * 60 * 1000;
+    const qint64 msecs = (date.toJulianDay() - kEpochDay) * kMsecsPerDay +
+                         time.msecsSinceStartOfDay() - qint64(offset) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+QDateTime readRecordTime(QByteArrayView text)
+{
+    return readRecordTimeParts(text).withOffset();
 }
 
 namespace {

@@ -88,6 +88,21 @@ std::optional<RunEventFacts> readRunEventFacts(QByteArrayView line,
 // An event's "at" as written ("2026-12-22T09:41:15.123+03:00"), with its offset; invalid for
 // any other text.
 QDateTime readRecordTime(QByteArrayView text);
+// The same as read, before it is made a QDateTime: a reader that reads lines on other threads
+// makes the QDateTime, which holds memory of its own, on the thread that keeps it.
+struct RecordTime
+{
+    QDate date;
+    QTime time;     // as written, at the offset
+    int offset = 0; // seconds east of UTC
+    bool isValid() const { return date.isValid(); }
+    // readRecordTime()'s result.
+    QDateTime withOffset() const;
+    // The same in UTC, which a QDateTime holds without memory of its own.
+    QDateTime utc() const;
+};
+// Nothing for a text that readRecordTime() reads as invalid.
+RecordTime readRecordTimeParts(QByteArrayView text);
 
 // Now, as local date and time with its offset from UTC, from the same look at the zone as the
 // journal's clock: asking Qt for the local time looks the zone up afresh for every event.

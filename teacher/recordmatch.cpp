@@ -15,11 +15,11 @@ namespace {
 // The time text of an event of the run record: as its first journal line has it (firstLine, its
 // time text or nothing), so that it reads as the journal's own times do, else from its date and
 // time.
-QString timeText(const QDateTime& at, const QString& firstLine)
+QString timeText(const RecordTime& at, const QString& firstLine)
 {
     if (!firstLine.isEmpty())
         return firstLine;
-    return at.isValid() ? at.time().toString(QStringLiteral("H:mm:ss")) : QString();
+    return at.isValid() ? at.time.toString(QStringLiteral("H:mm:ss")) : QString();
 }
 
 // Whether the grade is the one the answers earn against the variant's key.
@@ -106,8 +106,8 @@ void RecordMatcher::skipLine()
     ++m_badLines;
 }
 
-int RecordMatcher::runFor(const RunEventFacts& event, const QDateTime& at, const QString& firstTime,
-                          TimeTexts& times)
+int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at,
+                          const QString& firstTime, TimeTexts& times)
 {
     const QByteArray key = idKeyOf(event.run);
     const int found = m_index.value(key, -1);
@@ -129,7 +129,7 @@ int RecordMatcher::runFor(const RunEventFacts& event, const QDateTime& at, const
     run.record.hasSurname = true;
     run.record.computer = text(event.computer);
     run.record.account = text(event.account);
-    run.record.startedAt = at;
+    run.record.startedAt = at.withOffset();
     run.record.time = times.share(timeText(at, firstTime), true);
     m_runs.push_back(std::move(run));
     return index;
@@ -164,7 +164,7 @@ QList<int> RecordMatcher::wrongOf(const RunEventFacts& event)
 }
 
 // The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
-int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const QDateTime& at,
+int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
                               const QString& firstTime, TimeTexts& times)
 {
     QList<ExerciseRecord>& exercises = run.record.exercises;
@@ -175,7 +175,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
         e.level = event.level;
         e.variant = event.variant;
         // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
-        e.startedAt = at.toUTC();
+        e.startedAt = at.utc();
         e.startTime = times.share(timeText(at, firstTime), true);
         exercises.append(e);
         return static_cast<int>(exercises.size()) - 1;
@@ -216,7 +216,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
         e.answers = answersOf(event);
         e.outcome = Outcome::NotDone;
     }
-    e.endedAt = at.toUTC();
+    e.endedAt = at.utc();
     e.endTime = times.share(timeText(at, firstTime), true);
     return exercise;
 }
@@ -282,7 +282,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
         return;
     }
     const RunEventFacts& event = *parsed.facts;
-    const QDateTime at = readRecordTime(event.at);
+    const RecordTime& at = parsed.at;
     const QString firstTime =
         times.share(parsed.firstSecond,
                     QStringView(parsed.firstTime.constData(), parsed.firstTime.size()), true);

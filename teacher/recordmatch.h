@@ -161,9 +161,9 @@ private:
     // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
     void unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue);
     void addClaim(quint64 key, Claim claim);
-    int runFor(const RunEventFacts& event, const QDateTime& at, const QString& firstTime,
+    int runFor(const RunEventFacts& event, const RecordTime& at, const QString& firstTime,
                TimeTexts& times);
-    int applyEvent(RecordRun& run, const RunEventFacts& event, const QDateTime& at,
+    int applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
                    const QString& firstTime, TimeTexts& times);
     // The event's answers and wrong cells as an exercise keeps them: shared among exercises,
     // since a class gives the same few answers a million times.

@@ -29,6 +29,8 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
         }
         parsed.keys.append(lineKey(text));
     });
+    if (parsed.facts)
+        parsed.at = readRecordTimeParts(parsed.facts->at);
     return parsed;
 }
 

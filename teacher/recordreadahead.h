@@ -31,6 +31,7 @@ struct ParsedRecordLine
     QVarLengthArray<quint64, 4> keys;     // the keys of the journal lines it says it wrote
     QVarLengthArray<QChar, 12> firstTime; // the time text of the first of them, as written
     int firstSecond = -1;                 // its second of the day (secondOfDay())
+    RecordTime at;                        // the event's time
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);

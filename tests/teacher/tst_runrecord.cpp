@@ -88,6 +88,8 @@ class TestRunRecord final : public QObject
 
 private slots:
     void linesReadBackAsWritten();
+    void timesInUtc_data();
+    void timesInUtc();
     void refusesLinesThatDoNotHoldTogether_data();
     void refusesLinesThatDoNotHoldTogether();
     void textsReadAsWritten_data();
@@ -132,6 +134,42 @@ void TestRunRecord::linesReadBackAsWritten()
     QCOMPARE(read->answers, written.answers);
     QCOMPARE(read->wrong, written.wrong);
     QCOMPARE(read->journal, written.journal);
+}
+
+void TestRunRecord::timesInUtc_data()
+{
+    // An exercise keeps its times in UTC, made without the offset's own QDateTime: it must be the
+    // instant the written time and offset give.
+    QTest::addColumn<QByteArray>("at");
+    QTest::addColumn<QString>("utc"); // empty: not a time
+    QTest::newRow("Moscow") << QByteArray("2026-12-22T09:44:50.123+03:00")
+                            << "2026-12-22T06:44:50.123Z";
+    QTest::newRow("UTC") << QByteArray("2026-12-22T09:44:50Z") << "2026-12-22T09:44:50.000Z";
+    QTest::newRow("west, half hours")
+        << QByteArray("2026-12-22T21:10:05.5-09:30") << "2026-12-23T06:40:05.500Z";
+    QTest::newRow("into the year before")
+        << QByteArray("2027-01-01T01:00:00.000+03:00") << "2026-12-31T22:00:00.000Z";
+    QTest::newRow("leap day") << QByteArray("2028-02-29T23:59:59.999-00:01")
+                              << "2028-03-01T00:00:59.999Z";
+    QTest::newRow("without seconds")
+        << QByteArray("2026-12-22T09:41+05:00") << "2026-12-22T04:41:00.000Z";
+    QTest::newRow("before 1970") << QByteArray("1969-12-31T23:00:00+01:00")
+                                 << "1969-12-31T22:00:00.000Z";
+    QTest::newRow("no such day") << QByteArray("2026-02-29T09:41:00+03:00") << QString();
+    QTest::newRow("no offset") << QByteArray("2026-12-22T09:41:00") << QString();
+}
+
+void TestRunRecord::timesInUtc()
+{
+    QFETCH(QByteArray, at);
+    QFETCH(QString, utc);
+    const RecordTime parts = readRecordTimeParts(at);
+    QCOMPARE(parts.isValid(), !utc.isEmpty());
+    QCOMPARE(parts.utc().toString(Qt::ISODateWithMs), utc);
+    QCOMPARE(parts.utc(), readRecordTime(at).toUTC());
+    QCOMPARE(parts.withOffset(), readRecordTime(at));
+    if (!utc.isEmpty())
+        QCOMPARE(parts.utc().timeSpec(), Qt::UTC);
 }
 
 void TestRunRecord::refusesLinesThatDoNotHoldTogether_data()
