@@ -337,7 +337,7 @@ qint32 RecordMatcher::newNode(quint64 key, Claim claim)
 void RecordMatcher::addClaim(quint64 key, Claim claim)
 {
     const qint32 id = newNode(key, claim);
-    ClaimQueue& queue = m_claims[key];
+    ClaimTable::Queue& queue = m_claims[key];
     if (queue.tail >= 0)
         node(queue.tail).next = id;
     else
@@ -351,7 +351,7 @@ void RecordMatcher::giveBack(quint64 key, Claim claim)
     if (!owner)
         return; // final already: its line stays the journal's
     const qint32 id = newNode(key, claim);
-    ClaimQueue& queue = m_claims[key];
+    ClaimTable::Queue& queue = m_claims[key];
     node(id).next = queue.head;
     queue.head = id;
     if (queue.tail < 0)
@@ -359,7 +359,7 @@ void RecordMatcher::giveBack(quint64 key, Claim claim)
     --owner->matched;
 }
 
-void RecordMatcher::unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue)
+void RecordMatcher::unlinkClosed(ClaimTable::Queue* queue)
 {
     while (queue->head >= 0 && !node(queue->head).open) {
         ClaimNode& closed = node(queue->head);
@@ -374,14 +374,14 @@ bool RecordMatcher::beginsRecord(quint64 key, QStringView line) const
 {
     if (!line.startsWith(kJournalSurnamePrefix))
         return false;
-    const auto found = m_claims.constFind(key);
-    return found != m_claims.cend() && found->head >= 0 && node(found->head).claim.exercise < 0;
+    const ClaimTable::Queue* found = m_claims.find(key);
+    return found && found->head >= 0 && node(found->head).claim.exercise < 0;
 }
 
 std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
 {
-    const auto found = m_claims.find(key);
-    if (found == m_claims.end())
+    ClaimTable::Queue* found = m_claims.find(key);
+    if (!found)
         return std::nullopt;
     ClaimNode& head = node(found->head);
     const Claim claim = head.claim;
@@ -411,8 +411,7 @@ void RecordMatcher::settle(int reach, const Finished& finished)
         --m_open;
         if (RecordRun* owner = run(n.claim.run))
             --owner->open;
-        const auto queue = m_claims.find(n.key);
-        if (queue != m_claims.end())
+        if (ClaimTable::Queue* queue = m_claims.find(n.key))
             unlinkClosed(queue);
     }
     while (!m_nodes.empty() && !m_nodes.front().open && !m_nodes.front().linked) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/runlog.h"
+#include "teacher/claimtable.h"
 #include "teacher/journalreader.h"
 #include "teacher/recordreadahead.h"
 
@@ -144,12 +145,6 @@ private:
         bool open = true;   // neither matched nor given up
         bool linked = true; // still in its text's queue
     };
-    struct ClaimQueue
-    {
-        qint32 head = -1;
-        qint32 tail = -1;
-    };
-
     RecordRun* run(int id);
     const RecordRun* run(int id) const;
     ClaimNode& node(qint32 id) { return m_nodes[static_cast<size_t>(id - m_firstNode)]; }
@@ -159,7 +154,7 @@ private:
     }
     qint32 newNode(quint64 key, Claim claim);
     // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
-    void unlinkClosed(QHash<quint64, ClaimQueue>::iterator queue);
+    void unlinkClosed(ClaimTable::Queue* queue);
     void addClaim(quint64 key, Claim claim);
     int runFor(const RunEventFacts& event, const RecordTime& at, const QString& firstTime,
                TimeTexts& times);
@@ -182,7 +177,7 @@ private:
     QHash<QByteArray, QList<int>> m_wrong; // wrong cells, as their bytes, and their list
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
     // list in the order they were made, so that millions of record lines cost a few words each.
-    QHash<quint64, ClaimQueue> m_claims;
+    ClaimTable m_claims;
     std::deque<ClaimNode> m_nodes;
     qint32 m_firstNode = 0;
     qint64 m_nodeCount = 0;
