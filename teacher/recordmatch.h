@@ -4,13 +4,13 @@
 #include "teacher/claimtable.h"
 #include "teacher/journalreader.h"
 #include "teacher/recordreadahead.h"
+#include "teacher/slidingvector.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -170,7 +170,7 @@ private:
 
     // The runs from m_firstRun on, in the order of their sign-ins; a final one is left empty
     // until the ones before it are final too.
-    std::deque<RecordRun> m_runs;
+    SlidingVector<RecordRun> m_runs;
     int m_firstRun = 0;
     QHash<QByteArray, int> m_index;        // the runs not yet final, by idKey
     QHash<QByteArray, QString> m_answers;  // answers as written, and their text
@@ -178,7 +178,7 @@ private:
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one
     // list in the order they were made, so that millions of record lines cost a few words each.
     ClaimTable m_claims;
-    std::deque<ClaimNode> m_nodes;
+    SlidingVector<ClaimNode> m_nodes;
     qint32 m_firstNode = 0;
     qint64 m_nodeCount = 0;
     qint64 m_open = 0;
