@@ -40,6 +40,10 @@ public:
     }
     const Queue* find(quint64 key) const { return const_cast<ClaimTable*>(this)->find(key); }
 
+    // Asks for the key's place to be brought near, for a find or insert soon: the table is larger
+    // than a core's cache, and a find waits for the memory far more than it computes.
+    void prefetch(quint64 key) const { __builtin_prefetch(&m_slots[home(key)]); }
+
     // The key's queue, an empty one made where it has none; valid until the next insert or erase.
     Queue& operator[](quint64 key)
     {

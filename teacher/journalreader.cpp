@@ -46,7 +46,13 @@ void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quin
         recordHead += QByteArrayView(batch.bytes)
                           .first(std::min<qsizetype>(batch.bytes.size(), 64 - recordHead.size()));
     recordOffset += batch.bytes.size();
+    // The claims' places a few lines ahead: each is a wait for memory otherwise.
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < std::min(kAhead, batch.lines.size()); ++i)
+        matcher.prefetch(batch.lines[i]);
     for (size_t i = 0; i < batch.lines.size(); ++i) {
+        if (i + kAhead < batch.lines.size())
+            matcher.prefetch(batch.lines[i + kAhead]);
         if (batch.skipped[i])
             matcher.skipLine();
         else

@@ -383,8 +383,13 @@ std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
     ClaimTable::Queue* found = m_claims.find(key);
     if (!found)
         return std::nullopt;
-    ClaimNode& head = node(found->head);
+    const qint32 taken = found->head;
+    ClaimNode& head = node(taken);
     const Claim claim = head.claim;
+    // The journal's next line is most often the one claimed next: lines are written in the same
+    // order to both files.
+    if (taken + 1 - m_firstNode < static_cast<qint64>(m_nodes.size()))
+        m_claims.prefetch(node(taken + 1).key);
     head.open = false;
     --m_open;
     m_lastMatched = std::max(m_lastMatched, head.recordLine);

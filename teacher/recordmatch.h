@@ -109,6 +109,12 @@ public:
     bool beginsRecord(quint64 key, QStringView line) const;
     // The record's claim on a journal line, if it has one left.
     std::optional<Claim> take(quint64 key, UsedClaims* used);
+    // The claims of a line still to be taken: their places looked up ahead.
+    void prefetch(const ParsedRecordLine& line) const
+    {
+        for (const quint64 key : line.keys)
+            m_claims.prefetch(key);
+    }
     // Puts a claim taken back at the front of its queue.
     void giveBack(quint64 key, Claim claim);
     // The claimed journal line `number` with its text: the run's and exercise's first lines,
