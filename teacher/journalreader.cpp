@@ -136,10 +136,12 @@ void JournalReader::State::settle()
 {
     sealsChecked();
     matcher.settle(recordReach, [this](RunRecord&& run) {
-        if (sink)
+        if (sink) {
             sink(std::move(run));
-        else
+        } else {
+            run.exercises.squeeze();
             recordFinal.append(std::move(run));
+        }
     });
 }
 

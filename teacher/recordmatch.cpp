@@ -4,6 +4,7 @@
 #include "journal/journal.h"
 #include "journal/journaltext.h"
 #include "journal/linegrammar.h"
+#include "teacher/runassembly.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +13,16 @@ namespace reading {
 
 namespace {
 
-// The time text of an event of the run record: as its first journal line has it (firstLine, its
-// time text or nothing), so that it reads as the journal's own times do, else from its date and
-// time.
-QString timeText(const RecordTime& at, const QString& firstLine)
+// The time text of an event of the run record, shared: as its first journal line has it, so that
+// it reads as the journal's own times do, else from its date and time.
+QString timeText(const ParsedRecordLine& line, TimeTexts& times)
 {
-    if (!firstLine.isEmpty())
-        return firstLine;
-    return at.isValid() ? at.time.toString(QStringLiteral("H:mm:ss")) : QString();
+    const QStringView first(line.firstTime.constData(), line.firstTime.size());
+    if (!first.isEmpty())
+        return times.share(line.firstSecond, first, true);
+    if (!line.at.isValid())
+        return QString();
+    return times.share(line.at.time.toString(QStringLiteral("H:mm:ss")), true);
 }
 
 // Whether the grade is the one the answers earn against the variant's key.
@@ -106,8 +109,7 @@ void RecordMatcher::skipLine()
     ++m_badLines;
 }
 
-int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at,
-                          const QString& firstTime, TimeTexts& times)
+int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at, const QString& time)
 {
     const QByteArray key = idKeyOf(event.run);
     const int found = m_index.value(key, -1);
@@ -130,7 +132,7 @@ int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at,
     run.record.computer = text(event.computer);
     run.record.account = text(event.account);
     run.record.startedAt = at.withOffset();
-    run.record.time = times.share(timeText(at, firstTime), true);
+    run.record.time = time;
     m_runs.push_back(std::move(run));
     return index;
 }
@@ -165,19 +167,21 @@ QList<int> RecordMatcher::wrongOf(const RunEventFacts& event)
 
 // The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
 int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
-                              const QString& firstTime, TimeTexts& times)
+                              const QString& time)
 {
     QList<ExerciseRecord>& exercises = run.record.exercises;
     if (event.kind == RunEventKind::SignIn)
         return -1;
     if (event.kind == RunEventKind::Start) {
+        if (exercises.isEmpty())
+            exercises.reserve(kExercisesAtOnce); // a run the window keeps is squeezed as it ends
         ExerciseRecord e;
         e.level = event.level;
         e.variant = event.variant;
         // In UTC, which takes no room of its own; the run's sign-in keeps the offset.
         e.startedAt = at.utc();
-        e.startTime = times.share(timeText(at, firstTime), true);
-        exercises.append(e);
+        e.startTime = time;
+        exercises.append(std::move(e));
         return static_cast<int>(exercises.size()) - 1;
     }
     if (exercises.isEmpty() || exercises.last().level != event.level ||
@@ -217,7 +221,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
         e.outcome = Outcome::NotDone;
     }
     e.endedAt = at.utc();
-    e.endTime = times.share(timeText(at, firstTime), true);
+    e.endTime = time;
     return exercise;
 }
 
@@ -283,10 +287,8 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
     }
     const RunEventFacts& event = *parsed.facts;
     const RecordTime& at = parsed.at;
-    const QString firstTime =
-        times.share(parsed.firstSecond,
-                    QStringView(parsed.firstTime.constData(), parsed.firstTime.size()), true);
-    const int index = runFor(event, at, firstTime, times);
+    const QString time = timeText(parsed, times);
+    const int index = runFor(event, at, time);
     if (index < 0) {
         ++m_badLines;
         return;
@@ -298,7 +300,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event.sequence;
     seal(index, run, parsed.line, holder);
-    const int exercise = applyEvent(run, event, at, firstTime, times);
+    const int exercise = applyEvent(run, event, at, time);
     if (exercise < -1) {
         ++m_badLines;
         return;

@@ -162,10 +162,10 @@ private:
     // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
     void unlinkClosed(ClaimTable::Queue* queue);
     void addClaim(quint64 key, Claim claim);
-    int runFor(const RunEventFacts& event, const RecordTime& at, const QString& firstTime,
-               TimeTexts& times);
+    // time: the event's time text, shared.
+    int runFor(const RunEventFacts& event, const RecordTime& at, const QString& time);
     int applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
-                   const QString& firstTime, TimeTexts& times);
+                   const QString& time);
     // The event's answers and wrong cells as an exercise keeps them: shared among exercises,
     // since a class gives the same few answers a million times.
     QString answersOf(const RunEventFacts& event);
