@@ -94,11 +94,22 @@ QString decodeJournalLine(QByteArrayView bytes)
     return text;
 }
 
-void decodeJournalLine(QByteArrayView bytes, QString& text)
+namespace {
+
+// What decodeJournalLine() asks of a line's bytes, eight at a time: which of them are high or
+// controls is asked of the whole word.
+struct ByteClasses
+{
+    bool ascii = true;
+    // A byte below 0x20, DEL, or 0x98, which has no letter in Windows-1251 (converters read it
+    // as the control U+0098).
+    bool controls = false;
+};
+
+ByteClasses classesOf(QByteArrayView bytes)
 {
     quint64 high = 0;
     quint64 controlBytes = 0;
-    // Eight bytes at a time: which of them are high or controls is asked of the whole word.
     constexpr quint64 kOnes = 0x0101010101010101;
     constexpr quint64 kHighs = 0x8080808080808080;
     const auto zeroIn = [](quint64 word) { return (word - kOnes) & ~word & kHighs; };
@@ -108,8 +119,6 @@ void decodeJournalLine(QByteArrayView bytes, QString& text)
         quint64 word;
         std::memcpy(&word, data + i, sizeof word);
         high |= word;
-        // A byte below 0x20, DEL, and 0x98, which has no letter in Windows-1251 (converters read
-        // it as the control U+0098).
         controlBytes |= ((word - 0x20 * kOnes) & ~word & kHighs) | zeroIn(word ^ (0x7F * kOnes)) |
                         zeroIn(word ^ (0x98 * kOnes));
     }
@@ -118,8 +127,21 @@ void decodeJournalLine(QByteArrayView bytes, QString& text)
         high |= u;
         controlBytes |= unsigned(u < 0x20) | unsigned(u == 0x7F) | unsigned(u == 0x98);
     }
-    const bool ascii = (high & kHighs) == 0;
-    if (!ascii && isUtf8(bytes)) {
+    return {(high & kHighs) == 0, controlBytes != 0};
+}
+
+} // namespace
+
+bool decodesByteForByte(QByteArrayView bytes)
+{
+    const ByteClasses classes = classesOf(bytes);
+    return !classes.controls && (classes.ascii || !isUtf8(bytes));
+}
+
+void decodeJournalLine(QByteArrayView bytes, QString& text)
+{
+    const ByteClasses classes = classesOf(bytes);
+    if (!classes.ascii && isUtf8(bytes)) {
         text = withoutControls(QString::fromUtf8(bytes));
         return;
     }
@@ -127,6 +149,6 @@ void decodeJournalLine(QByteArrayView bytes, QString& text)
     // text: only the C0 controls, DEL and the unassigned 0x98.
     text.resize(bytes.size());
     decodeWindows1251(bytes, text.data());
-    if (controlBytes != 0)
+    if (classes.controls)
         text = withoutControls(std::move(text));
 }

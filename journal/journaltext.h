@@ -10,6 +10,9 @@
 QString decodeJournalLine(QByteArrayView bytes);
 // The same into text, whose buffer is reused: a reader decodes millions of lines one by one.
 void decodeJournalLine(QByteArrayView bytes, QString& text);
+// Whether decodeJournalLine() of the bytes is their Windows-1251 text, character for byte, with
+// nothing replaced: what the trainer's lines are.
+bool decodesByteForByte(QByteArrayView bytes);
 
 // The text with every control character, and the format characters that reorder or hide text
 // (bidirectional overrides, zero-width marks), replaced by U+FFFD, so that whatever a pupil typed

@@ -415,8 +415,72 @@ bool isBlankLine(QStringView line)
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
+namespace {
+
+constexpr size_t kKeySeed = 0x6272656c696f6e;
+
+// A text of the code page's characters is keyed by its Windows-1251 bytes, so that the key of a
+// journal line read from its bytes needs no decoding; any other by its UTF-16, under a seed of
+// its own.
+quint64 keyOfBytes(QByteArrayView windows1251)
+{
+    return static_cast<quint64>(qHash(windows1251, kKeySeed));
+}
+
+int digitOf(char16_t c)
+{
+    return QChar(c).digitValue();
+}
+
+int digitOf(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+// The grade of a grade line's characters (or bytes), 0 for any other line.
+template <typename Char>
+int gradeIn(const Char* line, qsizetype size, const Char* prefix, qsizetype prefixSize)
+{
+    if (size <= prefixSize || !std::equal(prefix, prefix + prefixSize, line))
+        return 0;
+    const int digit = digitOf(line[prefixSize]);
+    return digit >= 2 && digit <= 5 ? digit : 0;
+}
+
+// The Windows-1251 bytes of the texts that lookUpBytes() compares, made once.
+struct PrefixBytes
+{
+    QByteArray grade = encodeWindows1251(kJournalGradePrefix);
+    QByteArray surname = encodeWindows1251(kJournalSurnamePrefix);
+};
+
+} // namespace
+
 quint64 lineKey(QStringView text)
 {
-    return static_cast<quint64>(qHash(text, 0x6272656c696f6e));
+    QVarLengthArray<char, 256> bytes(text.size());
+    if (encodeWindows1251Exactly(text, bytes.data()))
+        return keyOfBytes(QByteArrayView(bytes.constData(), bytes.size()));
+    return static_cast<quint64>(qHash(text, kKeySeed ^ 0x7574663136));
+}
+
+LineLookup lookUp(QStringView text)
+{
+    const QStringView grade = kJournalGradePrefix;
+    return {lineKey(text), gradeIn(text.utf16(), text.size(), grade.utf16(), grade.size()),
+            text.startsWith(kJournalSurnamePrefix)};
+}
+
+std::optional<LineLookup> lookUpBytes(QByteArrayView bytes)
+{
+    // A blank line is one of spaces, U+00A0 among them; one that begins otherwise is not blank.
+    if (bytes.isEmpty() || bytes.front() == ' ' || bytes.front() == '\xA0' ||
+        !decodesByteForByte(bytes))
+        return std::nullopt;
+    static const PrefixBytes prefixes;
+    const QByteArray& grade = prefixes.grade;
+    return LineLookup{keyOfBytes(bytes),
+                      gradeIn(bytes.data(), bytes.size(), grade.constData(), grade.size()),
+                      bytes.startsWith(prefixes.surname)};
 }
 } // namespace reading

@@ -77,4 +77,16 @@ bool isBlankLine(QStringView line);
 // The key under which the record's claims on a line's text are kept.
 quint64 lineKey(QStringView text);
 
+// What the record's claims ask of a journal line.
+struct LineLookup
+{
+    quint64 key = 0;      // lineKey()
+    int grade = 0;        // a grade line's grade, 0 for any other line
+    bool surname = false; // a surname line
+};
+LineLookup lookUp(QStringView text);
+// lookUp() of the text of a line's 8-bit bytes, read from the bytes, where they decode character
+// for byte (decodesByteForByte()) and the line is not blank; nothing otherwise.
+std::optional<LineLookup> lookUpBytes(QByteArrayView bytes);
+
 } // namespace reading

@@ -107,6 +107,17 @@ QByteArray encodeWindows1251(QStringView text)
     return bytes;
 }
 
+bool encodeWindows1251Exactly(QStringView text, char* out)
+{
+    for (const QChar c : text) {
+        const std::optional<char> byte = byteFor(c.unicode());
+        if (!byte)
+            return false;
+        *out++ = *byte;
+    }
+    return true;
+}
+
 bool isWindows1251(QStringView text)
 {
     return std::all_of(text.begin(), text.end(),

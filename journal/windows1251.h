@@ -20,5 +20,9 @@ void decodeWindows1251(QByteArrayView bytes, QChar* out);
 // becomes the substitute byte 0x1A. U+0098 counts as lacking.
 QByteArray encodeWindows1251(QStringView text);
 
+// The same into out, which holds text.size() bytes, without a substitute: false, out holding
+// nothing of use, as soon as a character lacks a byte.
+bool encodeWindows1251Exactly(QStringView text, char* out);
+
 // True when every character of text has a Windows-1251 byte (U+0098 has none).
 bool isWindows1251(QStringView text);

@@ -42,9 +42,9 @@ bool JournalReader::State::creditToRecord(const Event& event, int number, bool c
     return true;
 }
 
-bool JournalReader::State::takeClaimed(QStringView line, int number, quint64 key, UsedClaims* used)
+bool JournalReader::State::takeClaimed(const LineLookup& line, int number, UsedClaims* used)
 {
-    if (!recordBegun && matcher.beginsRecord(key, line)) {
+    if (!recordBegun && matcher.beginsRecord(line)) {
         recordBegun = true;
         // The stars and "Программа запущена." of this sign-in, and of those signing in
         // with it, came before its surname line and began runs of the journal's own: the
@@ -57,7 +57,7 @@ bool JournalReader::State::takeClaimed(QStringView line, int number, quint64 key
     }
     if (!recordBegun)
         return false;
-    const std::optional<Claim> claim = matcher.take(key, used);
+    const std::optional<Claim> claim = matcher.take(line.key, used);
     if (!claim)
         return false;
     matcher.place(*claim, number, line);
@@ -96,11 +96,14 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
 {
     const int number = ++lineCount;
     // A trainer's line of fixed text is read from its bytes; its text is decoded only where a
-    // note asks for it. A line the record may claim is looked up by its text first.
+    // note asks for it. A line the record may claim is looked up first, from its bytes where
+    // they decode character for byte: a claimed line of the trainer's is never decoded.
+    const bool whole = !tooLong && !cutShort && !split.eightBit().isNull();
+    const bool claims = matcher.hasClaims();
+    std::optional<LineLookup> lookup =
+        whole && claims ? lookUpBytes(split.eightBit()) : std::nullopt;
     std::optional<Event> event =
-        !tooLong && !cutShort && !split.eightBit().isNull() && !matcher.hasClaims()
-            ? readFixedLine(split.eightBit(), fixedTime)
-            : std::nullopt;
+        whole && !claims ? readFixedLine(split.eightBit(), fixedTime) : std::nullopt;
     QStringView decoded;
     bool isDecoded = false;
     const auto line = [&split, &decoded, &isDecoded] {
@@ -112,7 +115,7 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
         }
         return decoded;
     };
-    if (!event) {
+    if (!event && !lookup) {
         if (tooLong) {
             addNote({JournalNote::Kind::TooLong, number, noteText(line())});
             return;
@@ -122,8 +125,10 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
         if (isBlankLine(line()))
             return;
     }
-    const quint64 key = matcher.hasClaims() ? lineKey(line()) : 0;
-    if (key != 0 && takeClaimed(line(), number, key, used)) {
+    if (!lookup && claims)
+        lookup = lookUp(line());
+    const quint64 key = lookup ? lookup->key : 0;
+    if (lookup && takeClaimed(*lookup, number, used)) {
         countJournalLine(number);
         return;
     }

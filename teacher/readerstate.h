@@ -164,7 +164,7 @@ struct JournalReader::State
     // of the record has its exercise open; true when taken.
     bool creditToRecord(const reading::Event& event, int number, bool cutShort);
 
-    bool takeClaimed(QStringView line, int number, quint64 key, reading::UsedClaims* used);
+    bool takeClaimed(const reading::LineLookup& line, int number, reading::UsedClaims* used);
 
     void countJournalLine(int number)
     {

@@ -51,15 +51,6 @@ bool gradeEarned(const RunEventFacts& event, QStringView answers)
     return GradeFor(event.level, right) == event.grade;
 }
 
-// The grade of a journal's grade line, 0 for any other line.
-int gradeOfLine(QStringView text)
-{
-    if (!text.startsWith(kJournalGradePrefix) || text.size() <= kJournalGradePrefix.size())
-        return 0;
-    const int digit = text.at(kJournalGradePrefix.size()).digitValue();
-    return digit >= 2 && digit <= 5 ? digit : 0;
-}
-
 bool isLowerHex(QByteArrayView text)
 {
     for (const char c : text) {
@@ -372,11 +363,11 @@ void RecordMatcher::unlinkClosed(ClaimTable::Queue* queue)
         m_claims.erase(queue);
 }
 
-bool RecordMatcher::beginsRecord(quint64 key, QStringView line) const
+bool RecordMatcher::beginsRecord(const LineLookup& line) const
 {
-    if (!line.startsWith(kJournalSurnamePrefix))
+    if (!line.surname)
         return false;
-    const ClaimTable::Queue* found = m_claims.find(key);
+    const ClaimTable::Queue* found = m_claims.find(line.key);
     return found && found->head >= 0 && node(found->head).claim.exercise < 0;
 }
 
@@ -457,7 +448,7 @@ int RecordMatcher::current(const Finished& finished) const
     return missing;
 }
 
-void RecordMatcher::place(const Claim& claim, int number, QStringView text)
+void RecordMatcher::place(const Claim& claim, int number, const LineLookup& line)
 {
     RecordRun* owner = this->run(claim.run);
     if (!owner)
@@ -469,12 +460,12 @@ void RecordMatcher::place(const Claim& claim, int number, QStringView text)
         ExerciseRecord& exercise = run.record.exercises[claim.exercise];
         if (exercise.line == 0 || number < exercise.line)
             exercise.line = number;
-        if (const int grade = gradeOfLine(text)) {
+        if (const int grade = line.grade) {
             exercise.journalGrade = grade;
             if (exercise.outcome == Outcome::Graded && exercise.grade != grade)
                 exercise.doubts |= DoubtGradeDisagrees;
         }
-    } else if (text.startsWith(kJournalSurnamePrefix)) {
+    } else if (line.surname) {
         run.surnameFound = true;
     }
 }

@@ -106,7 +106,7 @@ public:
     // The record has claimed journal lines: they are to be looked for.
     bool hasClaims() const { return m_nodeCount > 0; }
     // The record begins at the first surname line that a sign-in of the record wrote.
-    bool beginsRecord(quint64 key, QStringView line) const;
+    bool beginsRecord(const LineLookup& line) const;
     // The record's claim on a journal line, if it has one left.
     std::optional<Claim> take(quint64 key, UsedClaims* used);
     // The claims of a line still to be taken: their places looked up ahead.
@@ -117,9 +117,9 @@ public:
     }
     // Puts a claim taken back at the front of its queue.
     void giveBack(quint64 key, Claim claim);
-    // The claimed journal line `number` with its text: the run's and exercise's first lines,
-    // and the grade the journal gave.
-    void place(const Claim& claim, int number, QStringView text);
+    // The claimed journal line `number`: the run's and exercise's first lines, and the grade the
+    // journal gave.
+    void place(const Claim& claim, int number, const LineLookup& line);
     // Gives an outcome line that the record lost (its trainer was stopped between the two
     // writes, or the disk was full) to the newest record run whose last exercise is open.
     bool creditLost(int number, int grade, const QString& time);

@@ -1,7 +1,9 @@
 // The run record cut into lines as it arrives, in chunks of any size, and read on other threads:
 // every line comes back in the file's order, read as it reads on its own, whatever the chunks and
 // the threads; a line longer than any record line is skipped, never held.
+#include "journal/journaltext.h"
 #include "journal/runlog.h"
+#include "journal/windows1251.h"
 #include "teacher/recordreadahead.h"
 
 #include <QTest>
@@ -59,6 +61,8 @@ class TestRecordReadAhead final : public QObject
 private slots:
     void readsEveryLineInOrder_data();
     void readsEveryLineInOrder();
+    void keysAJournalLineAsItsRecordLine_data();
+    void keysAJournalLineAsItsRecordLine();
 };
 
 void TestRecordReadAhead::readsEveryLineInOrder_data()
@@ -140,6 +144,73 @@ void TestRecordReadAhead::readsEveryLineInOrder()
     read.clear();
     take();
     QCOMPARE(read, QStringList{expected.first()});
+}
+
+void TestRecordReadAhead::keysAJournalLineAsItsRecordLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the journal line
+    QTest::addColumn<bool>("fromBytes");   // looked up without decoding it
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<bool>("surname");
+    const auto cp = [](const QString& text) { return encodeWindows1251(text); };
+    const QString grade = QStringLiteral("Оценка: 4 //9:44:50");
+    QTest::newRow("grade") << cp(grade) << true << 4 << false;
+    QTest::newRow("grade off the scale")
+        << cp(QStringLiteral("Оценка: 7 //9:44:50")) << true << 0 << false;
+    QTest::newRow("surname") << cp(QStringLiteral("Фамилия: Іваненко //9:41:02")) << true << 0
+                             << true;
+    QTest::newRow("separator") << cp(QStringLiteral("-=-=-=-=-=-=-=-=-=-=-=-=-=- //9:41:02"))
+                               << true << 0 << false;
+    // The same texts saved again as UTF-8 by an editor: keyed as the trainer's lines are.
+    QTest::newRow("grade in UTF-8") << grade.toUtf8() << false << 4 << false;
+    QTest::newRow("surname in UTF-8, a letter the code page lacks")
+        << QStringLiteral("Фамилия: Ğül 😀 //9:41:02").toUtf8() << false << 0 << true;
+    QTest::newRow("grade in other digits")
+        << QStringLiteral("Оценка: \u0665 //9:44:50").toUtf8() << false << 5 << false;
+    QTest::newRow("control") << cp(QStringLiteral("Фамилия:\tИванов //9:41:02")) << false << 0
+                             << false;
+    QTest::newRow("the byte the code page leaves out")
+        << cp(QStringLiteral("Фамилия: ")) + "\x98" + cp(QStringLiteral(" //9:41:02")) << false << 0
+        << true;
+    QTest::newRow("begins with a space")
+        << cp(QStringLiteral(" Оценка: 5 //9:44:50")) << false << 0 << false;
+    QTest::newRow("begins with a no-break space") << QByteArray("\xA0x") << false << 0 << false;
+}
+
+// A journal line read from its bytes and a record line naming it as its text must meet under one
+// key, or the record's run loses the line: the key, the grade and the surname line's mark are those
+// of the decoded text, and of the record line.
+void TestRecordReadAhead::keysAJournalLineAsItsRecordLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fromBytes);
+    QFETCH(int, grade);
+    QFETCH(bool, surname);
+    const QString text = decodeJournalLine(bytes);
+    const reading::LineLookup slow = reading::lookUp(text);
+    QCOMPARE(slow.grade, grade);
+    QCOMPARE(slow.surname, surname);
+    const std::optional<reading::LineLookup> fast = reading::lookUpBytes(bytes);
+    QCOMPARE(fast.has_value(), fromBytes);
+    if (fast) {
+        QCOMPARE(fast->key, slow.key);
+        QCOMPARE(fast->grade, slow.grade);
+        QCOMPARE(fast->surname, slow.surname);
+    }
+    RunEvent event;
+    event.runId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    event.sequence = 2;
+    event.at = QDateTime(QDate(2026, 9, 1), QTime(9, 44, 50), Qt::OffsetFromUTC, 3 * 3600);
+    event.kind = RunEventKind::Start;
+    event.level = Level::Easy;
+    event.variant = 1;
+    event.journal = {text, QStringLiteral("Вариант: 1 //9:44:50")};
+    const reading::ParsedRecordLine record =
+        reading::parseRecordLine(runEventLine(event).chopped(1));
+    QVERIFY(record.facts);
+    QCOMPARE(record.keys.size(), 2);
+    QCOMPARE(record.keys.first(), slow.key);
+    QVERIFY(record.keys.last() != slow.key);
 }
 
 QTEST_GUILESS_MAIN(TestRecordReadAhead)
