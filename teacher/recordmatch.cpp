@@ -100,10 +100,18 @@ void RecordMatcher::skipLine()
     ++m_badLines;
 }
 
-int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at, const QString& time)
+int RecordMatcher::runFor(const ParsedRecordLine& line, const QString& time)
 {
-    const QByteArray key = idKeyOf(event.run);
-    const int found = m_index.value(key, -1);
+    const RunEventFacts& event = *line.facts;
+    QByteArray key;
+    int found = -1;
+    if (line.runIdBits) {
+        if (const RunSlot* slot = m_runIds.find(*line.runIdBits))
+            found = slot->run;
+    } else {
+        key = idKeyOf(event.run);
+        found = m_index.value(key, -1);
+    }
     if (found >= 0) {
         if (event.kind == RunEventKind::SignIn)
             run(found)->record.doubts |= DoubtSignInAgain;
@@ -113,8 +121,13 @@ int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at, cons
         return -1; // the sign-in's line was lost: the run is the journal's to rebuild
     const int index = m_firstRun + static_cast<int>(m_runs.size());
     RecordRun run;
-    run.idKey = QByteArray(key.constData(), key.size());
-    m_index.insert(run.idKey, index);
+    run.idBits = line.runIdBits;
+    if (run.idBits) {
+        m_runIds[*run.idBits].run = index;
+    } else {
+        run.idKey = QByteArray(key.constData(), key.size());
+        m_index.insert(run.idKey, index);
+    }
     const auto text = [](const FlatJson::Value& v) { return withoutControls(v.text()); };
     run.record.rebuilt = false;
     run.record.runId = event.run.text();
@@ -122,7 +135,7 @@ int RecordMatcher::runFor(const RunEventFacts& event, const RecordTime& at, cons
     run.record.hasSurname = true;
     run.record.computer = text(event.computer);
     run.record.account = text(event.account);
-    run.record.startedAt = at.withOffset();
+    run.record.startedAt = line.at.withOffset();
     run.record.time = time;
     m_runs.push_back(std::move(run));
     return index;
@@ -279,7 +292,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
     const RunEventFacts& event = *parsed.facts;
     const RecordTime& at = parsed.at;
     const QString time = timeText(parsed, times);
-    const int index = runFor(event, at, time);
+    const int index = runFor(parsed, time);
     if (index < 0) {
         ++m_badLines;
         return;
@@ -330,7 +343,7 @@ qint32 RecordMatcher::newNode(quint64 key, Claim claim)
 void RecordMatcher::addClaim(quint64 key, Claim claim)
 {
     const qint32 id = newNode(key, claim);
-    ClaimTable::Queue& queue = m_claims[key];
+    ClaimQueue& queue = m_claims[key];
     if (queue.tail >= 0)
         node(queue.tail).next = id;
     else
@@ -344,7 +357,7 @@ void RecordMatcher::giveBack(quint64 key, Claim claim)
     if (!owner)
         return; // final already: its line stays the journal's
     const qint32 id = newNode(key, claim);
-    ClaimTable::Queue& queue = m_claims[key];
+    ClaimQueue& queue = m_claims[key];
     node(id).next = queue.head;
     queue.head = id;
     if (queue.tail < 0)
@@ -352,7 +365,7 @@ void RecordMatcher::giveBack(quint64 key, Claim claim)
     --owner->matched;
 }
 
-void RecordMatcher::unlinkClosed(ClaimTable::Queue* queue)
+void RecordMatcher::unlinkClosed(ClaimQueue* queue)
 {
     while (queue->head >= 0 && !node(queue->head).open) {
         ClaimNode& closed = node(queue->head);
@@ -367,13 +380,13 @@ bool RecordMatcher::beginsRecord(const LineLookup& line) const
 {
     if (!line.surname)
         return false;
-    const ClaimTable::Queue* found = m_claims.find(line.key);
+    const ClaimQueue* found = m_claims.find(line.key);
     return found && found->head >= 0 && node(found->head).claim.exercise < 0;
 }
 
 std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
 {
-    ClaimTable::Queue* found = m_claims.find(key);
+    ClaimQueue* found = m_claims.find(key);
     if (!found)
         return std::nullopt;
     const qint32 taken = found->head;
@@ -409,7 +422,7 @@ void RecordMatcher::settle(int reach, const Finished& finished)
         --m_open;
         if (RecordRun* owner = run(n.claim.run))
             --owner->open;
-        if (ClaimTable::Queue* queue = m_claims.find(n.key))
+        if (ClaimQueue* queue = m_claims.find(n.key))
             unlinkClosed(queue);
     }
     while (!m_nodes.empty() && !m_nodes.front().open && !m_nodes.front().linked) {
@@ -424,7 +437,10 @@ void RecordMatcher::settle(int reach, const Finished& finished)
             finished(judged(r));
         else
             ++m_missing;
-        m_index.remove(r.idKey);
+        if (r.idBits)
+            m_runIds.erase(m_runIds.find(*r.idBits));
+        else
+            m_index.remove(r.idKey);
         r = RecordRun();
         r.final = true;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "journal/runlog.h"
-#include "teacher/claimtable.h"
 #include "teacher/journalreader.h"
+#include "teacher/probedtable.h"
 #include "teacher/recordreadahead.h"
 #include "teacher/slidingvector.h"
 
@@ -54,8 +54,9 @@ struct RecordRun
     int lines = 0;   // journal lines its events say they wrote
     int matched = 0; // of those, found in the journal
     int events = 0;
-    QByteArray idKey;   // its id as the matcher's index has it
-    QByteArray lastMac; // the mac of its last line, as hex; empty before the first
+    std::optional<RunIdBits> idBits; // its id, where the trainer wrote it
+    QByteArray idKey;                // any other id as the matcher's index has it
+    QByteArray lastMac;              // the mac of its last line, as hex; empty before the first
     bool macSeen = false;
     bool surnameFound = false; // its sign-in's surname line is in the journal
 
@@ -114,6 +115,8 @@ public:
     {
         for (const quint64 key : line.keys)
             m_claims.prefetch(key);
+        if (line.runIdBits)
+            m_runIds.prefetch(*line.runIdBits);
     }
     // Puts a claim taken back at the front of its queue.
     void giveBack(quint64 key, Claim claim);
@@ -160,10 +163,10 @@ private:
     }
     qint32 newNode(quint64 key, Claim claim);
     // Takes the closed nodes off the head of the text's queue; drops the queue when empty.
-    void unlinkClosed(ClaimTable::Queue* queue);
+    void unlinkClosed(ClaimQueue* queue);
     void addClaim(quint64 key, Claim claim);
     // time: the event's time text, shared.
-    int runFor(const RunEventFacts& event, const RecordTime& at, const QString& time);
+    int runFor(const ParsedRecordLine& line, const QString& time);
     int applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
                    const QString& time);
     // The event's answers and wrong cells as an exercise keeps them: shared among exercises,
@@ -178,7 +181,9 @@ private:
     // until the ones before it are final too.
     SlidingVector<RecordRun> m_runs;
     int m_firstRun = 0;
-    QHash<QByteArray, int> m_index;        // the runs not yet final, by idKey
+    // The runs not yet final, by their ids.
+    RunIdTable m_runIds;
+    QHash<QByteArray, int> m_index;        // by idKey
     QHash<QByteArray, QString> m_answers;  // answers as written, and their text
     QHash<QByteArray, QList<int>> m_wrong; // wrong cells, as their bytes, and their list
     // The claims on each journal line's text, oldest first: a queue per text, its nodes in one

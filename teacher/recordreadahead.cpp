@@ -9,6 +9,25 @@
 
 namespace reading {
 
+namespace {
+
+std::optional<RunIdBits> runIdBitsOf(const FlatJson::Value& id)
+{
+    if (id.escaped || id.raw.size() != 32)
+        return std::nullopt;
+    quint64 halves[2] = {0, 0};
+    for (qsizetype i = 0; i < 32; ++i) {
+        const char c = id.raw[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        halves[i / 16] = halves[i / 16] << 4 | quint64(digit);
+    }
+    return RunIdBits{halves[0], halves[1]};
+}
+
+} // namespace
+
 ParsedRecordLine parseRecordLine(QByteArrayView line)
 {
     ParsedRecordLine parsed;
@@ -29,8 +48,10 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
         }
         parsed.keys.append(lineKey(text));
     });
-    if (parsed.facts)
+    if (parsed.facts) {
         parsed.at = readRecordTimeParts(parsed.facts->at);
+        parsed.runIdBits = runIdBitsOf(parsed.facts->run);
+    }
     return parsed;
 }
 

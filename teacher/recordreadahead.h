@@ -2,6 +2,7 @@
 
 #include "journal/linegrammar.h"
 #include "journal/runlog.h"
+#include "teacher/probedtable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,6 +33,7 @@ struct ParsedRecordLine
     QVarLengthArray<QChar, 12> firstTime; // the time text of the first of them, as written
     int firstSecond = -1;                 // its second of the day (secondOfDay())
     RecordTime at;                        // the event's time
+    std::optional<RunIdBits> runIdBits;   // its run's id where it is as the trainer writes ids
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);

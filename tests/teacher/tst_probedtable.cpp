@@ -1,15 +1,16 @@
-// The table of claims by journal line key: after any mix of inserts, finds and erases it holds
-// exactly what a plain hash holds, through its growth, its probe runs wrapping past its end and
-// erases that move the keys behind them.
-#include "teacher/claimtable.h"
+// A table probed in line, as the claims by journal line key use it: after any mix of inserts,
+// finds and erases it holds exactly what a plain hash holds, through its growth, its probe runs
+// wrapping past its end and erases that move the keys behind them.
+#include "teacher/probedtable.h"
 
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
 
+using reading::ClaimQueue;
 using reading::ClaimTable;
 
-class TestClaimTable final : public QObject
+class TestProbedTable final : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +19,7 @@ private slots:
     void holdsWhatAHashHolds();
 };
 
-void TestClaimTable::holdsWhatAHashHolds_data()
+void TestProbedTable::holdsWhatAHashHolds_data()
 {
     QTest::addColumn<quint64>("seed");
     QTest::addColumn<int>("keys");       // keys drawn from 0..keys-1, spread over 64 bits
@@ -33,7 +34,7 @@ void TestClaimTable::holdsWhatAHashHolds_data()
     QTest::newRow("seed zero, low bits") << quint64(0) << 300 << 30000 << 40;
 }
 
-void TestClaimTable::holdsWhatAHashHolds()
+void TestProbedTable::holdsWhatAHashHolds()
 {
     QFETCH(quint64, seed);
     QFETCH(int, keys);
@@ -45,20 +46,20 @@ void TestClaimTable::holdsWhatAHashHolds()
     };
     QRandomGenerator random(static_cast<quint32>(seed) + 1);
     ClaimTable table(seed);
-    QHash<quint64, ClaimTable::Queue> model;
+    QHash<quint64, ClaimQueue> model;
     for (int op = 0; op < operations; ++op) {
         const quint64 key = keyOf(random.bounded(static_cast<quint32>(keys)));
         const auto roll = static_cast<int>(random.bounded(100));
         if (roll < eraseShare) {
-            ClaimTable::Queue* queue = table.find(key);
+            ClaimQueue* queue = table.find(key);
             QCOMPARE(queue != nullptr, model.contains(key));
             if (queue) {
                 table.erase(queue);
                 model.remove(key);
             }
         } else {
-            ClaimTable::Queue& queue = table[key];
-            const ClaimTable::Queue expected = model.value(key);
+            ClaimQueue& queue = table[key];
+            const ClaimQueue expected = model.value(key);
             QCOMPARE(queue.head, expected.head);
             QCOMPARE(queue.tail, expected.tail);
             queue = {op, op + 1};
@@ -69,12 +70,12 @@ void TestClaimTable::holdsWhatAHashHolds()
     // Every key, held or not, is found as the hash has it.
     for (int n = 0; n < keys; ++n) {
         const quint64 key = keyOf(static_cast<quint32>(n));
-        const ClaimTable::Queue* queue = std::as_const(table).find(key);
+        const ClaimQueue* queue = std::as_const(table).find(key);
         QCOMPARE(queue != nullptr, model.contains(key));
         if (queue)
             QCOMPARE(queue->head, model.value(key).head);
     }
 }
 
-QTEST_GUILESS_MAIN(TestClaimTable)
-#include "tst_claimtable.moc"
+QTEST_GUILESS_MAIN(TestProbedTable)
+#include "tst_probedtable.moc"
