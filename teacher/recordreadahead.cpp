@@ -97,28 +97,26 @@ void RecordReadAhead::start()
 
 void RecordReadAhead::push(QByteArray chunk)
 {
+    // Only the chunk's first and last line ends are looked for here, for the lines begun before
+    // it and going on after it: the threads cut the whole lines between them.
     auto job = std::make_shared<Job>();
     const QByteArrayView bytes(chunk);
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype end = bytes.indexOf('\n', from);
-        if (end < 0)
-            break;
-        const qsizetype size = end - from;
-        if (m_skipping || m_pending.size() + size > kMaxRecordLineBytes) {
-            job->pieces.emplace_back(from, -1);
-        } else if (m_pending.isEmpty()) {
-            job->pieces.emplace_back(from, size);
-        } else {
-            m_pending += bytes.sliced(from, size);
+    QByteArrayView rest = bytes;
+    if (const qsizetype first = bytes.indexOf('\n'); first >= 0) {
+        if (m_skipping || m_pending.size() + first > kMaxRecordLineBytes) {
+            job->head = Job::Head::Skipped;
+            job->from = first + 1;
+        } else if (!m_pending.isEmpty()) {
+            m_pending += bytes.first(first);
             job->batch.carried = std::exchange(m_pending, {});
-            job->pieces.emplace_back(-1, job->batch.carried.size());
+            job->head = Job::Head::Carried;
+            job->from = first + 1;
         }
+        job->to = bytes.lastIndexOf('\n') + 1;
         m_pending.clear();
         m_skipping = false;
-        from = end + 1;
+        rest = bytes.sliced(job->to);
     }
-    const QByteArrayView rest = bytes.sliced(from);
     if (m_skipping || m_pending.size() + rest.size() > kMaxRecordLineBytes) {
         m_pending.clear();
         m_skipping = true;
@@ -138,16 +136,26 @@ void RecordReadAhead::push(QByteArray chunk)
 void RecordReadAhead::read(Job& job)
 {
     Batch& batch = job.batch;
-    batch.lines.resize(job.pieces.size());
-    batch.skipped.resize(job.pieces.size());
-    for (size_t i = 0; i < job.pieces.size(); ++i) {
-        const auto [from, size] = job.pieces[i];
-        if (size < 0)
+    const QByteArrayView bytes(batch.bytes);
+    std::vector<qsizetype> ends;
+    for (qsizetype from = job.from; from < job.to; from = ends.back() + 1)
+        ends.push_back(bytes.indexOf('\n', from));
+    const size_t count = ends.size() + (job.head == Job::Head::None ? 0 : 1);
+    batch.lines.resize(count);
+    batch.skipped.resize(count);
+    size_t i = 0;
+    if (job.head == Job::Head::Carried)
+        batch.lines[i++] = parseRecordLine(batch.carried);
+    else if (job.head == Job::Head::Skipped)
+        batch.skipped[i++] = true;
+    qsizetype from = job.from;
+    for (const qsizetype end : ends) {
+        if (end - from > kMaxRecordLineBytes)
             batch.skipped[i] = true;
-        else if (from < 0)
-            batch.lines[i] = parseRecordLine(batch.carried);
         else
-            batch.lines[i] = parseRecordLine(QByteArrayView(batch.bytes).sliced(from, size));
+            batch.lines[i] = parseRecordLine(bytes.sliced(from, end - from));
+        ++i;
+        from = end + 1;
     }
 }
 

@@ -106,9 +106,18 @@ private:
     struct Job
     {
         Batch batch;
-        // Where each line of the chunk is: from and size in bytes; from -1 for the carried line,
-        // size -1 for a skipped one.
-        std::vector<std::pair<qsizetype, qsizetype>> pieces;
+        // Its first line: one of its own, the one begun before it (carried), or one that became
+        // too long in the chunks before and is skipped to its end here.
+        enum class Head
+        {
+            None,
+            Carried,
+            Skipped
+        } head = Head::None;
+        // Its whole lines of its own after that: from its line end's next byte on, or from its
+        // start, to just after its last line end.
+        qsizetype from = 0;
+        qsizetype to = 0;
         enum class State
         {
             Waiting,
