@@ -306,19 +306,42 @@ bool JournalReader::update(QString& errorText)
         errorText = file.errorString();
         return false;
     }
-    while (true) {
-        const QByteArray chunk = file.read(kChunkBytes);
+    // With a record, the journal's lines are looked up for its claims on the threads of the
+    // read-ahead, a chunk ahead of the one being read.
+    auto dropLookUps = qScopeGuard([&s] {
+        s.lookedUp.reset();
+        while (s.readAhead->lookUpsQueued() > 0)
+            (void)s.readAhead->lookedUp();
+    });
+    const auto readChunk = [&file, &s, &errorText](QByteArray& chunk) {
+        chunk = file.read(kChunkBytes);
         if (file.error() != QFileDevice::NoError) {
             errorText = file.errorString();
             return false;
         }
-        if (chunk.isEmpty())
-            break;
+        if (s.hasRecord && !chunk.isEmpty())
+            s.readAhead->lookUp(chunk);
+        return true;
+    };
+    QByteArray chunk;
+    if (!readChunk(chunk))
+        return false;
+    while (!chunk.isEmpty()) {
+        QByteArray next;
+        if (!readChunk(next))
+            return false;
+        if (s.readAhead->lookUpsQueued() > 0) {
+            s.lookedUp = s.readAhead->lookedUp();
+            s.nextLookedUp = 0;
+        }
         s.feedJournal(chunk);
+        s.lookedUp.reset();
         s.settle();
         if (s.progress)
             s.progress(s.offset, size);
+        chunk = std::move(next);
     }
+    dropLookUps.dismiss();
     // The rest of the record: claims on lines still to be written, or just read.
     stopPulling.dismiss();
     s.pullMore = {};

@@ -42,6 +42,21 @@ bool JournalReader::State::creditToRecord(const Event& event, int number, bool c
     return true;
 }
 
+std::optional<LineLookup> JournalReader::State::lookUpAhead(QByteArrayView bytes)
+{
+    const RecordReadAhead::JournalLines::Line* found =
+        lookedUp ? lookedUp->find(bytes, nextLookedUp) : nullptr;
+    if (!found)
+        return lookUpBytes(bytes);
+    // The claims of the lines a few lines on are asked for meanwhile.
+    constexpr size_t kAhead = 8;
+    if (nextLookedUp + kAhead < lookedUp->lines.size()) {
+        if (const std::optional<LineLookup>& later = lookedUp->lines[nextLookedUp + kAhead].lookup)
+            matcher.prefetchClaim(later->key);
+    }
+    return found->lookup;
+}
+
 bool JournalReader::State::takeClaimed(const LineLookup& line, int number, UsedClaims* used)
 {
     if (!recordBegun && matcher.beginsRecord(line)) {
@@ -101,7 +116,7 @@ void JournalReader::State::takeLine(const SplitLine& split, bool tooLong, bool c
     const bool whole = !tooLong && !cutShort && !split.eightBit().isNull();
     const bool claims = matcher.hasClaims();
     std::optional<LineLookup> lookup =
-        whole && claims ? lookUpBytes(split.eightBit()) : std::nullopt;
+        whole && claims ? lookUpAhead(split.eightBit()) : std::nullopt;
     std::optional<Event> event =
         whole && !claims ? readFixedLine(split.eightBit(), fixedTime) : std::nullopt;
     QStringView decoded;

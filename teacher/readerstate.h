@@ -50,6 +50,9 @@ struct JournalReader::State
     // Its lines cut and read ahead of the matcher; kept, with its threads, when the file is read
     // anew.
     std::unique_ptr<reading::RecordReadAhead> readAhead;
+    // The lines of the journal's chunk being read, looked up ahead on those threads.
+    std::optional<reading::RecordReadAhead::JournalLines> lookedUp;
+    size_t nextLookedUp = 0;
     reading::RecordMatcher matcher;
     reading::TimeTexts times;
     // How far the record is read ahead of the journal, in record lines: more than the lines of a
@@ -164,6 +167,8 @@ struct JournalReader::State
     // of the record has its exercise open; true when taken.
     bool creditToRecord(const reading::Event& event, int number, bool cutShort);
 
+    // lookUpBytes() of the line, from the lines looked up ahead where it is one of them.
+    std::optional<reading::LineLookup> lookUpAhead(QByteArrayView bytes);
     bool takeClaimed(const reading::LineLookup& line, int number, reading::UsedClaims* used);
 
     void countJournalLine(int number)

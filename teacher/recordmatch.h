@@ -110,6 +110,8 @@ public:
     bool beginsRecord(const LineLookup& line) const;
     // The record's claim on a journal line, if it has one left.
     std::optional<Claim> take(quint64 key, UsedClaims* used);
+    // The claims on a journal line still to be read: their place looked up ahead.
+    void prefetchClaim(quint64 key) const { m_claims.prefetch(key); }
     // The claims of a line still to be taken: their places looked up ahead.
     void prefetch(const ParsedRecordLine& line) const
     {

@@ -165,6 +165,38 @@ void RecordReadAhead::read(CheckJob& job)
         checkSeal(job.key, check);
 }
 
+void RecordReadAhead::read(JournalJob& job)
+{
+    JournalLines& lines = job.lines;
+    const QByteArrayView bytes(lines.bytes);
+    for (qsizetype from = 0; from < bytes.size();) {
+        const qsizetype lf = bytes.indexOf('\n', from);
+        if (lf < 0)
+            break;
+        QByteArrayView line = bytes.sliced(from, lf - from);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.lines.push_back(
+            {static_cast<qint32>(from), static_cast<qint32>(line.size()), lookUpBytes(line)});
+        from = lf + 1;
+    }
+}
+
+const RecordReadAhead::JournalLines::Line* RecordReadAhead::JournalLines::find(QByteArrayView line,
+                                                                               size_t& next) const
+{
+    const auto at = reinterpret_cast<quintptr>(line.data());
+    const auto begin = reinterpret_cast<quintptr>(bytes.constData());
+    if (at < begin || at >= begin + quintptr(bytes.size()))
+        return nullptr;
+    const auto from = static_cast<qint32>(at - begin);
+    while (next < lines.size() && lines[next].from < from)
+        ++next;
+    if (next == lines.size() || lines[next].from != from || lines[next].size != line.size())
+        return nullptr;
+    return &lines[next++];
+}
+
 namespace {
 
 // The first job that no thread has begun.
@@ -203,6 +235,8 @@ void RecordReadAhead::work()
         // Checks first: the next look at the runs waits for them.
         if (const auto checks = firstWaiting(m_checkJobs); checks != m_checkJobs.end())
             run(lock, *std::shared_ptr<CheckJob>(*checks));
+        else if (const auto journal = firstWaiting(m_journalJobs); journal != m_journalJobs.end())
+            run(lock, *std::shared_ptr<JournalJob>(*journal));
         else if (const auto lines = firstWaiting(m_jobs); lines != m_jobs.end())
             run(lock, *std::shared_ptr<Job>(*lines));
         else
@@ -240,6 +274,28 @@ std::vector<SealCheck> RecordReadAhead::checked()
     return all;
 }
 
+void RecordReadAhead::lookUp(QByteArray chunk)
+{
+    auto job = std::make_shared<JournalJob>();
+    job->lines.bytes = std::move(chunk);
+    if (m_threadCount > 0 && m_threads.empty())
+        start();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_journalJobs.push_back(std::move(job));
+    }
+    m_workToDo.notify_one();
+}
+
+RecordReadAhead::JournalLines RecordReadAhead::lookedUp()
+{
+    std::unique_lock lock(m_mutex);
+    const std::shared_ptr<JournalJob> job = m_journalJobs.front();
+    finish(lock, job);
+    m_journalJobs.pop_front();
+    return std::move(job->lines);
+}
+
 RecordReadAhead::Batch RecordReadAhead::pop()
 {
     std::unique_lock lock(m_mutex);
@@ -254,6 +310,8 @@ void RecordReadAhead::clear()
     while (!m_jobs.empty())
         (void)pop();
     (void)checked();
+    while (!m_journalJobs.empty())
+        (void)lookedUp();
     m_pending.clear();
     m_skipping = false;
 }

@@ -97,6 +97,31 @@ public:
     // Chunks' checks handed over and not taken back: each holds its chunk's bytes.
     qsizetype checksQueued() const { return static_cast<qsizetype>(m_checkJobs.size()); }
 
+    // A chunk of the journal with its lines looked up for the record's claims (lookUpBytes()),
+    // each line as cut at its LF without its CR: a line the journal's splitter cuts otherwise
+    // (one begun in the chunk before, a UTF-16 one) is not found here and is looked up by the
+    // reader itself.
+    struct JournalLines
+    {
+        struct Line
+        {
+            qint32 from = 0;
+            qint32 size = 0;
+            std::optional<reading::LineLookup> lookup;
+        };
+        QByteArray bytes;
+        std::vector<Line> lines;
+        // The entry of a line of bytes that the splitter cut, looked for from `next` on, which
+        // moves past it; nothing when it is not one of these.
+        const Line* find(QByteArrayView line, size_t& next) const;
+    };
+    // Looks up the lines of a chunk of the journal of at most 2 GiB, after those handed over
+    // before.
+    void lookUp(QByteArray chunk);
+    // The oldest chunk handed to lookUp(), looked up: here when no thread has begun it.
+    JournalLines lookedUp();
+    qsizetype lookUpsQueued() const { return static_cast<qsizetype>(m_journalJobs.size()); }
+
     // A line begun and not ended yet.
     bool hasPending() const { return !m_pending.isEmpty(); }
     // Forgets everything queued and pending, as for a file read anew.
@@ -133,8 +158,15 @@ private:
         Job::State state = Job::State::Waiting;
     };
 
+    struct JournalJob
+    {
+        JournalLines lines;
+        Job::State state = Job::State::Waiting;
+    };
+
     static void read(Job& job);
     static void read(CheckJob& job);
+    static void read(JournalJob& job);
     // Reads the job here, the lock held before and after, not during.
     template <typename J> void run(std::unique_lock<std::mutex>& lock, J& job);
     // Waits for a job begun, or reads it here.
@@ -148,6 +180,7 @@ private:
 
     std::deque<std::shared_ptr<Job>> m_jobs;
     std::deque<std::shared_ptr<CheckJob>> m_checkJobs;
+    std::deque<std::shared_ptr<JournalJob>> m_journalJobs;
     std::mutex m_mutex;
     std::condition_variable m_workToDo;
     std::condition_variable m_jobDone;

@@ -1,6 +1,7 @@
 // The run record cut into lines as it arrives, in chunks of any size, and read on other threads:
 // every line comes back in the file's order, read as it reads on its own, whatever the chunks and
 // the threads; a line longer than any record line is skipped, never held.
+#include "journal/journallines.h"
 #include "journal/journaltext.h"
 #include "journal/runlog.h"
 #include "journal/windows1251.h"
@@ -63,6 +64,8 @@ private slots:
     void readsEveryLineInOrder();
     void keysAJournalLineAsItsRecordLine_data();
     void keysAJournalLineAsItsRecordLine();
+    void looksUpJournalLinesAhead_data();
+    void looksUpJournalLinesAhead();
 };
 
 void TestRecordReadAhead::readsEveryLineInOrder_data()
@@ -211,6 +214,68 @@ void TestRecordReadAhead::keysAJournalLineAsItsRecordLine()
     QCOMPARE(record.keys.size(), 2);
     QCOMPARE(record.keys.first(), slow.key);
     QVERIFY(record.keys.last() != slow.key);
+}
+
+void TestRecordReadAhead::looksUpJournalLinesAhead_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("on the taking thread") << 0;
+    QTest::newRow("on three threads") << 3;
+}
+
+// Chunks of the journal looked up on the threads come back in order, each line as lookUpBytes()
+// has it; a line the journal's splitter cuts otherwise than at its LF is not taken for one of
+// them.
+void TestRecordReadAhead::looksUpJournalLinesAhead()
+{
+    QFETCH(int, threads);
+    const auto cp = [](const QString& text) { return encodeWindows1251(text); };
+    QList<QByteArray> chunks;
+    for (int c = 0; c < 6; ++c)
+        chunks << cp(QStringLiteral("Оценка: %1 //9:44:5%1\r\n").arg(c % 4 + 2)) +
+                      cp(QStringLiteral(" пробел впереди //9:44:50\n")) +
+                      cp(kJournalSeparator + QStringLiteral(" //9:44:50\n")) +
+                      "begun, and ended in the next chunk";
+    RecordReadAhead readAhead(threads);
+    for (const QByteArray& chunk : std::as_const(chunks))
+        readAhead.lookUp(chunk);
+    QCOMPARE(readAhead.lookUpsQueued(), chunks.size());
+    for (int c = 0; c < chunks.size(); ++c) {
+        const RecordReadAhead::JournalLines lines = readAhead.lookedUp();
+        QCOMPARE(lines.bytes, chunks[c]);
+        QCOMPARE(lines.lines.size(), size_t(3));
+        const QByteArrayView bytes(lines.bytes);
+        const QList<qsizetype> starts{0, bytes.indexOf('\n') + 1,
+                                      bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1};
+        size_t next = 0;
+        for (int i = 0; i < 3; ++i) {
+            const qsizetype end = bytes.indexOf('\n', starts[i]);
+            QByteArrayView line = bytes.sliced(starts[i], end - starts[i]);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const auto* found = lines.find(line, next);
+            QVERIFY(found);
+            const std::optional<reading::LineLookup> expected = reading::lookUpBytes(line);
+            QCOMPARE(found->lookup.has_value(), expected.has_value());
+            if (expected) {
+                QCOMPARE(found->lookup->key, expected->key);
+                QCOMPARE(found->lookup->grade, expected->grade);
+            }
+            // Not twice, nor with its CR, nor a line of other bytes, nor the line left unended.
+            size_t again = 0;
+            QVERIFY(!lines.find(bytes.sliced(starts[i], end - starts[i] + 1), again));
+        }
+        QCOMPARE(lines.lines[0].lookup->grade, c % 4 + 2);
+        QVERIFY(!lines.lines[1].lookup); // a line that begins with a space is looked up as text
+        size_t past = 0;
+        QVERIFY(!lines.find(bytes.sliced(bytes.lastIndexOf('\n') + 1), past));
+        // The same bytes elsewhere are not its lines.
+        const QByteArray copy(chunks[c].constData(), chunks[c].size());
+        const qsizetype firstEnd = copy.indexOf('\r');
+        size_t fromStart = 0;
+        QVERIFY(!lines.find(QByteArrayView(copy).first(firstEnd), fromStart));
+    }
+    QCOMPARE(readAhead.lookUpsQueued(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRecordReadAhead)
