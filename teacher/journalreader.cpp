@@ -308,8 +308,13 @@ bool JournalReader::update(QString& errorText)
     }
     // With a record, the journal's lines are looked up for its claims on the threads of the
     // read-ahead, a chunk ahead of the one being read.
-    auto dropLookUps = qScopeGuard([&s] {
+    const auto doneWithLookUps = [&s] {
+        if (s.lookedUp)
+            s.readAhead->giveBack(std::move(*s.lookedUp));
         s.lookedUp.reset();
+    };
+    auto dropLookUps = qScopeGuard([&s, &doneWithLookUps] {
+        doneWithLookUps();
         while (s.readAhead->lookUpsQueued() > 0)
             (void)s.readAhead->lookedUp();
     });
@@ -335,7 +340,7 @@ bool JournalReader::update(QString& errorText)
             s.nextLookedUp = 0;
         }
         s.feedJournal(chunk);
-        s.lookedUp.reset();
+        doneWithLookUps();
         s.settle();
         if (s.progress)
             s.progress(s.offset, size);

@@ -51,10 +51,11 @@ std::optional<LineLookup> JournalReader::State::lookUpAhead(QByteArrayView bytes
     // The claims of the lines a few lines on are asked for meanwhile.
     constexpr size_t kAhead = 8;
     if (nextLookedUp + kAhead < lookedUp->lines.size()) {
-        if (const std::optional<LineLookup>& later = lookedUp->lines[nextLookedUp + kAhead].lookup)
-            matcher.prefetchClaim(later->key);
+        const RecordReadAhead::JournalLines::Line& later = lookedUp->lines[nextLookedUp + kAhead];
+        if (later.looked)
+            matcher.prefetchClaim(later.key);
     }
-    return found->lookup;
+    return found->lookup();
 }
 
 bool JournalReader::State::takeClaimed(const LineLookup& line, int number, UsedClaims* used)

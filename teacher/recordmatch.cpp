@@ -4,7 +4,6 @@
 #include "journal/journal.h"
 #include "journal/journaltext.h"
 #include "journal/linegrammar.h"
-#include "teacher/runassembly.h"
 
 #include <algorithm>
 #include <array>
@@ -177,8 +176,6 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
     if (event.kind == RunEventKind::SignIn)
         return -1;
     if (event.kind == RunEventKind::Start) {
-        if (exercises.isEmpty())
-            exercises.reserve(kExercisesAtOnce); // a run the window keeps is squeezed as it ends
         ExerciseRecord e;
         e.level = event.level;
         e.variant = event.variant;

@@ -176,8 +176,15 @@ void RecordReadAhead::read(JournalJob& job)
         QByteArrayView line = bytes.sliced(from, lf - from);
         if (line.endsWith('\r'))
             line.chop(1);
-        lines.lines.push_back(
-            {static_cast<qint32>(from), static_cast<qint32>(line.size()), lookUpBytes(line)});
+        JournalLines::Line& entry = lines.lines.emplace_back();
+        entry.from = static_cast<qint32>(from);
+        entry.size = static_cast<qint32>(line.size());
+        if (const std::optional<LineLookup> lookup = lookUpBytes(line)) {
+            entry.key = lookup->key;
+            entry.grade = static_cast<qint8>(lookup->grade);
+            entry.surname = lookup->surname;
+            entry.looked = true;
+        }
         from = lf + 1;
     }
 }
@@ -282,6 +289,10 @@ void RecordReadAhead::lookUp(QByteArray chunk)
         start();
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_spareLines.empty()) {
+            job->lines.lines = std::move(m_spareLines.back());
+            m_spareLines.pop_back();
+        }
         m_journalJobs.push_back(std::move(job));
     }
     m_workToDo.notify_one();
@@ -294,6 +305,14 @@ RecordReadAhead::JournalLines RecordReadAhead::lookedUp()
     finish(lock, job);
     m_journalJobs.pop_front();
     return std::move(job->lines);
+}
+
+void RecordReadAhead::giveBack(JournalLines&& lines)
+{
+    lines.lines.clear();
+    const std::lock_guard lock(m_mutex);
+    if (m_spareLines.size() < 2)
+        m_spareLines.push_back(std::move(lines.lines));
 }
 
 RecordReadAhead::Batch RecordReadAhead::pop()

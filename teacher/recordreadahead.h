@@ -107,7 +107,16 @@ public:
         {
             qint32 from = 0;
             qint32 size = 0;
-            std::optional<reading::LineLookup> lookup;
+            quint64 key = 0;
+            qint8 grade = 0;
+            bool surname = false;
+            bool looked = false; // lookUpBytes() gave a lookup
+            std::optional<reading::LineLookup> lookup() const
+            {
+                if (!looked)
+                    return std::nullopt;
+                return reading::LineLookup{key, grade, surname};
+            }
         };
         QByteArray bytes;
         std::vector<Line> lines;
@@ -120,6 +129,9 @@ public:
     void lookUp(QByteArray chunk);
     // The oldest chunk handed to lookUp(), looked up: here when no thread has begun it.
     JournalLines lookedUp();
+    // Its list back, to be used again: lists made on one thread and let go on another are kept
+    // by the allocator apart, and a reader's memory grew by three chunks' lists.
+    void giveBack(JournalLines&& lines);
     qsizetype lookUpsQueued() const { return static_cast<qsizetype>(m_journalJobs.size()); }
 
     // A line begun and not ended yet.
@@ -181,6 +193,7 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;
     std::deque<std::shared_ptr<CheckJob>> m_checkJobs;
     std::deque<std::shared_ptr<JournalJob>> m_journalJobs;
+    std::vector<std::vector<JournalLines::Line>> m_spareLines;
     std::mutex m_mutex;
     std::condition_variable m_workToDo;
     std::condition_variable m_jobDone;

@@ -256,17 +256,17 @@ void TestRecordReadAhead::looksUpJournalLinesAhead()
             const auto* found = lines.find(line, next);
             QVERIFY(found);
             const std::optional<reading::LineLookup> expected = reading::lookUpBytes(line);
-            QCOMPARE(found->lookup.has_value(), expected.has_value());
+            QCOMPARE(found->lookup().has_value(), expected.has_value());
             if (expected) {
-                QCOMPARE(found->lookup->key, expected->key);
-                QCOMPARE(found->lookup->grade, expected->grade);
+                QCOMPARE(found->lookup()->key, expected->key);
+                QCOMPARE(found->lookup()->grade, expected->grade);
             }
             // Not twice, nor with its CR, nor a line of other bytes, nor the line left unended.
             size_t again = 0;
             QVERIFY(!lines.find(bytes.sliced(starts[i], end - starts[i] + 1), again));
         }
-        QCOMPARE(lines.lines[0].lookup->grade, c % 4 + 2);
-        QVERIFY(!lines.lines[1].lookup); // a line that begins with a space is looked up as text
+        QCOMPARE(lines.lines[0].lookup()->grade, c % 4 + 2);
+        QVERIFY(!lines.lines[1].looked); // a line that begins with a space is looked up as text
         size_t past = 0;
         QVERIFY(!lines.find(bytes.sliced(bytes.lastIndexOf('\n') + 1), past));
         // The same bytes elsewhere are not its lines.
