@@ -328,12 +328,14 @@ bool JournalReader::update(QString& errorText)
             s.readAhead->lookUp(chunk);
         return true;
     };
+    // Without one, a chunk at a time: the next is not read before its lines are wanted.
+    const bool readAhead = s.hasRecord;
     QByteArray chunk;
     if (!readChunk(chunk))
         return false;
     while (!chunk.isEmpty()) {
         QByteArray next;
-        if (!readChunk(next))
+        if (readAhead && !readChunk(next))
             return false;
         if (s.readAhead->lookUpsQueued() > 0) {
             s.lookedUp = s.readAhead->lookedUp();
@@ -344,6 +346,8 @@ bool JournalReader::update(QString& errorText)
         s.settle();
         if (s.progress)
             s.progress(s.offset, size);
+        if (!readAhead && !readChunk(next))
+            return false;
         chunk = std::move(next);
     }
     dropLookUps.dismiss();
