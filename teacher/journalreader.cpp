@@ -50,15 +50,19 @@ void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quin
     constexpr size_t kAhead = 4;
     for (size_t i = 0; i < std::min(kAhead, batch.lines.size()); ++i)
         matcher.prefetch(batch.lines[i]);
+    // Without a replay (a summary's one pass), no key is wanted back.
+    QList<quint64>* keys = sink ? nullptr : &newKeys;
     for (size_t i = 0; i < batch.lines.size(); ++i) {
         if (i + kAhead < batch.lines.size())
             matcher.prefetch(batch.lines[i + kAhead]);
+        if (i + kAhead / 2 < batch.lines.size())
+            matcher.prefetchRun(batch.lines[i + kAhead / 2]);
         if (batch.skipped[i])
             matcher.skipLine();
         else
             matcher.takeLine(batch.lines[i],
-                             i == 0 && !batch.carried.isEmpty() ? batch.carried : batch.bytes,
-                             newKeys, times);
+                             i == 0 && !batch.carried.isEmpty() ? batch.carried : batch.bytes, keys,
+                             times);
     }
     if (matcher.key())
         readAhead->check(matcher.takeSealChecks(), *matcher.key());

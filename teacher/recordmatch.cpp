@@ -277,7 +277,7 @@ void RecordMatcher::sealsChecked(const std::vector<SealCheck>& checks)
 }
 
 void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& holder,
-                             QList<quint64>& newKeys, TimeTexts& times)
+                             QList<quint64>* newKeys, TimeTexts& times)
 {
     if (parsed.blank)
         return;
@@ -308,9 +308,19 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
     }
     for (const quint64 key : parsed.keys) {
         addClaim(key, {index, exercise});
-        newKeys.append(key);
+        if (newKeys)
+            newKeys->append(key);
         ++run.lines;
     }
+}
+
+void RecordMatcher::prefetchRun(const ParsedRecordLine& line) const
+{
+    if (!line.runIdBits)
+        return;
+    const RunSlot* slot = m_runIds.find(*line.runIdBits);
+    if (slot && slot->run >= m_firstRun && slot->run - m_firstRun < static_cast<int>(m_runs.size()))
+        __builtin_prefetch(&m_runs[static_cast<size_t>(slot->run - m_firstRun)]);
 }
 
 RecordRun* RecordMatcher::run(int id)

@@ -46,7 +46,7 @@ private:
 // A run of the run record, built from its events.
 struct RecordRun
 {
-    RunRecord record;
+    // What every line of the run looks at first, in the run's first bytes.
     bool final = false;
     int lastLine = 0; // the record line of its last event
     int open = 0;     // its claims neither matched nor given up
@@ -54,6 +54,7 @@ struct RecordRun
     int lines = 0;   // journal lines its events say they wrote
     int matched = 0; // of those, found in the journal
     int events = 0;
+    RunRecord record;
     std::optional<RunIdBits> idBits; // its id, where the trainer wrote it
     QByteArray idKey;                // any other id as the matcher's index has it
     QByteArray lastMac;              // the mac of its last line, as hex; empty before the first
@@ -92,7 +93,8 @@ public:
 
     // One line of the record, read (parseRecordLine()); holder holds its bytes. Its seal is not
     // checked here but left to takeSealChecks().
-    void takeLine(const ParsedRecordLine& line, const QByteArray& holder, QList<quint64>& newKeys,
+    // newKeys, where there is one, gets the keys of the lines it claims.
+    void takeLine(const ParsedRecordLine& line, const QByteArray& holder, QList<quint64>* newKeys,
                   TimeTexts& times);
     // The seal checks left since the last call, to be made and given back, in their order, to
     // sealsChecked() before any run is judged (settle(), current()).
@@ -112,6 +114,8 @@ public:
     std::optional<Claim> take(quint64 key, UsedClaims* used);
     // The claims on a journal line still to be read: their place looked up ahead.
     void prefetchClaim(quint64 key) const { m_claims.prefetch(key); }
+    // The run of a line still to be taken, once its id's place is near: asked for ahead.
+    void prefetchRun(const ParsedRecordLine& line) const;
     // The claims of a line still to be taken: their places looked up ahead.
     void prefetch(const ParsedRecordLine& line) const
     {
