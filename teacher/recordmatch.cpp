@@ -1,12 +1,10 @@
 #include "teacher/recordmatch.h"
 
-#include "journal/answerkeys.h"
 #include "journal/journal.h"
 #include "journal/journaltext.h"
 #include "journal/linegrammar.h"
 
 #include <algorithm>
-#include <array>
 
 namespace reading {
 
@@ -22,32 +20,6 @@ QString timeText(const ParsedRecordLine& line, TimeTexts& times)
     if (!line.at.isValid())
         return QString();
     return times.share(line.at.time.toString(QStringLiteral("H:mm:ss")), true);
-}
-
-// Whether the grade is the one the answers earn against the variant's key.
-bool gradeEarned(const RunEventFacts& event, QStringView answers)
-{
-    // The keys, made once: a record holds millions of checks.
-    static const auto keys = [] {
-        std::array<QList<QStringList>, kLevelCount> all;
-        for (Level level : kLevels) {
-            QList<QStringList>& variants = all[levelIndex(level)];
-            variants.append(QStringList()); // variants count from 1
-            while (const std::optional<QStringList> key =
-                       FindAnswerKey(level, static_cast<int>(variants.size())))
-                variants.append(*key);
-        }
-        return all;
-    }();
-    const QStringList key = keys[levelIndex(event.level)].value(event.variant);
-    if (key.isEmpty() || key.size() != answers.size())
-        return false;
-    int right = 0;
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        if (key.at(i).size() == 1 && key.at(i).at(0) == answers.at(i))
-            ++right;
-    }
-    return GradeFor(event.level, right) == event.grade;
 }
 
 bool isLowerHex(QByteArrayView text)
@@ -169,9 +141,10 @@ QList<int> RecordMatcher::wrongOf(const RunEventFacts& event)
 }
 
 // The event's exercise in the run, -1 for the header; -2 when it cannot be applied.
-int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
-                              const QString& time)
+int RecordMatcher::applyEvent(RecordRun& run, const ParsedRecordLine& line, const QString& time)
 {
+    const RunEventFacts& event = *line.facts;
+    const RecordTime& at = line.at;
     QList<ExerciseRecord>& exercises = run.record.exercises;
     if (event.kind == RunEventKind::SignIn)
         return -1;
@@ -211,7 +184,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const RunEventFacts& event, const 
         e.outcome = Outcome::Graded;
         e.grade = event.grade;
         e.wrongCells = wrongOf(event);
-        if (!gradeEarned(event, e.answers))
+        if (!line.gradeEarned)
             e.doubts |= DoubtGradeNotEarned;
         if (e.journalGrade != 0 && e.journalGrade != e.grade)
             e.doubts |= DoubtGradeDisagrees;
@@ -287,7 +260,6 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
         return;
     }
     const RunEventFacts& event = *parsed.facts;
-    const RecordTime& at = parsed.at;
     const QString time = timeText(parsed, times);
     const int index = runFor(parsed, time);
     if (index < 0) {
@@ -301,7 +273,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event.sequence;
     seal(index, run, parsed.line, holder);
-    const int exercise = applyEvent(run, event, at, time);
+    const int exercise = applyEvent(run, parsed, time);
     if (exercise < -1) {
         ++m_badLines;
         return;

@@ -173,8 +173,7 @@ private:
     void addClaim(quint64 key, Claim claim);
     // time: the event's time text, shared.
     int runFor(const ParsedRecordLine& line, const QString& time);
-    int applyEvent(RecordRun& run, const RunEventFacts& event, const RecordTime& at,
-                   const QString& time);
+    int applyEvent(RecordRun& run, const ParsedRecordLine& line, const QString& time);
     // The event's answers and wrong cells as an exercise keeps them: shared among exercises,
     // since a class gives the same few answers a million times.
     QString answersOf(const RunEventFacts& event);

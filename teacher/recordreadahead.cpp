@@ -1,11 +1,13 @@
 #include "teacher/recordreadahead.h"
 
+#include "journal/answerkeys.h"
 #include "journal/linegrammar.h"
 
 #include <QMessageAuthenticationCode>
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 
 namespace reading {
 
@@ -24,6 +26,43 @@ std::optional<RunIdBits> runIdBitsOf(const FlatJson::Value& id)
         halves[i / 16] = halves[i / 16] << 4 | quint64(digit);
     }
     return RunIdBits{halves[0], halves[1]};
+}
+
+// Whether a check's grade is the one its answers earn against the variant's key.
+bool gradeEarned(const RunEventFacts& event)
+{
+    // The keys, made once: a record holds millions of checks. Read, never copied, on every
+    // thread that reads lines.
+    static const auto keys = [] {
+        std::array<QList<QStringList>, kLevelCount> all;
+        for (Level level : kLevels) {
+            QList<QStringList>& variants = all[levelIndex(level)];
+            variants.append(QStringList()); // variants count from 1
+            while (const std::optional<QStringList> key =
+                       FindAnswerKey(level, static_cast<int>(variants.size())))
+                variants.append(*key);
+        }
+        return all;
+    }();
+    const QList<QStringList>& variants = keys[levelIndex(event.level)];
+    if (event.variant < 1 || event.variant >= variants.size())
+        return false;
+    const QStringList& key = variants.at(event.variant);
+    // The answers as written where they are ASCII, as the trainer writes them.
+    const QByteArrayView raw = event.answers.raw;
+    const bool ascii = !event.answers.escaped &&
+                       std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; });
+    const QString text = ascii ? QString() : event.answers.text();
+    const qsizetype size = ascii ? raw.size() : text.size();
+    if (key.isEmpty() || key.size() != size)
+        return false;
+    int right = 0;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar answer = ascii ? QChar(QLatin1Char(raw[i])) : text.at(i);
+        if (key.at(i).size() == 1 && key.at(i).at(0) == answer)
+            ++right;
+    }
+    return GradeFor(event.level, right) == event.grade;
 }
 
 } // namespace
@@ -51,6 +90,8 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
     if (parsed.facts) {
         parsed.at = readRecordTimeParts(parsed.facts->at);
         parsed.runIdBits = runIdBitsOf(parsed.facts->run);
+        parsed.gradeEarned =
+            parsed.facts->kind == RunEventKind::Check && gradeEarned(*parsed.facts);
     }
     return parsed;
 }

@@ -34,6 +34,7 @@ struct ParsedRecordLine
     int firstSecond = -1;                 // its second of the day (secondOfDay())
     RecordTime at;                        // the event's time
     std::optional<RunIdBits> runIdBits;   // its run's id where it is as the trainer writes ids
+    bool gradeEarned = false;             // a check's grade is the one its answers earn
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);
