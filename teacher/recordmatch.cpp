@@ -109,6 +109,7 @@ int RecordMatcher::runFor(const ParsedRecordLine& line, const QString& time)
     run.record.startedAt = line.at.withOffset();
     run.record.time = time;
     m_runs.push_back(std::move(run));
+    m_states.push_back({});
     return index;
 }
 
@@ -268,7 +269,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
     }
     RecordRun& run = *this->run(index);
     ++run.events;
-    run.lastLine = m_lines;
+    state(index)->lastLine = m_lines;
     if (event.sequence != run.lastSequence + 1)
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event.sequence;
@@ -295,12 +296,17 @@ void RecordMatcher::prefetchRun(const ParsedRecordLine& line) const
         __builtin_prefetch(&m_runs[static_cast<size_t>(slot->run - m_firstRun)]);
 }
 
+RecordRunState* RecordMatcher::state(int id)
+{
+    if (id < m_firstRun || id - m_firstRun >= static_cast<int>(m_states.size()))
+        return nullptr;
+    RecordRunState& found = m_states[static_cast<size_t>(id - m_firstRun)];
+    return found.final ? nullptr : &found;
+}
+
 RecordRun* RecordMatcher::run(int id)
 {
-    if (id < m_firstRun || id - m_firstRun >= static_cast<int>(m_runs.size()))
-        return nullptr;
-    RecordRun& found = m_runs[static_cast<size_t>(id - m_firstRun)];
-    return found.final ? nullptr : &found;
+    return state(id) ? &m_runs[static_cast<size_t>(id - m_firstRun)] : nullptr;
 }
 
 const RecordRun* RecordMatcher::run(int id) const
@@ -314,7 +320,7 @@ qint32 RecordMatcher::newNode(quint64 key, Claim claim)
     m_nodes.push_back({key, claim, -1, m_lines, true, true});
     ++m_nodeCount;
     ++m_open;
-    if (RecordRun* owner = run(claim.run))
+    if (RecordRunState* owner = state(claim.run))
         ++owner->open;
     return id;
 }
@@ -332,7 +338,7 @@ void RecordMatcher::addClaim(quint64 key, Claim claim)
 
 void RecordMatcher::giveBack(quint64 key, Claim claim)
 {
-    RecordRun* owner = run(claim.run);
+    RecordRunState* owner = state(claim.run);
     if (!owner)
         return; // final already: its line stays the journal's
     const qint32 id = newNode(key, claim);
@@ -381,7 +387,7 @@ std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
     unlinkClosed(found);
     if (used)
         used->append({key, claim});
-    if (RecordRun* owner = run(claim.run)) {
+    if (RecordRunState* owner = state(claim.run)) {
         ++owner->matched;
         --owner->open;
     }
@@ -399,7 +405,7 @@ void RecordMatcher::settle(int reach, const Finished& finished)
             continue;
         n.open = false;
         --m_open;
-        if (RecordRun* owner = run(n.claim.run))
+        if (RecordRunState* owner = state(n.claim.run))
             --owner->open;
         if (ClaimQueue* queue = m_claims.find(n.key))
             unlinkClosed(queue);
@@ -409,11 +415,13 @@ void RecordMatcher::settle(int reach, const Finished& finished)
         ++m_firstNode;
     }
     // Runs whose last event is that old, with nothing left open, are final.
-    for (RecordRun& r : m_runs) {
-        if (r.final || r.lastLine >= before || r.open > 0)
+    for (size_t i = 0; i < m_states.size(); ++i) {
+        RecordRunState& state = m_states[i];
+        if (state.final || state.lastLine >= before || state.open > 0)
             continue;
-        if (r.inJournal())
-            finished(judged(r));
+        RecordRun& r = m_runs[i];
+        if (r.inJournal(state.matched))
+            finished(judged(r, state));
         else
             ++m_missing;
         if (r.idBits)
@@ -421,9 +429,10 @@ void RecordMatcher::settle(int reach, const Finished& finished)
         else
             m_index.remove(r.idKey);
         r = RecordRun();
-        r.final = true;
+        state.final = true;
     }
-    while (!m_runs.empty() && m_runs.front().final) {
+    while (!m_states.empty() && m_states.front().final) {
+        m_states.pop_front();
         m_runs.pop_front();
         ++m_firstRun;
     }
@@ -432,11 +441,13 @@ void RecordMatcher::settle(int reach, const Finished& finished)
 int RecordMatcher::current(const Finished& finished) const
 {
     int missing = 0;
-    for (const RecordRun& r : m_runs) {
-        if (r.final)
+    for (size_t i = 0; i < m_states.size(); ++i) {
+        const RecordRunState& state = m_states[i];
+        if (state.final)
             continue;
-        if (r.inJournal())
-            finished(judged(r));
+        const RecordRun& r = m_runs[i];
+        if (r.inJournal(state.matched))
+            finished(judged(r, state));
         else
             ++missing;
     }
@@ -470,10 +481,10 @@ bool RecordMatcher::creditLost(int number, int grade, const QString& time)
     // The exercise whose start the journal showed last before the line, among the runs whose
     // latest exercise seen is still open: the run that wrote the line and lost its record line.
     ExerciseRecord* best = nullptr;
-    for (RecordRun& run : m_runs) {
-        if (run.final)
+    for (size_t i = 0; i < m_states.size(); ++i) {
+        if (m_states[i].final)
             continue;
-        QList<ExerciseRecord>& exercises = run.record.exercises;
+        QList<ExerciseRecord>& exercises = m_runs[i].record.exercises;
         for (qsizetype e = exercises.size() - 1; e >= 0; --e) {
             const ExerciseRecord& seen = std::as_const(exercises)[e];
             if (seen.line == 0 || seen.line > number)
@@ -494,12 +505,12 @@ bool RecordMatcher::creditLost(int number, int grade, const QString& time)
 }
 
 // Touches the run's own fields only: its exercises stay shared with the record's copy.
-RunRecord RecordMatcher::judged(const RecordRun& built) const
+RunRecord RecordMatcher::judged(const RecordRun& built, const RecordRunState& state) const
 {
     RunRecord run(built.record);
     if (built.lines == 0)
         run.doubts |= DoubtNoJournalLines;
-    else if (built.matched < built.lines)
+    else if (state.matched < built.lines)
         run.doubts |= DoubtLinesMissing;
     return run;
 }

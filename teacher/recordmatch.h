@@ -47,12 +47,8 @@ private:
 struct RecordRun
 {
     // What every line of the run looks at first, in the run's first bytes.
-    bool final = false;
-    int lastLine = 0; // the record line of its last event
-    int open = 0;     // its claims neither matched nor given up
     qint64 lastSequence = 0;
-    int lines = 0;   // journal lines its events say they wrote
-    int matched = 0; // of those, found in the journal
+    int lines = 0; // journal lines its events say they wrote
     int events = 0;
     RunRecord record;
     std::optional<RunIdBits> idBits; // its id, where the trainer wrote it
@@ -66,7 +62,18 @@ struct RecordRun
     // most of them do not. A run whose sign-in the journal holds is this journal's, however many
     // lines a forged record line adds to it; one that could write no journal line at all is
     // still a run (and doubted).
-    bool inJournal() const { return lines == 0 || surnameFound || 2 * matched >= lines; }
+    // matched: its lines found in the journal (RecordRunState).
+    bool inJournal(int matched) const { return lines == 0 || surnameFound || 2 * matched >= lines; }
+};
+
+// What settle() asks of every run not yet final, kept apart from the runs, so that the look
+// touches a few words of each rather than each run's own memory.
+struct RecordRunState
+{
+    int lastLine = 0; // the record line of its last event
+    int open = 0;     // its claims neither matched nor given up
+    int matched = 0;  // its journal lines found in the journal
+    bool final = false;
 };
 
 // A journal line that the run record says a run wrote.
@@ -160,8 +167,10 @@ private:
         bool open = true;   // neither matched nor given up
         bool linked = true; // still in its text's queue
     };
+    // The run and its state, nothing when it is final or not one of these.
     RecordRun* run(int id);
     const RecordRun* run(int id) const;
+    RecordRunState* state(int id);
     ClaimNode& node(qint32 id) { return m_nodes[static_cast<size_t>(id - m_firstNode)]; }
     const ClaimNode& node(qint32 id) const
     {
@@ -180,11 +189,12 @@ private:
     QList<int> wrongOf(const RunEventFacts& event);
     void seal(int index, RecordRun& run, QByteArrayView line, const QByteArray& holder);
     void breakSeal(RecordRun& run, int line);
-    RunRecord judged(const RecordRun& run) const;
+    RunRecord judged(const RecordRun& run, const RecordRunState& state) const;
 
     // The runs from m_firstRun on, in the order of their sign-ins; a final one is left empty
     // until the ones before it are final too.
     SlidingVector<RecordRun> m_runs;
+    SlidingVector<RecordRunState> m_states; // one for each of m_runs
     int m_firstRun = 0;
     // The runs not yet final, by their ids.
     RunIdTable m_runIds;
