@@ -22,15 +22,6 @@ QString timeText(const ParsedRecordLine& line, TimeTexts& times)
     return times.share(line.at.time.toString(QStringLiteral("H:mm:ss")), true);
 }
 
-bool isLowerHex(QByteArrayView text)
-{
-    for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 // The key of a run's id in the index: the id's own bytes where they are ASCII, as the trainer
 // writes ids; else a byte no ASCII text has and the text's UTF-16, so that no two texts share a
 // key. A key of the line's bytes is valid while the line is (insert a copy).
@@ -217,13 +208,13 @@ void RecordMatcher::breakSeal(RecordRun& run, int line)
 // or with a wrong one, breaks the chain there. A check left for later counts the link as whole
 // until it comes back: the next link is checked against this line's MAC as written, which is the
 // right one as long as this link holds, and nothing after a link that does not hold counts.
-void RecordMatcher::seal(int index, RecordRun& run, QByteArrayView line, const QByteArray& holder)
+void RecordMatcher::seal(int index, RecordRun& run, const ParsedRecordLine& parsed,
+                         const QByteArray& holder)
 {
     RunRecord& record = run.record;
-    const qsizetype at = line.size() - kRecordMacMember.size() - kRecordMacHexLength - 2;
-    const bool sealed = at > 0 && line.endsWith("\"}") &&
-                        line.sliced(at, kRecordMacMember.size()) == kRecordMacMember &&
-                        isLowerHex(line.sliced(at + kRecordMacMember.size(), kRecordMacHexLength));
+    const QByteArrayView line = parsed.line;
+    const qsizetype at = parsed.macAt;
+    const bool sealed = at >= 0;
     if (run.events == 1)
         run.macSeen = sealed;
     if (!run.macSeen || record.seal == RunRecord::Seal::Broken)
@@ -273,7 +264,7 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
     if (event.sequence != run.lastSequence + 1)
         run.record.doubts |= DoubtSequence;
     run.lastSequence = event.sequence;
-    seal(index, run, parsed.line, holder);
+    seal(index, run, parsed, holder);
     const int exercise = applyEvent(run, parsed, time);
     if (exercise < -1) {
         ++m_badLines;

@@ -187,7 +187,7 @@ private:
     // since a class gives the same few answers a million times.
     QString answersOf(const RunEventFacts& event);
     QList<int> wrongOf(const RunEventFacts& event);
-    void seal(int index, RecordRun& run, QByteArrayView line, const QByteArray& holder);
+    void seal(int index, RecordRun& run, const ParsedRecordLine& line, const QByteArray& holder);
     void breakSeal(RecordRun& run, int line);
     RunRecord judged(const RecordRun& run, const RecordRunState& state) const;
 

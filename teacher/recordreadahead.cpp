@@ -65,6 +65,21 @@ bool gradeEarned(const RunEventFacts& event)
     return GradeFor(event.level, right) == event.grade;
 }
 
+bool isLowerHex(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+qsizetype macAtOf(QByteArrayView line)
+{
+    const qsizetype at = line.size() - kRecordMacMember.size() - kRecordMacHexLength - 2;
+    const bool sealed = at > 0 && line.endsWith("\"}") &&
+                        line.sliced(at, kRecordMacMember.size()) == kRecordMacMember &&
+                        isLowerHex(line.sliced(at + kRecordMacMember.size(), kRecordMacHexLength));
+    return sealed ? at : -1;
+}
+
 } // namespace
 
 ParsedRecordLine parseRecordLine(QByteArrayView line)
@@ -90,6 +105,7 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
     if (parsed.facts) {
         parsed.at = readRecordTimeParts(parsed.facts->at);
         parsed.runIdBits = runIdBitsOf(parsed.facts->run);
+        parsed.macAt = macAtOf(line);
         parsed.gradeEarned =
             parsed.facts->kind == RunEventKind::Check && gradeEarned(*parsed.facts);
     }

@@ -35,6 +35,9 @@ struct ParsedRecordLine
     RecordTime at;                        // the event's time
     std::optional<RunIdBits> runIdBits;   // its run's id where it is as the trainer writes ids
     bool gradeEarned = false;             // a check's grade is the one its answers earn
+    // Where the line's MAC member begins, -1 when it has none as the trainer writes it: told
+    // here, where the line's bytes are read anyway.
+    qsizetype macAt = -1;
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);
