@@ -42,7 +42,9 @@ public:
 
     // Asks for the key's place to be brought near, for a find or insert soon: the table is larger
     // than a core's cache, and a find waits for the memory far more than it computes.
-    void prefetch(const Key& key) const { __builtin_prefetch(&m_slots[home(key)]); }
+    // Inlined where it is asked for: a call of it, a function that changes nothing, is dropped
+    // by the compiler as if it did nothing.
+    Q_ALWAYS_INLINE void prefetch(const Key& key) const { __builtin_prefetch(&m_slots[home(key)]); }
 
     // The key's value, a default one made where it has none; valid until the next insert or
     // erase.

@@ -308,7 +308,10 @@ const RecordRun* RecordMatcher::run(int id) const
 qint32 RecordMatcher::newNode(quint64 key, Claim claim)
 {
     const auto id = static_cast<qint32>(m_firstNode + static_cast<qint64>(m_nodes.size()));
-    m_nodes.push_back({key, claim, -1, m_lines, true, true});
+    ClaimNode& made = m_nodes.emplace_back();
+    made.key = key;
+    made.claim = claim;
+    made.recordLine = m_lines;
     ++m_nodeCount;
     ++m_open;
     if (RecordRunState* owner = state(claim.run))

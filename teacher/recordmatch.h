@@ -120,11 +120,11 @@ public:
     // The record's claim on a journal line, if it has one left.
     std::optional<Claim> take(quint64 key, UsedClaims* used);
     // The claims on a journal line still to be read: their place looked up ahead.
-    void prefetchClaim(quint64 key) const { m_claims.prefetch(key); }
+    Q_ALWAYS_INLINE void prefetchClaim(quint64 key) const { m_claims.prefetch(key); }
     // The run of a line still to be taken, once its id's place is near: asked for ahead.
     void prefetchRun(const ParsedRecordLine& line) const;
     // The claims of a line still to be taken: their places looked up ahead.
-    void prefetch(const ParsedRecordLine& line) const
+    Q_ALWAYS_INLINE void prefetch(const ParsedRecordLine& line) const
     {
         for (const quint64 key : line.keys)
             m_claims.prefetch(key);

@@ -40,12 +40,14 @@ public:
     T& front() { return m_items[m_head]; }
 
     // Invalidates every reference into the list, as growing a vector does.
-    void push_back(T item)
+    void push_back(T item) { emplace_back() = std::move(item); }
+    // A new last item, as T() makes it, to be filled in place: a place not in use holds T(),
+    // as pop_front() and grow() leave it.
+    T& emplace_back()
     {
-        if (m_size == m_items.size())
+        if (m_size == m_capacity)
             grow();
-        m_items[at(m_size)] = std::move(item);
-        ++m_size;
+        return m_items[at(m_size++)];
     }
     void pop_front()
     {
@@ -63,7 +65,7 @@ private:
     std::size_t at(std::size_t i) const
     {
         const std::size_t at = m_head + i;
-        return at < m_items.size() ? at : at - m_items.size();
+        return at < m_capacity ? at : at - m_capacity;
     }
 
     void grow()
@@ -72,12 +74,14 @@ private:
         for (std::size_t i = 0; i < m_size; ++i)
             items[i] = std::move((*this)[i]);
         m_items = std::move(items);
+        m_capacity = m_items.size();
         m_head = 0;
     }
 
     std::vector<T> m_items;
     std::size_t m_head = 0;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0; // m_items.size(), which a division would give
 };
 
 } // namespace reading
