@@ -391,6 +391,14 @@ std::optional<Claim> RecordMatcher::take(quint64 key, UsedClaims* used)
 void RecordMatcher::settle(int reach, const Finished& finished)
 {
     const int before = m_lastMatched - reach;
+    // Most nodes are done with, matched and out of their queues, long before they are that old.
+    const auto dropDone = [this] {
+        while (!m_nodes.empty() && !m_nodes.front().open && !m_nodes.front().linked) {
+            m_nodes.pop_front();
+            ++m_firstNode;
+        }
+    };
+    dropDone();
     // Claims that old are lines the journal lacks.
     for (ClaimNode& n : m_nodes) {
         if (n.recordLine >= before)
@@ -404,10 +412,7 @@ void RecordMatcher::settle(int reach, const Finished& finished)
         if (ClaimQueue* queue = m_claims.find(n.key))
             unlinkClosed(queue);
     }
-    while (!m_nodes.empty() && !m_nodes.front().open && !m_nodes.front().linked) {
-        m_nodes.pop_front();
-        ++m_firstNode;
-    }
+    dropDone();
     // Runs whose last event is that old, with nothing left open, are final.
     for (size_t i = 0; i < m_states.size(); ++i) {
         RecordRunState& state = m_states[i];
