@@ -104,11 +104,14 @@ int RecordMatcher::runFor(const ParsedRecordLine& line, const QString& time)
     return index;
 }
 
-QString RecordMatcher::answersOf(const RunEventFacts& event)
+QString RecordMatcher::answersOf(const ParsedRecordLine& line)
 {
-    const QByteArrayView raw = event.answers.raw;
+    const RunEventFacts& event = *line.facts;
     if (event.answers.escaped)
         return event.answers.text();
+    const QByteArrayView raw = line.answersHere
+                                   ? QByteArrayView(line.answers.constData(), line.answers.size())
+                                   : event.answers.raw;
     const auto found = m_answers.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
     if (found != m_answers.cend())
         return *found;
@@ -172,7 +175,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const ParsedRecordLine& line, cons
         return exercise;
     }
     if (event.kind == RunEventKind::Check) {
-        e.answers = answersOf(event);
+        e.answers = answersOf(line);
         e.outcome = Outcome::Graded;
         e.grade = event.grade;
         e.wrongCells = wrongOf(event);
@@ -183,7 +186,7 @@ int RecordMatcher::applyEvent(RecordRun& run, const ParsedRecordLine& line, cons
     } else if (e.outcome == Outcome::NotDone) {
         return exercise; // a close tried again after a failed line
     } else {
-        e.answers = answersOf(event);
+        e.answers = answersOf(line);
         e.outcome = Outcome::NotDone;
     }
     e.endedAt = at.utc();

@@ -185,7 +185,7 @@ private:
     int applyEvent(RecordRun& run, const ParsedRecordLine& line, const QString& time);
     // The event's answers and wrong cells as an exercise keeps them: shared among exercises,
     // since a class gives the same few answers a million times.
-    QString answersOf(const RunEventFacts& event);
+    QString answersOf(const ParsedRecordLine& line);
     QList<int> wrongOf(const RunEventFacts& event);
     void seal(int index, RecordRun& run, const ParsedRecordLine& line, const QByteArray& holder);
     void breakSeal(RecordRun& run, int line);

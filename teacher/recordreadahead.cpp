@@ -106,6 +106,11 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
         parsed.at = readRecordTimeParts(parsed.facts->at);
         parsed.runIdBits = runIdBitsOf(parsed.facts->run);
         parsed.macAt = macAtOf(line);
+        const FlatJson::Value& answers = parsed.facts->answers;
+        if (!answers.escaped && answers.raw.size() <= parsed.answers.capacity()) {
+            parsed.answers.append(answers.raw.data(), answers.raw.size());
+            parsed.answersHere = true;
+        }
         parsed.gradeEarned =
             parsed.facts->kind == RunEventKind::Check && gradeEarned(*parsed.facts);
     }

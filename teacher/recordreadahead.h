@@ -38,6 +38,10 @@ struct ParsedRecordLine
     // Where the line's MAC member begins, -1 when it has none as the trainer writes it: told
     // here, where the line's bytes are read anyway.
     qsizetype macAt = -1;
+    // A check's or close's answers as written, when they are short and hold no escape: looked
+    // up from here, the line's own bytes are not looked at again.
+    QVarLengthArray<char, 32> answers;
+    bool answersHere = false;
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);
