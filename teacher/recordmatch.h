@@ -130,6 +130,12 @@ public:
             m_claims.prefetch(key);
         if (line.runIdBits)
             m_runIds.prefetch(*line.runIdBits);
+        // A sign-in's texts are made here from the line's bytes, which its reading left in
+        // another core's cache.
+        if (line.facts && line.facts->kind == RunEventKind::SignIn) {
+            for (qsizetype at = 0; at < line.line.size(); at += 64)
+                __builtin_prefetch(line.line.data() + at);
+        }
     }
     // Puts a claim taken back at the front of its queue.
     void giveBack(quint64 key, Claim claim);
