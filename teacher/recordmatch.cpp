@@ -3,6 +3,7 @@
 #include "journal/journal.h"
 #include "journal/journaltext.h"
 #include "journal/linegrammar.h"
+#include "teacher/runassembly.h"
 
 #include <algorithm>
 
@@ -144,6 +145,10 @@ int RecordMatcher::applyEvent(RecordRun& run, const ParsedRecordLine& line, cons
     if (event.kind == RunEventKind::SignIn)
         return -1;
     if (event.kind == RunEventKind::Start) {
+        // Room for a few at once: grown one by one, the list was moved as often. Half a lesson's:
+        // room for the whole lesson in every run held kept 10 MiB more at the peak.
+        if (exercises.isEmpty())
+            exercises.reserve(kExercisesAtOnce / 2);
         ExerciseRecord e;
         e.level = event.level;
         e.variant = event.variant;
