@@ -53,6 +53,12 @@ void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quin
     // Without a replay (a summary's one pass), no key is wanted back.
     QList<quint64>* keys = sink ? nullptr : &newKeys;
     for (size_t i = 0; i < batch.lines.size(); ++i) {
+        // The read lines themselves further on still: another thread wrote them.
+        if (i + 2 * kAhead < batch.lines.size()) {
+            const auto* line = reinterpret_cast<const char*>(&batch.lines[i + 2 * kAhead]);
+            for (size_t at = 0; at < sizeof(ParsedRecordLine); at += 64)
+                __builtin_prefetch(line + at);
+        }
         if (i + kAhead < batch.lines.size())
             matcher.prefetch(batch.lines[i + kAhead]);
         if (i + kAhead / 2 < batch.lines.size())
