@@ -422,13 +422,21 @@ void RecordMatcher::settle(int reach, const Finished& finished)
     }
     dropDone();
     // Runs whose last event is that old, with nothing left open, are final.
+    // Found first, and their ids' places asked for, so that their waits for memory overlap.
+    m_leaving.clear();
     for (size_t i = 0; i < m_states.size(); ++i) {
-        RecordRunState& state = m_states[i];
+        const RecordRunState& state = m_states[i];
         if (state.final || state.lastLine >= before || state.open > 0)
             continue;
+        m_leaving.push_back(i);
+        if (const std::optional<RunIdBits>& id = m_runs[i].idBits)
+            m_runIds.prefetch(*id);
+    }
+    for (const size_t i : m_leaving) {
+        RecordRunState& state = m_states[i];
         RecordRun& r = m_runs[i];
         if (r.inJournal(state.matched))
-            finished(judged(r, state));
+            finished(judged(std::move(r.record), r, state));
         else
             ++m_missing;
         if (r.idBits)
@@ -454,7 +462,7 @@ int RecordMatcher::current(const Finished& finished) const
             continue;
         const RecordRun& r = m_runs[i];
         if (r.inJournal(state.matched))
-            finished(judged(r, state));
+            finished(judged(RunRecord(r.record), r, state));
         else
             ++missing;
     }
@@ -511,10 +519,10 @@ bool RecordMatcher::creditLost(int number, int grade, const QString& time)
     return true;
 }
 
-// Touches the run's own fields only: its exercises stay shared with the record's copy.
-RunRecord RecordMatcher::judged(const RecordRun& built, const RecordRunState& state) const
+// Touches the run's own fields only: a copy's exercises stay shared with the record's.
+RunRecord RecordMatcher::judged(RunRecord run, const RecordRun& built,
+                                const RecordRunState& state) const
 {
-    RunRecord run(built.record);
     if (built.lines == 0)
         run.doubts |= DoubtNoJournalLines;
     else if (state.matched < built.lines)

@@ -195,12 +195,14 @@ private:
     QList<int> wrongOf(const RunEventFacts& event);
     void seal(int index, RecordRun& run, const ParsedRecordLine& line, const QByteArray& holder);
     void breakSeal(RecordRun& run, int line);
-    RunRecord judged(const RecordRun& run, const RecordRunState& state) const;
+    // The run's record, taken or copied from built, with what its lines say of it.
+    RunRecord judged(RunRecord run, const RecordRun& built, const RecordRunState& state) const;
 
     // The runs from m_firstRun on, in the order of their sign-ins; a final one is left empty
     // until the ones before it are final too.
     SlidingVector<RecordRun> m_runs;
     SlidingVector<RecordRunState> m_states; // one for each of m_runs
+    std::vector<size_t> m_leaving;          // the runs that settle() makes final
     int m_firstRun = 0;
     // The runs not yet final, by their ids.
     RunIdTable m_runIds;
