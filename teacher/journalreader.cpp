@@ -124,21 +124,21 @@ void JournalReader::State::pullRecord(RecordInput& record, bool all, QList<quint
     // A quarter of a chunk at a time: the journal's next chunk needs about that much. The
     // chunks after it are read meanwhile, on the threads of the read-ahead.
     while (all || recordBehind()) {
-        while (!record.end && readAhead->queued() < readAhead->depth()) {
-            QByteArray chunk = record.file.read(kChunkBytes / 4);
-            if (record.file.error() != QFileDevice::NoError)
-                record.failed = record.end = true;
-            else if (chunk.isEmpty())
-                record.end = true;
-            else
-                readAhead->push(std::move(chunk));
-        }
+        // Read on those threads too, in turn: the file is left to them until every chunk asked
+        // for is taken.
+        while (!record.end && readAhead->queued() < readAhead->depth())
+            readAhead->pushRead(&record.file, kChunkBytes / 4);
         if (readAhead->queued() == 0) {
             if (record.failed)
                 hasRecord = false;
             return;
         }
-        takeRecord(readAhead->pop(), newKeys);
+        RecordReadAhead::Batch batch = readAhead->pop();
+        if (batch.failed)
+            record.failed = true;
+        if (batch.failed || batch.end)
+            record.end = true;
+        takeRecord(std::move(batch), newKeys);
     }
 }
 

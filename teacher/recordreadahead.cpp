@@ -3,6 +3,7 @@
 #include "journal/answerkeys.h"
 #include "journal/linegrammar.h"
 
+#include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QThread>
 
@@ -159,25 +160,57 @@ void RecordReadAhead::start()
 
 void RecordReadAhead::push(QByteArray chunk)
 {
-    // Only the chunk's first and last line ends are looked for here, for the lines begun before
-    // it and going on after it: the threads cut the whole lines between them.
     auto job = std::make_shared<Job>();
-    const QByteArrayView bytes(chunk);
+    job->batch.bytes = std::move(chunk);
+    enqueue(std::move(job));
+}
+
+void RecordReadAhead::pushRead(QFile* file, qint64 size)
+{
+    auto job = std::make_shared<Job>();
+    job->file = file;
+    job->size = size;
+    {
+        // With nothing queued, no turn is taken: a new look at the file reads on.
+        const std::lock_guard lock(m_mutex);
+        if (m_jobs.empty())
+            m_readStopped = false;
+    }
+    enqueue(std::move(job));
+}
+
+void RecordReadAhead::enqueue(std::shared_ptr<Job> job)
+{
+    if (m_threadCount > 0 && m_threads.empty())
+        start();
+    {
+        const std::lock_guard lock(m_mutex);
+        job->turn = m_turns++;
+        m_jobs.push_back(std::move(job));
+    }
+    m_workToDo.notify_one();
+}
+
+void RecordReadAhead::cut(Job& job)
+{
+    // Only the chunk's first and last line ends are looked for here, for the lines begun before
+    // it and going on after it: the whole lines between them are cut as they are read.
+    const QByteArrayView bytes(job.batch.bytes);
     QByteArrayView rest = bytes;
     if (const qsizetype first = bytes.indexOf('\n'); first >= 0) {
         if (m_skipping || m_pending.size() + first > kMaxRecordLineBytes) {
-            job->head = Job::Head::Skipped;
-            job->from = first + 1;
+            job.head = Job::Head::Skipped;
+            job.from = first + 1;
         } else if (!m_pending.isEmpty()) {
             m_pending += bytes.first(first);
-            job->batch.carried = std::exchange(m_pending, {});
-            job->head = Job::Head::Carried;
-            job->from = first + 1;
+            job.batch.carried = std::exchange(m_pending, {});
+            job.head = Job::Head::Carried;
+            job.from = first + 1;
         }
-        job->to = bytes.lastIndexOf('\n') + 1;
+        job.to = bytes.lastIndexOf('\n') + 1;
         m_pending.clear();
         m_skipping = false;
-        rest = bytes.sliced(job->to);
+        rest = bytes.sliced(job.to);
     }
     if (m_skipping || m_pending.size() + rest.size() > kMaxRecordLineBytes) {
         m_pending.clear();
@@ -185,18 +218,40 @@ void RecordReadAhead::push(QByteArray chunk)
     } else {
         m_pending += rest;
     }
-    job->batch.bytes = std::move(chunk);
-    if (m_threadCount > 0 && m_threads.empty())
-        start();
+}
+
+void RecordReadAhead::takeTurn(Job& job)
+{
+    // The chunks are read from the file and cut in the order they were queued, one at a time;
+    // their lines are read on any thread, in any order.
+    {
+        std::unique_lock lock(m_mutex);
+        m_turnCame.wait(lock, [this, &job] { return m_turn == job.turn; });
+    }
+    if (job.file && m_readStopped) {
+        // A chunk asked for past the end, or past a failed read: not read, as none would be
+        // after them when read one by one.
+        job.batch.end = true;
+    } else if (job.file) {
+        job.batch.bytes = job.file->read(job.size);
+        if (job.file->error() != QFileDevice::NoError)
+            job.batch.failed = true;
+        else if (job.batch.bytes.isEmpty())
+            job.batch.end = true;
+        m_readStopped = job.batch.failed || job.batch.end;
+    }
+    if (!job.batch.failed)
+        cut(job);
     {
         const std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        ++m_turn;
     }
-    m_workToDo.notify_one();
+    m_turnCame.notify_all();
 }
 
 void RecordReadAhead::read(Job& job)
 {
+    takeTurn(job);
     Batch& batch = job.batch;
     const QByteArrayView bytes(batch.bytes);
     std::vector<qsizetype> ends;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QList>
 #include <QVarLengthArray>
 
@@ -77,6 +78,9 @@ public:
         // unread (lines[i].line is then empty and skipped[i] set).
         std::vector<ParsedRecordLine> lines;
         std::vector<bool> skipped;
+        // Read from the file (pushRead()): it ended there, or could not be read.
+        bool end = false;
+        bool failed = false;
     };
 
     // threads: how many threads read besides the one that takes the lines; 0 reads every
@@ -92,6 +96,9 @@ public:
     // Cuts chunk, after what came before it, into lines, to be read; the last line waits for its
     // end in the next chunk.
     void push(QByteArray chunk);
+    // The same with the next size bytes of file, read on the threads too, in their turn: the file
+    // is not to be touched otherwise until every chunk queued is taken.
+    void pushRead(QFile* file, qint64 size);
     // Chunks pushed and not taken.
     qsizetype queued() const { return static_cast<qsizetype>(m_jobs.size()); }
     // How many chunks to keep queued for the threads to be busy.
@@ -163,6 +170,9 @@ private:
         // start, to just after its last line end.
         qsizetype from = 0;
         qsizetype to = 0;
+        QFile* file = nullptr; // where its bytes are still to be read from, size of them
+        qint64 size = 0;
+        quint64 turn = 0; // its place in the queue
         enum class State
         {
             Waiting,
@@ -184,7 +194,7 @@ private:
         Job::State state = Job::State::Waiting;
     };
 
-    static void read(Job& job);
+    void read(Job& job);
     static void read(CheckJob& job);
     static void read(JournalJob& job);
     // Reads the job here, the lock held before and after, not during.
@@ -193,10 +203,19 @@ private:
     template <typename J>
     void finish(std::unique_lock<std::mutex>& lock, const std::shared_ptr<J>& job);
     void work();
+    void enqueue(std::shared_ptr<Job> job);
+    // Waits for the job's turn, then reads its chunk from its file where it has one and cuts it.
+    void takeTurn(Job& job);
+    void cut(Job& job);
     void start();
 
-    QByteArray m_pending;    // the start of a line whose end has not been read
-    bool m_skipping = false; // in a line longer than any record line: read to its end
+    // Touched only by the job whose turn it is.
+    QByteArray m_pending;       // the start of a line whose end has not been read
+    bool m_skipping = false;    // in a line longer than any record line: read to its end
+    bool m_readStopped = false; // the file ended, or failed, in a turn taken
+    quint64 m_turns = 0;        // the jobs queued so far
+    quint64 m_turn = 0;         // the job whose turn it is
+    std::condition_variable m_turnCame;
 
     std::deque<std::shared_ptr<Job>> m_jobs;
     std::deque<std::shared_ptr<CheckJob>> m_checkJobs;

@@ -7,6 +7,7 @@
 #include "journal/windows1251.h"
 #include "teacher/recordreadahead.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using reading::RecordReadAhead;
@@ -66,6 +67,8 @@ private slots:
     void keysAJournalLineAsItsRecordLine();
     void looksUpJournalLinesAhead_data();
     void looksUpJournalLinesAhead();
+    void readsTheFileInTurn_data();
+    void readsTheFileInTurn();
 };
 
 void TestRecordReadAhead::readsEveryLineInOrder_data()
@@ -276,6 +279,97 @@ void TestRecordReadAhead::looksUpJournalLinesAhead()
         QVERIFY(!lines.find(QByteArrayView(copy).first(firstEnd), fromStart));
     }
     QCOMPARE(readAhead.lookUpsQueued(), 0);
+}
+
+void TestRecordReadAhead::readsTheFileInTurn_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("threads");
+    for (const int threads : {0, 3}) {
+        for (const int chunk : {7, 300, 1 << 18})
+            QTest::addRow("%d-byte chunks, %d threads", chunk, threads) << chunk << threads;
+    }
+}
+
+// The chunks read from the file on the threads come back in the file's order, their lines as
+// they read on their own; none is read past the file's end, until the queue is empty and it is
+// read on.
+void TestRecordReadAhead::readsTheFileInTurn()
+{
+    QFETCH(int, chunk);
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("runs.jsonl")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QList<QByteArray> lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << eventLine(i, i == 1 ? RunEventKind::SignIn : RunEventKind::Start,
+                           QStringLiteral("Петров"))
+                     .chopped(1);
+    QVERIFY(file.write(lines.join('\n') + '\n') > 0);
+    QVERIFY(file.seek(0));
+    QStringList expected;
+    for (const QByteArray& line : std::as_const(lines))
+        expected << seen(false, reading::parseRecordLine(line));
+
+    RecordReadAhead readAhead(threads);
+    QStringList read;
+    bool ended = false;
+    int afterEnd = 0;
+    while (!ended || readAhead.queued() > 0) {
+        while (readAhead.queued() < readAhead.depth() + 2)
+            readAhead.pushRead(&file, chunk);
+        const RecordReadAhead::Batch batch = readAhead.pop();
+        QVERIFY(!batch.failed);
+        if (ended)
+            ++afterEnd;
+        ended = ended || batch.end;
+        QVERIFY(!ended || batch.bytes.isEmpty());
+        for (size_t i = 0; i < batch.lines.size(); ++i)
+            read << seen(batch.skipped[i], batch.lines[i]);
+        if (ended)
+            break;
+    }
+    while (readAhead.queued() > 0) {
+        const RecordReadAhead::Batch batch = readAhead.pop();
+        QVERIFY(batch.end);
+        QVERIFY(batch.bytes.isEmpty());
+        ++afterEnd;
+    }
+    QCOMPARE(read, expected);
+    QVERIFY(afterEnd > 0);
+
+    // Chunks asked for past the end are not read, whatever the file holds by their turn.
+    if (threads == 0) {
+        readAhead.pushRead(&file, chunk);
+        readAhead.pushRead(&file, chunk);
+        const qint64 end = file.pos();
+        QVERIFY(readAhead.pop().end); // read, at the end
+        QVERIFY(file.write(lines.first() + '\n') > 0);
+        QVERIFY(file.seek(end));
+        const RecordReadAhead::Batch past = readAhead.pop();
+        QVERIFY(past.end);
+        QVERIFY(past.bytes.isEmpty());
+        QCOMPARE(file.pos(), end);
+        QVERIFY(file.resize(end));
+    }
+
+    // A line written since: read once the file is looked at anew.
+    const QByteArray more = eventLine(61, RunEventKind::Start, {});
+    const qint64 at = file.pos();
+    QVERIFY(file.seek(file.size()));
+    QVERIFY(file.write(more) == more.size());
+    QVERIFY(file.seek(at));
+    read.clear();
+    for (bool end = false; !end;) {
+        readAhead.pushRead(&file, chunk);
+        const RecordReadAhead::Batch batch = readAhead.pop();
+        end = batch.end;
+        for (size_t i = 0; i < batch.lines.size(); ++i)
+            read << seen(batch.skipped[i], batch.lines[i]);
+    }
+    QCOMPARE(read, QStringList{seen(false, reading::parseRecordLine(more.chopped(1)))});
 }
 
 QTEST_GUILESS_MAIN(TestRecordReadAhead)
