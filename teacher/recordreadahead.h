@@ -63,9 +63,11 @@ struct SealCheck
 // Makes the check: whether the line's MAC is HMAC-SHA256(key, previous ‖ the line's sealed part).
 void checkSeal(const QByteArray& key, SealCheck& check);
 
-// The run record's bytes cut into lines as they are read, and the lines read on other threads
-// while the matcher takes the ones before them: reading a record line costs more than all the
-// matching, and no line's reading depends on another's. The lines come back in the file's order.
+// The run record read from its file, cut into lines and the lines read on other threads while
+// the matcher takes the ones before them: reading a record line costs more than all the
+// matching, and no line's reading depends on another's. Only the file's reading and the cutting
+// take turns; the lines come back in the file's order. The same threads check the record's seals
+// and look up the journal's lines for the record's claims ahead of the reader.
 class RecordReadAhead final
 {
 public:
