@@ -11,6 +11,7 @@
 #include "teacher/filedialogs.h"
 #include "teacher/journalreader.h"
 #include "teacher/lessons.h"
+#include "teacher/probedtable.h"
 #include "ui/qtmessageboxes.h"
 #include "ui/qttranslations.h"
 
@@ -126,7 +127,8 @@ public:
         if (run.runId.isEmpty())
             return false;
         const size_t content = runContentHash(run, QHashSeed::globalSeed());
-        const std::optional<std::pair<quint64, quint64>> bytes = idBytes(run.runId);
+        const std::optional<reading::RunIdBits> bits =
+            reading::runIdBitsOf(run.runId.utf16(), run.runId.size());
         const auto check = [&](auto& ids, const auto& key) {
             const auto found = ids.constFind(key);
             if (found == ids.cend()) {
@@ -138,28 +140,10 @@ public:
             run.doubts |= DoubtIdElsewhere;
             return false;
         };
-        return bytes ? check(m_ids, *bytes) : check(m_otherIds, run.runId);
+        return bits ? check(m_ids, std::pair(bits->high, bits->low)) : check(m_otherIds, run.runId);
     }
 
 private:
-    static std::optional<std::pair<quint64, quint64>> idBytes(const QString& id)
-    {
-        if (id.size() != 32)
-            return std::nullopt;
-        quint64 halves[2] = {0, 0};
-        for (qsizetype i = 0; i < 32; ++i) {
-            const char16_t c = id.at(i).unicode();
-            const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
-                              : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                                                       : -1;
-            if (digit < 0)
-                return std::nullopt;
-            quint64& half = halves[i / 16];
-            half = half << 4 | static_cast<quint64>(digit);
-        }
-        return std::pair(halves[0], halves[1]);
-    }
-
     QHash<std::pair<quint64, quint64>, size_t> m_ids;
     QHash<QString, size_t> m_otherIds;
 };

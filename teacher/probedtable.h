@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include <bit>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace reading {
@@ -143,6 +145,24 @@ struct RunIdBits
     quint64 low = 0;
     bool operator==(const RunIdBits&) const = default;
 };
+
+// The bits of an id of size characters (or bytes) at id; nothing for an id of any other form.
+template <typename Char> std::optional<RunIdBits> runIdBitsOf(const Char* id, qsizetype size)
+{
+    if (size != 32)
+        return std::nullopt;
+    quint64 halves[2] = {0, 0};
+    for (qsizetype i = 0; i < 32; ++i) {
+        const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(id[i]));
+        const int digit = c >= U'0' && c <= U'9'   ? int(c - U'0')
+                          : c >= U'a' && c <= U'f' ? int(c - U'a') + 10
+                                                   : -1;
+        if (digit < 0)
+            return std::nullopt;
+        halves[i / 16] = halves[i / 16] << 4 | quint64(digit);
+    }
+    return RunIdBits{halves[0], halves[1]};
+}
 
 inline quint64 probeHash(const RunIdBits& id)
 {

@@ -110,7 +110,7 @@ QString RecordMatcher::answersOf(const ParsedRecordLine& line)
     const RunEventFacts& event = *line.facts;
     if (event.answers.escaped)
         return event.answers.text();
-    const QByteArrayView raw = line.answersHere
+    const QByteArrayView raw = line.answers.size() == event.answers.raw.size()
                                    ? QByteArrayView(line.answers.constData(), line.answers.size())
                                    : event.answers.raw;
     const auto found = m_answers.constFind(QByteArray::fromRawData(raw.data(), raw.size()));

@@ -14,21 +14,6 @@ namespace reading {
 
 namespace {
 
-std::optional<RunIdBits> runIdBitsOf(const FlatJson::Value& id)
-{
-    if (id.escaped || id.raw.size() != 32)
-        return std::nullopt;
-    quint64 halves[2] = {0, 0};
-    for (qsizetype i = 0; i < 32; ++i) {
-        const char c = id.raw[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return std::nullopt;
-        halves[i / 16] = halves[i / 16] << 4 | quint64(digit);
-    }
-    return RunIdBits{halves[0], halves[1]};
-}
-
 // Whether a check's grade is the one its answers earn against the variant's key.
 bool gradeEarned(const RunEventFacts& event)
 {
@@ -105,13 +90,13 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
     });
     if (parsed.facts) {
         parsed.at = readRecordTimeParts(parsed.facts->at);
-        parsed.runIdBits = runIdBitsOf(parsed.facts->run);
+        const FlatJson::Value& run = parsed.facts->run;
+        if (!run.escaped)
+            parsed.runIdBits = runIdBitsOf(run.raw.data(), run.raw.size());
         parsed.macAt = macAtOf(line);
         const FlatJson::Value& answers = parsed.facts->answers;
-        if (!answers.escaped && answers.raw.size() <= parsed.answers.capacity()) {
+        if (!answers.escaped && answers.raw.size() <= parsed.answers.capacity())
             parsed.answers.append(answers.raw.data(), answers.raw.size());
-            parsed.answersHere = true;
-        }
         parsed.gradeEarned =
             parsed.facts->kind == RunEventKind::Check && gradeEarned(*parsed.facts);
     }

@@ -40,9 +40,9 @@ struct ParsedRecordLine
     // here, where the line's bytes are read anyway.
     qsizetype macAt = -1;
     // A check's or close's answers as written, when they are short and hold no escape: looked
-    // up from here, the line's own bytes are not looked at again.
+    // up from here, the line's own bytes are not looked at again. Empty otherwise, which the
+    // answers' size as written tells apart.
     QVarLengthArray<char, 32> answers;
-    bool answersHere = false;
 };
 
 ParsedRecordLine parseRecordLine(QByteArrayView line);
