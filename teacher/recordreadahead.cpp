@@ -400,13 +400,19 @@ void RecordReadAhead::lookUp(QByteArray chunk)
     m_workToDo.notify_one();
 }
 
-RecordReadAhead::JournalLines RecordReadAhead::lookedUp()
+template <typename J>
+std::shared_ptr<J> RecordReadAhead::takeOldest(std::deque<std::shared_ptr<J>>& jobs)
 {
     std::unique_lock lock(m_mutex);
-    const std::shared_ptr<JournalJob> job = m_journalJobs.front();
+    const std::shared_ptr<J> job = jobs.front();
     finish(lock, job);
-    m_journalJobs.pop_front();
-    return std::move(job->lines);
+    jobs.pop_front();
+    return job;
+}
+
+RecordReadAhead::JournalLines RecordReadAhead::lookedUp()
+{
+    return std::move(takeOldest(m_journalJobs)->lines);
 }
 
 void RecordReadAhead::giveBack(JournalLines&& lines)
@@ -419,11 +425,7 @@ void RecordReadAhead::giveBack(JournalLines&& lines)
 
 RecordReadAhead::Batch RecordReadAhead::pop()
 {
-    std::unique_lock lock(m_mutex);
-    const std::shared_ptr<Job> job = m_jobs.front();
-    finish(lock, job);
-    m_jobs.pop_front();
-    return std::move(job->batch);
+    return std::move(takeOldest(m_jobs)->batch);
 }
 
 void RecordReadAhead::clear()

@@ -204,6 +204,8 @@ private:
     // Waits for a job begun, or reads it here.
     template <typename J>
     void finish(std::unique_lock<std::mutex>& lock, const std::shared_ptr<J>& job);
+    // The oldest job of the queue, made (here where no thread has begun it) and taken out.
+    template <typename J> std::shared_ptr<J> takeOldest(std::deque<std::shared_ptr<J>>& jobs);
     void work();
     void enqueue(std::shared_ptr<Job> job);
     // Waits for the job's turn, then reads its chunk from its file where it has one and cuts it.
