@@ -240,6 +240,7 @@ void JournalReader::setRecordReach(int lines)
 void JournalReader::setRunSink(std::function<void(RunRecord&&)> sink)
 {
     m_state->sink = std::move(sink);
+    m_state->matcher.keepExerciseTimes(!m_state->sink);
 }
 
 const QString& JournalReader::journalPath() const

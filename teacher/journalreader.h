@@ -190,7 +190,9 @@ public:
     // update() on its own thread after each chunk read.
     void setProgress(std::function<void(qint64 done, qint64 total)> progress);
     // Hands each run to sink as soon as no later line can change it, instead of keeping it in
-    // the report: what a one-pass summary of a very large journal needs.
+    // the report: what a one-pass summary of a very large journal needs. The runs handed on lack
+    // their exercises' time texts (ExerciseRecord::startTime, endTime), which no count, grade,
+    // date or lesson reads: copying each into its run took a twentieth of a journal's reading.
     void setRunSink(std::function<void(RunRecord&&)> sink);
     // The key that checks the record's seal; read from recordKeyPath() unless given here, and
     // nothing when it cannot be read: sealed runs are then shown as not checked.

@@ -10,8 +10,11 @@ using namespace reading;
 
 std::optional<JournalNote> JournalReader::State::place(Event&& event, int number)
 {
-    // Only the times that runs keep: a run's sign-in, an exercise's start and end.
-    if (event.kind != Kind::Separator && event.kind != Kind::VariantLine)
+    // Only the times that runs keep: a run's sign-in, and an exercise's start and end unless the
+    // runs go to a sink.
+    const bool exerciseTime = event.kind == Kind::LevelLine || event.kind == Kind::GradeLine ||
+                              event.kind == Kind::NotDone;
+    if (exerciseTime ? !sink : event.kind != Kind::Separator && event.kind != Kind::VariantLine)
         event.time = times.share(event.second, event.timeText, !sink);
     const Assembler::Finished finished = [this](RunRecord&& run) { finishRun(std::move(run)); };
     return assembler.take(std::move(event), number, finished);
@@ -36,7 +39,8 @@ bool JournalReader::State::creditToRecord(const Event& event, int number, bool c
     if (event.kind != Kind::GradeLine && event.kind != Kind::NotDone)
         return false;
     const int grade = event.kind == Kind::GradeLine ? event.number : 0;
-    if (!matcher.creditLost(number, grade, times.share(event.second, event.timeText, true)))
+    const QString time = sink ? QString() : times.share(event.second, event.timeText, true);
+    if (!matcher.creditLost(number, grade, time))
         return false;
     creditedLine = number;
     return true;

@@ -35,7 +35,7 @@ struct JournalReader::State
     QString journalPath;
     QString recordPath;
     std::function<void(qint64, qint64)> progress;
-    std::function<void(RunRecord&&)> sink;
+    std::function<void(RunRecord&&)> sink; // its runs without their exercises' time texts
     reading::RecordKey key;
 
     // The journal as read so far.
@@ -112,6 +112,7 @@ struct JournalReader::State
         fresh.recordPath = recordPath;
         fresh.progress = std::move(progress);
         fresh.sink = std::move(sink);
+        fresh.matcher.keepExerciseTimes(!fresh.sink);
         fresh.key = key;
         fresh.recordReach = recordReach;
         fresh.readAhead = std::move(readAhead);

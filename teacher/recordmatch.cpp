@@ -260,7 +260,8 @@ void RecordMatcher::takeLine(const ParsedRecordLine& parsed, const QByteArray& h
         return;
     }
     const RunEventFacts& event = *parsed.facts;
-    const QString time = timeText(parsed, times);
+    const QString time =
+        m_exerciseTimes || event.kind == RunEventKind::SignIn ? timeText(parsed, times) : QString();
     const int index = runFor(parsed, time);
     if (index < 0) {
         ++m_badLines;

@@ -112,6 +112,8 @@ public:
     void skipLine();
 
     void setKey(RecordKey key) { m_key = std::move(key); }
+    // Whether the exercises keep their time texts (startTime, endTime); the run keeps its own.
+    void keepExerciseTimes(bool keep) { m_exerciseTimes = keep; }
 
     // The record has claimed journal lines: they are to be looked for.
     bool hasClaims() const { return m_nodeCount > 0; }
@@ -204,6 +206,7 @@ private:
     SlidingVector<RecordRunState> m_states; // one for each of m_runs
     std::vector<size_t> m_leaving;          // the runs that settle() makes final
     int m_firstRun = 0;
+    bool m_exerciseTimes = true;
     // The runs not yet final, by their ids.
     RunIdTable m_runIds;
     QHash<QByteArray, int> m_index;        // by idKey
