@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace reading {
 
@@ -215,17 +216,28 @@ std::optional<Event> readLine(QStringView line, bool cutShort)
 
 namespace {
 
-struct FixedLine
-{
-    QByteArray bytes;
-    Event event;
-};
-
-// Every message of fixed text, in Windows-1251, with its event, by the message's length.
+// Every message of fixed text, in Windows-1251, with its event, found by its length and its last
+// byte, in which the messages of one length mostly differ (a variant's, a grade's digit). Their
+// bytes are held in place: looked up for most lines of a journal, each of them read through a
+// pointer of its own cost a twentieth of the reading.
 struct FixedLines
 {
     static constexpr qsizetype kLongest = 64;
-    std::array<QList<FixedLine>, kLongest + 1> bySize;
+    struct Line
+    {
+        std::array<char, kLongest> bytes;
+        qsizetype size;
+        int next; // the next line of the same slot, or -1
+        Event event;
+    };
+    std::vector<Line> lines;
+    std::array<int, 256> first; // by slot(), the first line there or -1
+
+    static size_t slot(qsizetype size, char last)
+    {
+        return (static_cast<size_t>(size) * 37 + static_cast<unsigned char>(last)) & 255;
+    }
+    const Line* find(QByteArrayView message) const;
 };
 
 // Whether the n bytes at a and at b are the same: the few bytes of a time or a message, compared
@@ -290,16 +302,38 @@ const FixedLines& fixedLines()
         // Only messages whose bytes decode as Windows-1251, character for byte: ASCII, or bytes
         // that are no UTF-8, which no ASCII time after them can make UTF-8.
         FixedLines all;
+        all.first.fill(-1);
         for (const QString& text : texts) {
             const QByteArray bytes = encodeWindows1251(text);
             const std::optional<Event> event = classify(text);
-            Q_ASSERT(bytes.size() <= FixedLines::kLongest);
-            if (event && decodeJournalLine(bytes) == text && bytes.size() <= FixedLines::kLongest)
-                all.bySize[size_t(bytes.size())].append({bytes, *event});
+            Q_ASSERT(!bytes.isEmpty() && bytes.size() <= FixedLines::kLongest);
+            if (!event || decodeJournalLine(bytes) != text || bytes.isEmpty() ||
+                bytes.size() > FixedLines::kLongest)
+                continue;
+            FixedLines::Line line{{}, bytes.size(), -1, *event};
+            std::copy(bytes.cbegin(), bytes.cend(), line.bytes.begin());
+            int& first = all.first[FixedLines::slot(bytes.size(), bytes.back())];
+            line.next = first;
+            first = static_cast<int>(all.lines.size());
+            all.lines.push_back(std::move(line));
         }
         return all;
     }();
     return lines;
+}
+
+const FixedLines::Line* FixedLines::find(QByteArrayView message) const
+{
+    if (message.isEmpty() || message.size() > kLongest)
+        return nullptr;
+    for (int at = first[slot(message.size(), message.back())]; at >= 0;) {
+        const Line& line = lines[static_cast<size_t>(at)];
+        if (line.size == message.size() &&
+            sameBytes(line.bytes.data(), message.data(), message.size()))
+            return &line;
+        at = line.next;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -345,20 +379,13 @@ std::optional<Event> readFixedLine(QByteArrayView bytes, LineTime& time)
     }
     if (!time.valid)
         return std::nullopt;
-    const QByteArrayView message = bytes.first(mark);
-    if (message.isEmpty() || message.size() > FixedLines::kLongest)
+    const FixedLines::Line* fixed = fixedLines().find(bytes.first(mark));
+    if (!fixed)
         return std::nullopt;
-    // The messages of one length differ mostly in their last byte (a variant's, a grade's digit).
-    for (const FixedLine& fixed : fixedLines().bySize[size_t(message.size())]) {
-        if (fixed.bytes.back() == message.back() &&
-            sameBytes(fixed.bytes.constData(), message.data(), message.size())) {
-            Event event = fixed.event;
-            event.timeText = time.view();
-            event.second = time.second;
-            return event;
-        }
-    }
-    return std::nullopt;
+    Event event = fixed->event;
+    event.timeText = time.view();
+    event.second = time.second;
+    return event;
 }
 
 // Where a line that is not a journal line as a whole holds the start of one after other text:

@@ -1,5 +1,6 @@
 // Rebuilding runs from journals as real files hold them: damaged, mixed and re-saved ones.
 #include "journal/journal.h"
+#include "journal/journallines.h"
 #include "journal/journaltext.h"
 #include "journal/linegrammar.h"
 #include "journal/windows1251.h"
@@ -853,6 +854,17 @@ void TestJournalReader::readsFixedLinesFromTheirBytesAsFromTheirText_data()
     QTest::newRow("not done") << cp(QStringLiteral("Задание не выполнено. //9:41:02")) << true;
     QTest::newRow("level") << cp(QStringLiteral("Уровень: Сложный //9:41:02")) << true;
     QTest::newRow("variant") << cp(QStringLiteral("Вариант: 8 //9:41:02")) << true;
+    // Every one of the trainer's messages that ends in its own byte, each found among those of
+    // its length and last byte.
+    const QString at = QStringLiteral(" //9:41:02");
+    for (const Level level : kLevels)
+        QTest::addRow("level %d", int(level)) << cp(journalLevelLine(level) + at) << true;
+    for (int variant = 1; variant <= kVariantCount; ++variant)
+        QTest::addRow("variant %d", variant) << cp(journalVariantLine(variant) + at) << true;
+    for (int grade = 2; grade <= 5; ++grade)
+        QTest::addRow("grade %d", grade) << cp(journalGradeLine(grade) + at) << true;
+    QTest::newRow("a message's length and last byte, another text")
+        << cp(QStringLiteral("Оценкa: 5 //9:44:50")) << false; // a Latin "a"
     QTest::newRow("12-hour time") << cp(QStringLiteral("Оценка: 3 //9:44:50 PM")) << true;
     QTest::newRow("hours with their zero") << cp(QStringLiteral("Оценка: 3 //09:44:50")) << true;
     QTest::newRow("last second") << cp(QStringLiteral("Оценка: 3 //23:59:59")) << true;
