@@ -91,10 +91,19 @@ shot() {
 
 # Ctrl+A and Ctrl+C (xdotool lends a key the Latin letter the Russian keyboard lacks).
 select_all() { keys ctrl+a; }
+# Wine now and then leaves a request for the clipboard's text unanswered, and xclip then waits for
+# ever (seen once under load, as the surname typed was read back: the next try was answered at
+# once). Each read is given 5 s, and a copy that came back empty is made again, up to three times.
 copy() {
-    keys ctrl+c
-    sleep 0.5
-    xclip -selection clipboard -o 2>/dev/null || true
+    local got="" attempt
+    for attempt in 1 2 3; do
+        keys ctrl+c
+        sleep 0.5
+        got="$(timeout 5 xclip -selection clipboard -o 2>/dev/null || true)"
+        [ -n "$got" ] && break
+        echo "endtoend: the clipboard gave nothing (attempt $attempt)" >&2
+    done
+    printf '%s' "$got"
 }
 
 # The text of a message box: Qt's boxes copy their caption and text with Ctrl+C.
