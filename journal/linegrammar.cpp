@@ -218,8 +218,8 @@ namespace {
 
 // Every message of fixed text, in Windows-1251, with its event, found by its length and its last
 // byte, in which the messages of one length mostly differ (a variant's, a grade's digit). Their
-// bytes are held in place: looked up for most lines of a journal, each of them read through a
-// pointer of its own cost a twentieth of the reading.
+// bytes are held in place: looked up for most lines of a journal, each read through a pointer of
+// its own cost about 3 % of reading a journal without its record.
 struct FixedLines
 {
     static constexpr qsizetype kLongest = 64;

@@ -192,7 +192,7 @@ public:
     // Hands each run to sink as soon as no later line can change it, instead of keeping it in
     // the report: what a one-pass summary of a very large journal needs. The runs handed on lack
     // their exercises' time texts (ExerciseRecord::startTime, endTime), which no count, grade,
-    // date or lesson reads: copying each into its run took a twentieth of a journal's reading.
+    // date or lesson reads: copying each into its run took about 6 % of reading a journal alone.
     void setRunSink(std::function<void(RunRecord&&)> sink);
     // The key that checks the record's seal; read from recordKeyPath() unless given here, and
     // nothing when it cannot be read: sealed runs are then shown as not checked.
