@@ -13,9 +13,7 @@
 // "at", "computer", "account", "run" and "seq" are the writer's own, not the trainer's. Lines
 // without a MAC are the trainer's own appends, where no writer is installed.
 #include "journal/runlog.h"
-
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
+#include "platform/hmacsha256.h"
 
 namespace {
 
@@ -213,10 +211,8 @@ QByteArray runEventLine(const RunEvent& event)
 
 QByteArray recordMac(QByteArrayView key, QByteArrayView previousMac, QByteArrayView body)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key.toByteArray());
-    mac.addData(previousMac.data(), previousMac.size());
-    mac.addData(body.data(), body.size());
-    return mac.result().toHex();
+    const HmacSha256::Mac mac = HmacSha256(key).mac(previousMac, body);
+    return QByteArray(mac.data(), static_cast<qsizetype>(mac.size())).toHex();
 }
 
 QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteArray& chain)

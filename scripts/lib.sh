@@ -10,6 +10,8 @@ BRELION_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-d
 # The windows' and the PDFs' font and Qt's own Russian texts, which the programs load at run
 # time (the Windows build ships the font files).
 BRELION_BUILD_PACKAGES+=(fonts-liberation2 qt6-translations-l10n)
+# The record's seals: HMAC-SHA256 from nettle.
+BRELION_BUILD_PACKAGES+=(nettle-dev)
 # scripts/start on a Wayland desktop without X: Qt's Wayland platform plugin.
 BRELION_WAYLAND_PACKAGES=(qt6-wayland)
 # The tests on top of the build: the PDF tools that read the teacher's exports, the X server and

@@ -71,7 +71,7 @@ void JournalReader::State::takeRecord(RecordReadAhead::Batch&& batch, QList<quin
                              times);
     }
     if (matcher.key())
-        readAhead->check(matcher.takeSealChecks(), *matcher.key());
+        readAhead->check(matcher.takeSealChecks(), matcher.key());
     // The checks hold their chunks: a few chunks' worth at most.
     if (readAhead->checksQueued() > readAhead->depth())
         sealsChecked();
@@ -215,7 +215,7 @@ JournalReader::JournalReader(const QString& journalPath, const QString& recordPa
 {
     m_state->journalPath = journalPath;
     m_state->recordPath = recordPath;
-    m_state->key = readRecordKey(recordKeyPath());
+    m_state->key = reading::recordKeyOf(readRecordKey(recordKeyPath()));
     m_state->reset();
 }
 
@@ -228,7 +228,7 @@ void JournalReader::setProgress(std::function<void(qint64, qint64)> progress)
 
 void JournalReader::setRecordKey(std::optional<QByteArray> key)
 {
-    m_state->key = std::move(key);
+    m_state->key = reading::recordKeyOf(key);
     m_state->matcher.setKey(m_state->key);
 }
 

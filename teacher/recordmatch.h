@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -85,9 +86,13 @@ struct Claim
 
 using UsedClaims = QList<std::pair<quint64, Claim>>;
 
-// The key of the record's MAC chain: nothing when it cannot be read (the reader then checks no
-// chain).
-using RecordKey = std::optional<QByteArray>;
+// The key of the record's MAC chain, made ready once for the checks: nothing when it cannot be
+// read (the reader then checks no chain).
+using RecordKey = std::shared_ptr<const HmacSha256>;
+inline RecordKey recordKeyOf(const std::optional<QByteArray>& key)
+{
+    return key ? std::make_shared<const HmacSha256>(*key) : nullptr;
+}
 
 // The record's runs and their claims on journal lines. The record is read a little ahead of the
 // journal, never all at once: runs are local in time, so a claim still open far behind the

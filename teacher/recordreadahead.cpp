@@ -4,7 +4,6 @@
 #include "journal/linegrammar.h"
 
 #include <QFile>
-#include <QMessageAuthenticationCode>
 #include <QThread>
 
 #include <algorithm>
@@ -103,15 +102,21 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
     return parsed;
 }
 
-void checkSeal(const QByteArray& key, SealCheck& check)
+void checkSeal(const HmacSha256& key, SealCheck& check)
 {
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
-    code.addData(check.previous);
-    code.addData(check.bytes.constData() + check.from, check.sealed);
+    const HmacSha256::Mac mac =
+        key.mac(check.previous, QByteArrayView(check.bytes).sliced(check.from, check.sealed));
     const QByteArrayView written =
         QByteArrayView(check.bytes)
             .sliced(check.from + check.sealed + kRecordMacMember.size(), kRecordMacHexLength);
-    check.holds = code.result().toHex() == written;
+    // Compared as the lower-case hex digits the writer writes.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    bool holds = written.size() == 2 * static_cast<qsizetype>(mac.size());
+    for (size_t i = 0; holds && i < mac.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(mac[i]);
+        holds = written[2 * i] == kDigits[byte >> 4] && written[2 * i + 1] == kDigits[byte & 15];
+    }
+    check.holds = holds;
 }
 
 RecordReadAhead::RecordReadAhead(int threads) : m_threadCount(std::max(threads, 0))
@@ -264,7 +269,7 @@ void RecordReadAhead::read(Job& job)
 void RecordReadAhead::read(CheckJob& job)
 {
     for (SealCheck& check : job.checks)
-        checkSeal(job.key, check);
+        checkSeal(*job.key, check);
 }
 
 void RecordReadAhead::read(JournalJob& job)
@@ -353,13 +358,13 @@ void RecordReadAhead::work()
     }
 }
 
-void RecordReadAhead::check(std::vector<SealCheck> checks, const QByteArray& key)
+void RecordReadAhead::check(std::vector<SealCheck> checks, std::shared_ptr<const HmacSha256> key)
 {
     if (checks.empty())
         return;
     auto job = std::make_shared<CheckJob>();
     job->checks = std::move(checks);
-    job->key = key;
+    job->key = std::move(key);
     if (m_threadCount > 0 && m_threads.empty())
         start();
     {

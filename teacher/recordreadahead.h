@@ -2,6 +2,7 @@
 
 #include "journal/linegrammar.h"
 #include "journal/runlog.h"
+#include "platform/hmacsha256.h"
 #include "teacher/probedtable.h"
 
 #include <QByteArray>
@@ -61,7 +62,7 @@ struct SealCheck
 };
 
 // Makes the check: whether the line's MAC is HMAC-SHA256(key, previous ‖ the line's sealed part).
-void checkSeal(const QByteArray& key, SealCheck& check);
+void checkSeal(const HmacSha256& key, SealCheck& check);
 
 // The run record read from its file, cut into lines and the lines read on other threads while
 // the matcher takes the ones before them: reading a record line costs more than all the
@@ -108,7 +109,7 @@ public:
     // The oldest chunk queued with its lines read: read here when no thread has begun it.
     Batch pop();
     // Seal checks to be made on the threads, after those handed over before.
-    void check(std::vector<SealCheck> checks, const QByteArray& key);
+    void check(std::vector<SealCheck> checks, std::shared_ptr<const HmacSha256> key);
     // Every check handed over, made, in their order: made here where no thread has begun them.
     std::vector<SealCheck> checked();
     // Chunks' checks handed over and not taken back: each holds its chunk's bytes.
@@ -186,7 +187,7 @@ private:
     struct CheckJob
     {
         std::vector<SealCheck> checks;
-        QByteArray key;
+        std::shared_ptr<const HmacSha256> key;
         Job::State state = Job::State::Waiting;
     };
 
