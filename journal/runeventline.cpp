@@ -13,7 +13,6 @@
 // "at", "computer", "account", "run" and "seq" are the writer's own, not the trainer's. Lines
 // without a MAC are the trainer's own appends, where no writer is installed.
 #include "journal/runlog.h"
-#include "platform/hmacsha256.h"
 
 namespace {
 
@@ -207,21 +206,4 @@ QByteArray runEventLine(const RunEvent& event)
     }
     out += "}\n";
     return out;
-}
-
-QByteArray recordMac(QByteArrayView key, QByteArrayView previousMac, QByteArrayView body)
-{
-    const HmacSha256::Mac mac = HmacSha256(key).mac(previousMac, body);
-    return QByteArray(mac.data(), static_cast<qsizetype>(mac.size())).toHex();
-}
-
-QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteArray& chain)
-{
-    QByteArray line = runEventLine(event);
-    line.chop(2); // "}" and LF
-    chain = recordMac(key, chain, line);
-    line += kRecordMacMember;
-    line += chain;
-    line += "\"}\n";
-    return line;
 }
