@@ -4,10 +4,15 @@
 #include "journal/runlog.h"
 #include "platform/hmacsha256.h"
 
+QByteArray recordMac(const HmacSha256& key, QByteArrayView previousMac, QByteArrayView body)
+{
+    const HmacSha256::Mac mac = key.mac(previousMac, body);
+    return QByteArray(mac.data(), static_cast<qsizetype>(mac.size())).toHex();
+}
+
 QByteArray recordMac(QByteArrayView key, QByteArrayView previousMac, QByteArrayView body)
 {
-    const HmacSha256::Mac mac = HmacSha256(key).mac(previousMac, body);
-    return QByteArray(mac.data(), static_cast<qsizetype>(mac.size())).toHex();
+    return recordMac(HmacSha256(key), previousMac, body);
 }
 
 QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteArray& chain)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class HmacSha256;
+
 // The run record: beside the journal, one UTF-8 JSON line for every event the journal records,
 // saying which run wrote it. The journal's lines carry no run, so where several trainers share one
 // journal only this file tells whose exercise a line is.
@@ -62,6 +64,8 @@ inline constexpr qsizetype kRecordMacHexLength = 64;
 // (the run's previous line's MAC as hex, empty for its first line) followed by body (the line's
 // bytes up to kRecordMacMember).
 QByteArray recordMac(QByteArrayView key, QByteArrayView previousMac, QByteArrayView body);
+// The same under a key made ready once, for a reader that checks many lines under it.
+QByteArray recordMac(const HmacSha256& key, QByteArrayView previousMac, QByteArrayView body);
 // The event's line with its MAC as the last member, chained to the MAC in chain, which then holds
 // this line's MAC.
 QByteArray signedRunEventLine(const RunEvent& event, QByteArrayView key, QByteArray& chain);

@@ -104,19 +104,10 @@ ParsedRecordLine parseRecordLine(QByteArrayView line)
 
 void checkSeal(const HmacSha256& key, SealCheck& check)
 {
-    const HmacSha256::Mac mac =
-        key.mac(check.previous, QByteArrayView(check.bytes).sliced(check.from, check.sealed));
+    const QByteArrayView bytes(check.bytes);
     const QByteArrayView written =
-        QByteArrayView(check.bytes)
-            .sliced(check.from + check.sealed + kRecordMacMember.size(), kRecordMacHexLength);
-    // Compared as the lower-case hex digits the writer writes.
-    static constexpr char kDigits[] = "0123456789abcdef";
-    bool holds = written.size() == 2 * static_cast<qsizetype>(mac.size());
-    for (size_t i = 0; holds && i < mac.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(mac[i]);
-        holds = written[2 * i] == kDigits[byte >> 4] && written[2 * i + 1] == kDigits[byte & 15];
-    }
-    check.holds = holds;
+        bytes.sliced(check.from + check.sealed + kRecordMacMember.size(), kRecordMacHexLength);
+    check.holds = recordMac(key, check.previous, bytes.sliced(check.from, check.sealed)) == written;
 }
 
 RecordReadAhead::RecordReadAhead(int threads) : m_threadCount(std::max(threads, 0))
